@@ -6,6 +6,7 @@
 #include "tests/migration/DeflateTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <zlib.h>
 
 using namespace ZARV;
@@ -290,4 +291,35 @@ TEST(DeflateStored, SplitsIntoBlocksOfAtMost65535Bytes) {
         EXPECT_EQ(z.total_out, c.size);
         inflateEnd(&z);
     }
+}
+
+TEST(Inflater, CorruptedStreamsEndInFrameworkExceptions) {
+    // Damaged dynamic, fixed and stored streams must either decode or fail
+    // with a framework exception; the sanitizer build catches stray accesses.
+    const std::vector<Bytes> streams = {zlibDeflate(prose(3000), 9, Z_DEFAULT_STRATEGY),
+                                        zlibDeflate(prose(2000), 6, Z_FIXED), zlibDeflate(noise(300, 2), 0, Z_DEFAULT_STRATEGY)};
+    uint32_t seed = 1;
+    std::set<std::string> messages;
+    for (const Bytes& original : streams) {
+        for (int round = 0; round < 1500; ++round) {
+            Bytes damaged = original;
+            for (int flips = 0; flips < 1 + round % 3; ++flips) {
+                seed = seed * 1664525u + 1013904223u;
+                damaged[(seed >> 8) % damaged.size()] ^= uint8_t(1u << (seed >> 29));
+            }
+            BorrowConstBuffer source(damaged.data(), uint32_t(damaged.size()));
+            ConstBufferStream stream(source);
+            IncrementalBuffer output;
+            Migration::Inflater inflater;
+            try {
+                inflater.inflate(stream, output, 1 << 20);
+            } catch (const Exception& e) {
+                messages.insert(e.message());
+            } catch (...) {
+                ADD_FAILURE() << "foreign exception in round " << round;
+            }
+        }
+    }
+    // The damage reached the distinct checks, not one early refusal.
+    EXPECT_GE(messages.size(), 6u);
 }

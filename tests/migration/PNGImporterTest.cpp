@@ -1,6 +1,7 @@
 #include "tests/migration/PNGTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace PNGTest;
 using DeflateTest::noise;
@@ -189,4 +190,45 @@ TEST(PNGImporter, LargeDeclaredSizeReservesNoMoreThanTheDataCanHold) {
     // produce it: the file must fail on its size, not on an allocation.
     Bytes file = FileBuilder().header(60000, 60000, 8, 0).imageData({0, 1, 2}).end().bytes;
     EXPECT_EQ(decodeError(file), "png : image data size missmatch");
+}
+
+TEST(PNGImporter, CorruptedFilesEndInFrameworkExceptions) {
+    // Damage anywhere but in the CRCs, which are made to match again, so that
+    // the damage reaches the header, palette and image data checks.
+    Picture picture = drawPicture(19, 7, PNG_COLOR_TYPE_PALETTE, 8);
+    WriteOptions options;
+    options.compressionBuffer = 40;
+    const std::vector<Bytes> originals = {writeWithLibpng(picture, options),
+                                          writeWithLibpng(drawPicture(13, 5, PNG_COLOR_TYPE_RGBA, 16), options)};
+    uint32_t seed = 5;
+    std::set<std::string> messages;
+    for (const Bytes& original : originals) {
+        for (int round = 0; round < 1500; ++round) {
+            Bytes damaged = original;
+            seed = seed * 1664525u + 1013904223u;
+            damaged[8 + (seed >> 8) % (damaged.size() - 8)] ^= uint8_t(1u << (seed >> 29));
+            // Walk the chunks and rewrite each CRC over the damaged bytes.
+            for (size_t position = 8; position + 12 <= damaged.size();) {
+                uint64_t length = uint64_t(damaged[position]) << 24 | damaged[position + 1] << 16 |
+                                  damaged[position + 2] << 8 | damaged[position + 3];
+                if (position + 12 + length > damaged.size()) {
+                    break;
+                }
+                uint32_t crc = uint32_t(crc32(0, damaged.data() + position + 4, uInt(length + 4)));
+                for (int i = 0; i < 4; ++i) {
+                    damaged[position + 8 + length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+                }
+                position += 12 + length;
+            }
+            try {
+                decode(damaged);
+            } catch (const ZARV::Exception& e) {
+                messages.insert(e.message());
+            } catch (...) {
+                ADD_FAILURE() << "foreign exception in round " << round;
+            }
+        }
+    }
+    // The damage reached the distinct checks, not one early refusal.
+    EXPECT_GE(messages.size(), 15u);
 }
