@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -270,4 +272,282 @@ TEST(ArchiveTest, AppendAndReplaceRecords)
     Image removed(one + two + block({Archive::Header::Entry("e")}, ""));
     EXPECT_FALSE(removed.archive.exists("e"));
     EXPECT_EQ(removed.archive.state(), Archive::NORMAL);
+}
+
+namespace {
+
+// Two blocks written by the archive itself: "first" then "second".
+std::string twoBlocks(std::uint64_t& secondStart)
+{
+    IncrementalBuffer bytes;
+    BufferStream stream(bytes);
+    Archive archive(stream);
+    put(archive, "first", "1111");
+    secondStart = archive.end();
+    put(archive, "second", "2222");
+    return bytesOf(bytes);
+}
+
+} // namespace
+
+TEST(ArchiveTest, TruncationAtEachRecord)
+{
+    std::uint64_t second = 0;
+    const std::string bytes = twoBlocks(second);
+    // Header of the second block: count, then the record of "second" (4 + 6 + 36 + digits), then the length.
+    Archive::Header header;
+    header.entries.items.emplace_back("second", 4 + 78 + 8, 4, 0);
+    IncrementalBuffer headBytes;
+    BufferStream head(headBytes);
+    serializeTo(head, header);
+    const std::uint64_t headerEnd = second + 4 + headBytes.size();
+    struct Case {
+        std::uint64_t size;
+        std::uint32_t state;
+    } cases[] = {
+        {second + 3, Archive::INCOMPLETE_LEADER},
+        {second + 4, Archive::INCOMPLETE_HEADER},
+        {headerEnd - 1, Archive::INCOMPLETE_HEADER},
+        {headerEnd + 7, Archive::INCOMPLETE_TRAILER},
+        // The trailer is whole but the data is cut: the next leader lies beyond the end.
+        {bytes.size() - 1, Archive::INCOMPLETE_LEADER},
+        {bytes.size(), Archive::NORMAL},
+    };
+    for (const Case& c : cases) {
+        Image image(bytes.substr(0, c.size));
+        EXPECT_EQ(image.archive.state(), c.state) << c.size;
+        // Entries of the blocks before the damage stay readable.
+        EXPECT_EQ(contents(image.archive, "first"), "1111");
+        EXPECT_EQ(image.archive.exists("second"), c.size >= headerEnd + 8) << c.size;
+    }
+}
+
+TEST(ArchiveTest, DamagedRecords)
+{
+    std::uint64_t second = 0;
+    const std::string bytes = twoBlocks(second);
+    const std::uint64_t nameByte = second + 4 + 4 + 4;  // first byte of "second" in the header
+    const std::uint64_t trailer = second + 4 + 4 + 4 + 6 + 2 + 10 + 8 + 4 + 2 + 4 + 1 + 8;
+    ASSERT_EQ(bytes.substr(nameByte, 6), "second");
+    struct Case {
+        std::uint64_t position;
+        char value;
+        std::uint32_t state;
+    } cases[] = {
+        {second, 'X', Archive::INVALID_LEADER},
+        {second + 1, 'X', Archive::INVALID_LEADER},
+        {second + 2, 2, Archive::FUTURE_LEADER},
+        {second + 3, 1, Archive::INVALID_LEADER},
+        {nameByte, 'S', Archive::CRC_MISSMATCH},
+        {trailer + 4, 0, Archive::INVALID_TRAILER},
+        // Data is not checksummed.
+        {bytes.size() - 1, '9', Archive::NORMAL},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = bytes;
+        damaged[c.position] = c.value;
+        Image image(damaged);
+        EXPECT_EQ(image.archive.state(), c.state) << c.position;
+        EXPECT_EQ(contents(image.archive, "first"), "1111");
+    }
+    std::string future = bytes.substr(0, 4);
+    future[2] = 2;
+    Image image(future);
+    EXPECT_EQ(image.archive.state(), Archive::FUTURE_LEADER);
+    EXPECT_FALSE(image.archive.iterate()->valid());
+}
+
+TEST(ArchiveTest, VersionZeroBlocks)
+{
+    const std::string bytes = block({record("e", "0", "0")}, "", 0);
+    Image image(bytes);
+    EXPECT_EQ(image.archive.state(), Archive::NORMAL);
+    EXPECT_TRUE(image.archive.exists("e"));
+    EXPECT_EQ(image.archive.end(), bytes.size());
+}
+
+TEST(ArchiveTest, ReaderRules)
+{
+    Image image(dataBlock(record("e", "0", "3"), "abc"));
+    {
+        auto reader = image.archive.openReader("e");
+        try {
+            image.archive.openReader("e");
+            FAIL();
+        } catch (const AccessException& e) {
+            EXPECT_EQ(e.message(), "Failed to access read access because archive is already being read. ");
+        }
+        char bytes[4];
+        try {
+            reader->stream().read(bytes, 4);
+            FAIL();
+        } catch (const StreamException& e) {
+            EXPECT_EQ(e.message(), "Attempted to read over end of stream. ");
+        }
+    }
+    // Released with its reader.
+    EXPECT_EQ(contents(image.archive, "e"), "abc");
+    try {
+        image.archive.size("missing");
+        FAIL();
+    } catch (const NotFoundException<std::string>& e) {
+        EXPECT_EQ(e.item, "missing");
+        EXPECT_NE(e.place.find("struct ZARV::Archive::IndexEntry"), std::string::npos);
+    }
+}
+
+TEST(ArchiveTest, WritingRefusals)
+{
+    std::uint64_t second = 0;
+    const std::string bytes = twoBlocks(second);
+    Image readOnly(bytes);
+    IncrementalBuffer otherBytes;
+    BufferStream otherStream(otherBytes);
+    Archive other(otherStream);
+    const std::vector<std::function<void(Archive&)>> operations = {
+        [](Archive& a) { a.openWriter("x"); },
+        [](Archive& a) { a.openAppender("first"); },
+        [](Archive& a) { a.remove("first"); },
+        [](Archive& a) { a.rename("first", "x"); },
+        [&](Archive& a) { a.insert(other, true); },
+    };
+    for (const auto& operation : operations) {
+        try {
+            operation(readOnly.archive);
+            FAIL();
+        } catch (const AccessException& e) {
+            EXPECT_EQ(e.message(), "Failed to access archive because it is read-only. ");
+        }
+    }
+
+    IncrementalBuffer damagedBytes;
+    damagedBytes.assign(bytes.data(), std::uint32_t(bytes.size() - 1));
+    BufferStream damagedStream(damagedBytes);
+    Archive damaged(damagedStream);
+    for (const auto& operation : operations) {
+        try {
+            operation(damaged);
+            FAIL();
+        } catch (const ArchiveImpairedException& e) {
+            EXPECT_EQ(e.state, Archive::INCOMPLETE_LEADER);
+        }
+    }
+
+    IncrementalBuffer writableBytes;
+    writableBytes.assign(bytes.data(), std::uint32_t(bytes.size()));
+    BufferStream writableStream(writableBytes);
+    Archive archive(writableStream);
+    EXPECT_THROW(archive.remove("missing"), NotFoundException<std::string>);
+    EXPECT_THROW(archive.rename("missing", "x"), NotFoundException<std::string>);
+    auto writer = archive.openWriter("x");
+    for (const auto& operation : operations) {
+        try {
+            operation(archive);
+            FAIL();
+        } catch (const AccessException& e) {
+            EXPECT_EQ(e.message(), "Failed to access write access because archive is already being written. ");
+        }
+    }
+}
+
+namespace {
+
+// Fails every write once broken, like a full disk.
+class FailingStream : public RandomReadWriteStream {
+public:
+    explicit FailingStream(IncrementalBuffer& bytes) : inner(bytes) {}
+    void read(void* destination, std::uint64_t count) override { inner.read(destination, count); }
+    bool atEnd() override { return inner.atEnd(); }
+    void write(const void* source, std::uint64_t count) override
+    {
+        if (broken)
+            throw StreamException("disk full");
+        inner.write(source, count);
+    }
+    void seek(std::uint64_t position) override { inner.seek(position); }
+    std::uint64_t tell() override { return inner.tell(); }
+    std::uint64_t size() override { return inner.size(); }
+
+    bool broken = false;
+
+private:
+    BufferStream inner;
+};
+
+} // namespace
+
+TEST(ArchiveTest, FailedCommitImpairsTheArchive)
+{
+    IncrementalBuffer bytes;
+    FailingStream stream(bytes);
+    Archive archive(stream);
+    {
+        auto writer = archive.openWriter("e");
+        writer->stream().write("0123456789", 10);
+        stream.broken = true;
+    }
+    stream.broken = false;
+    try {
+        archive.openWriter("f");
+        FAIL();
+    } catch (const ArchiveImpairedException& e) {
+        EXPECT_EQ(e.state, Archive::NORMAL);
+        ASSERT_TRUE(e.previous);
+        EXPECT_EQ(e.previous->message(), "disk full");
+    }
+}
+
+TEST(ArchiveTest, HostileRecords)
+{
+    // Numbers that do not convert.
+    EXPECT_THROW(Image(block({record("e", "x1", "1")}, "")), Text::ConversionException);
+    EXPECT_THROW(Image(block({record("e", "0", "1 ")}, "")), Text::ConversionException);
+    Archive::Header::Entry badAppend = record("e", "0", "0");
+    badAppend.parameters.set("append", "many");
+    try {
+        Image image(block({badAppend}, ""));
+        FAIL();
+    } catch (const Text::ConversionException& e) {
+        EXPECT_EQ(e.type, "unsigned __int64");
+    }
+
+    // Chunks outside the stream fail when read, not with a wild read.
+    Image outside(block({record("far", "1000000", "10"), record("before", "-1000", "10"),
+                         record("huge", "0", "18446744073709551615")},
+                        ""));
+    EXPECT_EQ(outside.archive.state(), Archive::NORMAL);
+    for (const char* name : {"far", "before", "huge"}) {
+        auto reader = outside.archive.openReader(name);
+        std::vector<char> bytes(outside.bytes.size() + 1);
+        EXPECT_THROW(reader->stream().read(bytes.data(), bytes.size()), StreamException) << name;
+    }
+    EXPECT_EQ(outside.archive.size("huge"), 0xFFFFFFFFu);
+
+    // Absurd counts run out of stream.
+    std::string counts = block({record("e", "0", "0")}, "");
+    counts[4] = counts[5] = counts[6] = counts[7] = '\xff';
+    Image manyEntries(counts);
+    EXPECT_EQ(manyEntries.archive.state(), Archive::INCOMPLETE_HEADER);
+    std::string longName = block({record("e", "0", "0")}, "");
+    longName[8] = longName[9] = longName[10] = longName[11] = '\xff';
+    Image named(longName);
+    EXPECT_EQ(named.archive.state(), Archive::INCOMPLETE_HEADER);
+
+    // A block length that wraps around does not loop back.
+    IncrementalBuffer lengthBytes;
+    BufferStream lengthStream(lengthBytes);
+    Archive::Leader leader;
+    Archive::Header header;
+    header.length = ~std::uint64_t(0) - 5;
+    serializeTo(lengthStream, leader);
+    serializeTo(lengthStream, header);
+    Crc32 crc;
+    crc.reset(0xFFFFFFFF);
+    crc.update(lengthBytes.constData(), lengthBytes.size());
+    Archive::Trailer trailer;
+    trailer.check = ~crc.value();
+    trailer.complement = crc.value();
+    serializeTo(lengthStream, trailer);
+    Image wrapped(bytesOf(lengthBytes) + bytesOf(lengthBytes));
+    EXPECT_EQ(wrapped.archive.state(), Archive::INCOMPLETE_LEADER);
 }
