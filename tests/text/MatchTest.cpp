@@ -37,6 +37,8 @@ struct EnumerationCase {
     std::vector<std::uint32_t> lengths;
 };
 
+void PrintTo(const EnumerationCase& c, std::ostream* out) { *out << c.name; }
+
 class Enumeration : public testing::TestWithParam<EnumerationCase> {};
 
 TEST_P(Enumeration, YieldsMatchesInOrderOfPreference)
