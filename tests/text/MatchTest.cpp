@@ -250,6 +250,13 @@ TEST(Match, PaletteEntryCaptures)
         EXPECT_FALSE(matcher.match(*pattern, refused)) << refused;
 }
 
+// Sanitizers slow every allocation down several times over.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double secondsLimit = 5.0;
+#else
+constexpr double secondsLimit = 1.0;
+#endif
+
 TEST(Match, LongPaletteLinesAreDecidedQuickly)
 {
     const std::size_t size = 100000;
@@ -286,7 +293,7 @@ TEST(Match, LongPaletteLinesAreDecidedQuickly)
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(matched, line.matches) << line.text.substr(0, 20);
-        EXPECT_LT(elapsed.count(), 1.0) << line.text.substr(0, 20);
+        EXPECT_LT(elapsed.count(), secondsLimit) << line.text.substr(0, 20);
     }
 }
 
