@@ -221,6 +221,16 @@ TEST(Match, MatcherReusesStateForSamePattern)
     EXPECT_EQ(matcher.length(), 1u);
 }
 
+TEST(Match, MatcherRefusesTextsBeyondSignedRemainingCount)
+{
+    M::AnySymbol pattern;
+    M::Matcher matcher;
+    const char byte = 'x';
+    // Refused before any byte is read, so the length need not be backed by memory.
+    EXPECT_THROW(matcher.match(pattern, &byte, 0x80000000u), BoundException<unsigned>);
+    EXPECT_TRUE(matcher.match(pattern, &byte, 1));
+}
+
 // The palette entry grammar: symbol, whitespace, three numbers each followed
 // by whitespace or the end of the line.
 std::unique_ptr<M::Pattern> paletteEntry()
