@@ -1,0 +1,260 @@
+// Writes the seed corpora of the fuzz harnesses: valid files of every format,
+// made with the project's own writers or the reference libraries.
+// Usage: quilto_fuzz_seeds directory
+// Each harness gets the folder directory/<harness name>.
+
+#include "framework/migration/ImageMetadata.h"
+#include "framework/migration/PNGExporter.h"
+#include "framework/migration/Zlib.h"
+#include "framework/stream/Archive.h"
+#include "framework/stream/BufferStream.h"
+#include "framework/stream/Crc32.h"
+#include "resources/BuiltinArchive.h"
+#include "tests/migration/DeflateTestSupport.h"
+#include "tests/migration/PNGTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+// File name to content, per harness.
+using Corpus = std::map<std::string, Bytes>;
+
+Bytes bytesOf(const ZARV::Buffer& buffer) { return Bytes(buffer.constData(), buffer.constData() + buffer.size()); }
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// windowBits 15 gives a zlib stream, -15 a bare DEFLATE stream.
+Bytes deflateWithZlib(const Bytes& input, int level, int strategy, int windowBits)
+{
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, strategy);
+    Bytes out(deflateBound(&z, uLong(input.size())));
+    z.next_in = const_cast<Bytef*>(input.data());
+    z.avail_in = uInt(input.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+Corpus inflateSeeds()
+{
+    const Bytes text = DeflateTest::prose(1500);
+    const Bytes noise = DeflateTest::noise(300, 5);
+    Corpus corpus;
+    const struct {
+        const char* name;
+        int level;
+        int strategy;
+    } settings[] = {{"stored", 0, Z_DEFAULT_STRATEGY}, {"fast", 1, Z_DEFAULT_STRATEGY}, {"best", 9, Z_DEFAULT_STRATEGY},
+                    {"fixed", 9, Z_FIXED},           {"huffman", 9, Z_HUFFMAN_ONLY},    {"rle", 9, Z_RLE}};
+    for (const auto& setting : settings) {
+        const std::string name = setting.name;
+        corpus["zlib-" + name] = deflateWithZlib(text, setting.level, setting.strategy, 15);
+        corpus["raw-" + name] = deflateWithZlib(text, setting.level, setting.strategy, -15);
+    }
+    corpus["raw-noise"] = deflateWithZlib(noise, 9, Z_DEFAULT_STRATEGY, -15);
+    corpus["zlib-empty"] = deflateWithZlib({}, 9, Z_DEFAULT_STRATEGY, 15);
+    ZARV::IncrementalBuffer own;
+    ZARV::BufferStream stream(own);
+    ZARV::Migration::PNG::writeZlib(ZARV::BorrowConstBuffer(noise.data(), std::uint32_t(noise.size())), stream);
+    corpus["zlib-own-writer"] = bytesOf(own);
+    return corpus;
+}
+
+Corpus pngSeeds()
+{
+    Corpus corpus;
+    const struct {
+        int colorType;
+        std::vector<int> depths;
+    } kinds[] = {{PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}}, {PNG_COLOR_TYPE_RGB, {8, 16}},
+                 {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}},  {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}},
+                 {PNG_COLOR_TYPE_RGBA, {8, 16}}};
+    for (const auto& kind : kinds)
+        for (const int depth : kind.depths) {
+            auto picture = PNGTest::drawPicture(7, 5, kind.colorType, depth);
+            // Shallow indices address fewer entries than the drawn palette has.
+            if (kind.colorType == PNG_COLOR_TYPE_PALETTE && depth < 4)
+                picture.palette.resize(3u << depth);
+            const std::string name = "type" + std::to_string(kind.colorType) + "-depth" + std::to_string(depth);
+            corpus[name] = PNGTest::writeWithLibpng(picture);
+        }
+    PNGTest::WriteOptions interlaced;
+    interlaced.interlace = PNG_INTERLACE_ADAM7;
+    corpus["interlaced"] = PNGTest::writeWithLibpng(PNGTest::drawPicture(4, 4, PNG_COLOR_TYPE_RGB, 8), interlaced);
+    PNGTest::WriteOptions split;
+    split.compressionBuffer = 64;
+    split.text = false;
+    corpus["many-idat"] = PNGTest::writeWithLibpng(PNGTest::drawPicture(16, 8, PNG_COLOR_TYPE_RGBA, 8), split);
+
+    const Bytes pixels = DeflateTest::noise(4 * 3 * 3, 11);
+    ZARV::IncrementalBuffer own;
+    ZARV::BufferStream stream(own);
+    ZARV::Migration::PNGExporter exporter;
+    exporter.stream = &stream;
+    exporter.write(ZARV::BorrowConstBuffer(pixels.data(), std::uint32_t(pixels.size())),
+                   ZARV::Migration::ImageMetadata(4, 3, 3, 24));
+    corpus["own-writer"] = bytesOf(own);
+    return corpus;
+}
+
+// The inverse of the native header's unescaping.
+std::string escape(const std::string& text)
+{
+    std::string escaped;
+    for (const char byte : text) {
+        if (byte == '"')
+            escaped += "\\'";
+        else if (byte == '\0')
+            escaped += "\\0";
+        else if (byte == '\\')
+            escaped += "\\\\";
+        else
+            escaped.push_back(byte);
+    }
+    return escaped;
+}
+
+Bytes nativeFile(const ZARV::Migration::Metadata& metadata, const Bytes& pixels)
+{
+    std::map<std::string, std::string> entries;
+    metadata.entries(entries);
+    std::string file;
+    for (const auto& [key, value] : entries)
+        file += "\"" + escape(key) + "\"=\"" + escape(value) + "\"\n";
+    file.push_back('\0');
+    for (std::uint32_t shift = 0; shift < 32; shift += 8)
+        file.push_back(char(pixels.size() >> shift));
+    Bytes bytes = bytesOf(file);
+    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+    return bytes;
+}
+
+Corpus nativeSeeds()
+{
+    using ZARV::Migration::ImageMetadata;
+    Corpus corpus;
+    corpus["rgb"] = nativeFile(ImageMetadata(3, 2, 3, 24), DeflateTest::noise(18, 3));
+    corpus["gray16"] = nativeFile(ImageMetadata(2, 2, 1, 16), DeflateTest::noise(8, 4));
+    ImageMetadata described(1, 1, 4, 32);
+    described.format = ImageMetadata::Format::BGRA;
+    const char comment[] = "a \"quoted\" back\\slash and a \0 NUL";
+    described.set("Comment", std::string(comment, sizeof comment - 1));
+    // The content test wants a line count of the form 3k + 1.
+    described.set("Source", "seed generator");
+    described.set("Note", "three more lines");
+    corpus["escapes"] = nativeFile(described, DeflateTest::noise(4, 5));
+    return corpus;
+}
+
+Bytes archiveImage(void (*fill)(ZARV::Archive&))
+{
+    ZARV::IncrementalBuffer image;
+    ZARV::BufferStream stream(image);
+    {
+        ZARV::Archive archive(stream);
+        fill(archive);
+    }
+    return bytesOf(image);
+}
+
+void write(ZARV::Archive& archive, const std::string& name, const std::string& text, bool append = false)
+{
+    const auto writer = append ? archive.openAppender(name) : archive.openWriter(name);
+    writer->stream().write(text.data(), text.size());
+}
+
+// A block with a 32-bit length (leader version 0), which the writer never makes.
+Bytes narrowBlock()
+{
+    using ZARV::Archive;
+    const std::string data = "narrow block data";
+    Archive::Leader leader;
+    leader.version = 0;
+    Archive::Header header(false);
+    header.entries.items.emplace_back();
+    ZARV::IncrementalBuffer head;
+    ZARV::BufferStream headStream(head);
+    // The offset is decimal text inside the header it points past: repeat
+    // until its digits no longer change the header's size.
+    for (std::int64_t offset = 0;;) {
+        header.entries.items[0] = Archive::Header::Entry("narrow.txt", offset, data.size(), 0);
+        header.length = std::uint64_t(offset) + data.size();
+        head.resize(0);
+        headStream.seek(0);
+        ZARV::serializeTo(headStream, leader);
+        ZARV::serializeTo(headStream, header);
+        if (offset == std::int64_t(head.size()) + 8)
+            break;
+        offset = std::int64_t(head.size()) + 8;
+    }
+    ZARV::Crc32 crc;
+    crc.reset(0xFFFFFFFF);
+    crc.update(head.constData(), head.size());
+    Archive::Trailer trailer;
+    trailer.check = ~crc.value();
+    trailer.complement = ~trailer.check;
+    ZARV::serializeTo(headStream, trailer);
+    headStream.write(data.data(), data.size());
+    return bytesOf(head);
+}
+
+Corpus archiveSeeds()
+{
+    Corpus corpus;
+    if (Quilto::builtinArchiveSize > 0)
+        corpus["builtin"] = Bytes(Quilto::builtinArchiveImage, Quilto::builtinArchiveImage + Quilto::builtinArchiveSize);
+    corpus["one-entry"] = archiveImage([](ZARV::Archive& archive) { write(archive, "a.txt", "first entry\n"); });
+    corpus["edited"] = archiveImage([](ZARV::Archive& archive) {
+        write(archive, "log", "one ");
+        write(archive, "log", "two ", true);
+        write(archive, "empty", "");
+        write(archive, "gone", "removed later");
+        archive.remove("gone");
+        archive.rename("log", "journal");
+        write(archive, "log", "replaced");
+    });
+    corpus["narrow"] = narrowBlock();
+    return corpus;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "Usage: " << argv[0] << " directory\n";
+        return 2;
+    }
+    const std::map<std::string, Corpus> corpora = {
+        {"InflateFuzzer", inflateSeeds()},
+        {"PNGFuzzer", pngSeeds()},
+        {"NativeFuzzer", nativeSeeds()},
+        {"ArchiveFuzzer", archiveSeeds()},
+    };
+    for (const auto& [harness, corpus] : corpora) {
+        const std::filesystem::path folder = std::filesystem::path(argv[1]) / harness;
+        std::filesystem::create_directories(folder);
+        for (const auto& [name, bytes] : corpus) {
+            // libFuzzer tries the empty input by itself; an empty seed is a writer's failure.
+            if (bytes.empty()) {
+                std::cerr << "No seed " << name << " for " << harness << "\n";
+                return 1;
+            }
+            std::ofstream(folder / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+    }
+    return 0;
+}
