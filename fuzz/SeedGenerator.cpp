@@ -3,6 +3,8 @@
 // Usage: quilto_fuzz_seeds directory
 // Each harness gets the folder directory/<harness name>.
 
+#include "bead/BeadPattern.h"
+#include "bead/Palette.h"
 #include "framework/migration/ImageMetadata.h"
 #include "framework/migration/PNGExporter.h"
 #include "framework/migration/Zlib.h"
@@ -213,8 +215,7 @@ Bytes narrowBlock()
 Corpus archiveSeeds()
 {
     Corpus corpus;
-    if (Quilto::builtinArchiveSize > 0)
-        corpus["builtin"] = Bytes(Quilto::builtinArchiveImage, Quilto::builtinArchiveImage + Quilto::builtinArchiveSize);
+    corpus["builtin"] = Bytes(Quilto::builtinArchiveImage, Quilto::builtinArchiveImage + Quilto::builtinArchiveSize);
     corpus["one-entry"] = archiveImage([](ZARV::Archive& archive) { write(archive, "a.txt", "first entry\n"); });
     corpus["edited"] = archiveImage([](ZARV::Archive& archive) {
         write(archive, "log", "one ");
@@ -226,6 +227,59 @@ Corpus archiveSeeds()
         write(archive, "log", "replaced");
     });
     corpus["narrow"] = narrowBlock();
+    return corpus;
+}
+
+// The built-in palettes, read through the archive, and palettes with odd
+// symbols written by the palette writer.
+Corpus paletteSeeds()
+{
+    Corpus corpus;
+    const ZARV::BorrowConstBuffer image(Quilto::builtinArchiveImage, Quilto::builtinArchiveSize);
+    ZARV::ConstBufferStream stream(image);
+    ZARV::Archive archive(stream);
+    for (auto entry = archive.iterate(); entry->valid(); entry->next()) {
+        const std::string name = entry->name();
+        Bytes bytes(archive.size(name));
+        const auto reader = archive.openReader(name);
+        reader->stream().read(bytes.data(), bytes.size());
+        corpus[name.substr(name.rfind('/') + 1)] = bytes;
+    }
+    Quilto::Palette odd;
+    for (const char symbol : {' ', '.', '\0', '\xFF', '\t'})
+        odd.set(std::uint8_t(symbol), ZARV::Color(0.25f, 1.0f / 3.0f, 7.5f));
+    ZARV::IncrementalBuffer written;
+    ZARV::BufferStream out(written);
+    Quilto::writePalette(odd, out);
+    corpus["odd-symbols"] = bytesOf(written);
+    return corpus;
+}
+
+Bytes patternFile(Quilto::PatternType type, const std::vector<std::pair<unsigned, unsigned>>& sizes)
+{
+    Quilto::BeadPattern pattern;
+    pattern.setType(type);
+    char symbol = 'a';
+    for (const auto& [width, height] : sizes) {
+        const std::uint32_t layer = pattern.addFilledLayer(ZARV::Tuple<2, unsigned>(width, height), symbol++);
+        std::uint32_t cell = 0;
+        for (auto cursor = pattern.cursor(layer); !cursor.atEnd(); cursor.next())
+            if (++cell % 3 == 0)
+                cursor.symbol() = '.';
+    }
+    ZARV::IncrementalBuffer written;
+    ZARV::BufferStream out(written);
+    Quilto::writePattern(pattern, out);
+    return bytesOf(written);
+}
+
+Corpus patternSeeds()
+{
+    Corpus corpus;
+    corpus["square"] = patternFile(Quilto::Square, {{5, 4}, {3, 3}});
+    corpus["hex"] = patternFile(Quilto::Hex, {{4, 3}});
+    corpus["circle"] = patternFile(Quilto::Circle, {{4, 4}, {2, 2}});
+    corpus["untyped"] = bytesOf("ab.\r\n.ba\r\n\r\ncd\r\n");
     return corpus;
 }
 
@@ -242,6 +296,8 @@ int main(int argc, char** argv)
         {"PNGFuzzer", pngSeeds()},
         {"NativeFuzzer", nativeSeeds()},
         {"ArchiveFuzzer", archiveSeeds()},
+        {"PaletteFuzzer", paletteSeeds()},
+        {"PatternFuzzer", patternSeeds()},
     };
     for (const auto& [harness, corpus] : corpora) {
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / harness;
