@@ -1,6 +1,7 @@
 #include "framework/migration/Codecs.h"
 
 #include "framework/migration/NativeImporter.h"
+#include "framework/text/TextFilter.h"
 
 #include <algorithm>
 
@@ -42,10 +43,7 @@ std::optional<std::string> extension(const std::string& fileName)
     if (stop == std::string::npos)
         return std::nullopt;
     std::string text = fileName.substr(stop + 1);
-    // Byte-wise, as the "C" locale lower-cases.
-    for (char& byte : text)
-        if (byte >= 'A' && byte <= 'Z')
-            byte = char(byte - 'A' + 'a');
+    Text::lowercase(text);
     return text;
 }
 
