@@ -12,6 +12,7 @@
 namespace Quilto {
 
 class BuiltinResources;
+class BeadPattern;
 
 // What loadImage fills. The format name chooses the importer by its extension;
 // for a file without one, an empty name lets the content decide.
@@ -35,6 +36,9 @@ public:
     static BuiltinResources& builtinResources();
 
     static bool loadImage(const std::string& name, ImageRequest& request);
+    static bool loadPattern(const std::string& name, BeadPattern& pattern);
+    // Creates or truncates the file name.
+    static bool savePattern(const std::string& name, const BeadPattern& pattern);
 
 protected:
     // For a subcommand whose implementation has not landed yet.

@@ -1,5 +1,6 @@
 // Inputs are looked up among the built-in resources first, then as files.
 #include "app/QuiltoSubcommand.h"
+#include "bead/BeadPattern.h"
 #include "framework/core/Exception.h"
 #include "tests/support/RunProgram.h"
 
@@ -127,4 +128,25 @@ TEST_F(BuiltinLoadTest, UnrecognisedImageContent)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(QuiltoSubcommand::loadImage("picture.dat", request));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to load picture.dat\n");
+}
+
+TEST_F(BuiltinLoadTest, PatternsRoundTripThroughFiles)
+{
+    Quilto::BeadPattern pattern;
+    pattern.setType(Quilto::Square);
+    pattern.addLayer(ZARV::Tuple<2, unsigned>(2, 2), "ab.c");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(QuiltoSubcommand::savePattern("pattern.txt", pattern));
+    EXPECT_EQ(QuiltoTest::readFile("pattern.txt"), "square\n\nab\n.c\n\n");
+    Quilto::BeadPattern loaded;
+    EXPECT_TRUE(QuiltoSubcommand::loadPattern("pattern.txt", loaded));
+    ASSERT_EQ(loaded.layerCount(), 1u);
+    EXPECT_EQ(loaded.layer(0).symbols, "ab.c");
+    EXPECT_FALSE(QuiltoSubcommand::savePattern("no/such/dir.txt", pattern));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open no/such/dir.txt\n");
+
+    QuiltoTest::writeFile("bad.txt", "square\n\nab\nabc\n\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(QuiltoSubcommand::loadPattern("bad.txt", loaded));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "line 4: Missmatching line length. \nFailed to load bad.txt\n");
 }
