@@ -2,6 +2,7 @@
 
 #include "app/BuiltinResources.h"
 #include "bead/BeadPattern.h"
+#include "bead/Palette.h"
 #include "framework/core/CppOutStream.h"
 #include "framework/migration/Codecs.h"
 #include "framework/stream/CppInStream.h"
@@ -67,6 +68,11 @@ bool QuiltoSubcommand::loadText(const std::string& name, const std::function<boo
         return failed("Failed to open " + name);
     ZARV::CppInStream stream(file);
     return parse(stream) || failed("Failed to load " + name);
+}
+
+bool QuiltoSubcommand::loadPalette(const std::string& name, Palette& palette)
+{
+    return loadText(name, [&](ZARV::ReadStream& stream) { return readPalette(stream, palette); });
 }
 
 bool QuiltoSubcommand::loadPattern(const std::string& name, BeadPattern& pattern)

@@ -1,6 +1,8 @@
 // Inputs are looked up among the built-in resources first, then as files.
+#include "app/BuiltinResources.h"
 #include "app/QuiltoSubcommand.h"
 #include "bead/BeadPattern.h"
+#include "bead/Palette.h"
 #include "framework/core/Exception.h"
 #include "tests/support/RunProgram.h"
 
@@ -149,4 +151,17 @@ TEST_F(BuiltinLoadTest, PatternsRoundTripThroughFiles)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(QuiltoSubcommand::loadPattern("bad.txt", loaded));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "line 4: Missmatching line length. \nFailed to load bad.txt\n");
+}
+
+TEST_F(BuiltinLoadTest, EveryBuiltinPaletteLoads)
+{
+    QuiltoTest::writeFile("palettes/ikea.txt", "not a palette\n");
+    for (auto entry = QuiltoSubcommand::builtinResources().archive.iterate(); entry->valid(); entry->next()) {
+        Quilto::Palette palette;
+        ASSERT_TRUE(QuiltoSubcommand::loadPalette(entry->name(), palette)) << entry->name();
+        std::uint32_t defined = 0;
+        for (std::uint32_t symbol = 0; symbol < 256; ++symbol)
+            defined += palette.isFree(std::uint8_t(symbol)) ? 0 : 1;
+        EXPECT_GE(defined, 10u) << entry->name();
+    }
 }
