@@ -1,7 +1,8 @@
 #include "framework/migration/Codecs.h"
-
 #include "framework/migration/NetPBMExporter.h"
 #include "framework/migration/NetPBMImporter.h"
+#include "framework/migration/PNGExporter.h"
+#include "framework/migration/PNGImporter.h"
 
 namespace ZARV::Migration {
 
@@ -9,6 +10,7 @@ namespace ZARV::Migration {
 const std::vector<Codec>& codecTable()
 {
     static const std::vector<Codec> table = {
+        {{"png"}, std::string("\x89PNG\r\n\x1a\n", 8), newImporter<PNGImporter>, newExporter<PNGExporter>},
         {{"pbm", "pgm", "ppm", "pam", "pnm"}, "", newImporter<NetPBMImporter>, newExporter<NetPBMExporter>},
     };
     return table;
