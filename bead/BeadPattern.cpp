@@ -55,11 +55,14 @@ Point<2, float> circlePosition(std::uint32_t index)
     return Point<2, float>(float(std::cos(angle)) * radius, float(std::sin(angle)) * radius);
 }
 
-std::uint64_t checkedLength(std::uint64_t length)
+// Layer strings are indexed with 32 bits; factors stay below 2^33, so the
+// product itself cannot wrap.
+std::uint64_t limitedProduct(std::uint64_t a, std::uint64_t b)
 {
-    if (length > 0xFFFFFFFFull)
-        throw SpaceException<std::uint64_t>(length, 0xFFFFFFFFull);
-    return length;
+    const std::uint64_t product = a * b;
+    if (product > 0xFFFFFFFFull)
+        throw SpaceException<std::uint64_t>(product, 0xFFFFFFFFull);
+    return product;
 }
 
 } // namespace
@@ -136,16 +139,16 @@ std::uint32_t BeadPattern::addFilledLayer(const Tuple<2, unsigned>& size, char s
     if (w * h != 0) {
         switch (patternType) {
         case Square:
-            symbols.assign(checkedLength(w * h), symbol);
+            symbols.assign(limitedProduct(w, h), symbol);
             break;
         case Hex:
-            symbols.assign(checkedLength(2 * w * h), ' ');
+            symbols.assign(limitedProduct(2, limitedProduct(w, h)), ' ');
             for (std::uint64_t i = 0; i < symbols.size(); ++i)
                 if (!isHexGap(size, std::uint32_t(i)))
                     symbols[i] = symbol;
             break;
         case Circle:
-            symbols.assign(checkedLength(1 + 3 * w * (w - 1)), symbol);
+            symbols.assign(limitedProduct(1, 1 + limitedProduct(3, limitedProduct(w, w - 1))), symbol);
             break;
         }
     }

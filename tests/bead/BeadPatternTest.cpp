@@ -62,6 +62,21 @@ TEST(BeadPattern, FilledLayers)
     }
 }
 
+TEST(BeadPattern, FilledLayersBeyondIndexRangeAreRefused)
+{
+    const std::pair<PatternType, Size> cases[] = {
+        {Square, Size(70000, 70000)},
+        {Hex, Size(50000, 50000)},
+        {Circle, Size(40000, 40000)},
+        {Circle, Size(0xFFFFFFFFu, 1)},
+    };
+    for (const auto& [type, size] : cases) {
+        BeadPattern pattern = patternOf(type);
+        EXPECT_THROW(pattern.addFilledLayer(size, 'x'), SpaceException<std::uint64_t>) << type << " " << size[0];
+        EXPECT_EQ(pattern.layerCount(), 0u);
+    }
+}
+
 TEST(BeadPattern, SetTypeDropsLayersAndClearKeepsType)
 {
     BeadPattern pattern;
