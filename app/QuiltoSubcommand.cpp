@@ -87,6 +87,7 @@ bool QuiltoSubcommand::savePattern(const std::string& name, const BeadPattern& p
         return failed("Failed to open " + name);
     ZARV::CppOutStream stream(file);
     writePattern(pattern, stream);
+    stream.flush();
     return true;
 }
 

@@ -12,8 +12,8 @@
 namespace Quilto {
 
 class BuiltinResources;
-class Palette;
 class BeadPattern;
+class Palette;
 
 // What loadImage fills. The format name chooses the importer by its extension;
 // for a file without one, an empty name lets the content decide.
@@ -39,7 +39,7 @@ public:
     static bool loadImage(const std::string& name, ImageRequest& request);
     static bool loadPalette(const std::string& name, Palette& palette);
     static bool loadPattern(const std::string& name, BeadPattern& pattern);
-    // Creates or truncates the file.
+    // Creates or truncates the file name.
     static bool savePattern(const std::string& name, const BeadPattern& pattern);
 
 protected:
