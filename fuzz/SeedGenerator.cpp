@@ -6,6 +6,7 @@
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "framework/migration/ImageMetadata.h"
+#include "framework/migration/NetPBMExporter.h"
 #include "framework/migration/PNGExporter.h"
 #include "framework/migration/Zlib.h"
 #include "framework/stream/Archive.h"
@@ -108,6 +109,36 @@ Corpus pngSeeds()
     exporter.write(ZARV::BorrowConstBuffer(pixels.data(), std::uint32_t(pixels.size())),
                    ZARV::Migration::ImageMetadata(4, 3, 3, 24));
     corpus["own-writer"] = bytesOf(own);
+    return corpus;
+}
+
+Corpus netPBMSeeds()
+{
+    using ZARV::Migration::ImageMetadata;
+    ImageMetadata bits(10, 3, 1, 1);
+    bits.pixelAlignment = 8;
+    ImageMetadata wide(3, 2, 3, 48);
+    wide.type.bigEndian = true;
+    ImageMetadata deep(4, 2, 1, 16);
+    deep.type.bigEndian = true;
+    const struct {
+        const char* name;
+        ImageMetadata metadata;
+        std::uint32_t bytes;
+    } images[] = {{"p4", bits, 30}, {"p5", ImageMetadata(5, 3, 1, 8), 15}, {"p5-16", deep, 16},
+                  {"p6", ImageMetadata(4, 3, 3, 24), 36}, {"p6-16", wide, 36}};
+    Corpus corpus;
+    for (const auto& image : images) {
+        Bytes pixels = DeflateTest::noise(image.bytes, image.bytes);
+        ZARV::IncrementalBuffer written;
+        ZARV::BufferStream stream(written);
+        ZARV::Migration::NetPBMExporter exporter;
+        exporter.stream = &stream;
+        exporter.write(ZARV::BorrowConstBuffer(pixels.data(), std::uint32_t(pixels.size())), image.metadata);
+        corpus[image.name] = bytesOf(written);
+    }
+    // Comments and other whitespace, which the writer never makes.
+    corpus["comments"] = bytesOf(std::string("P5\n# comment\n3#after a token\n\t2\r255\n") + "abcdef");
     return corpus;
 }
 
@@ -295,6 +326,7 @@ int main(int argc, char** argv)
         {"InflateFuzzer", inflateSeeds()},
         {"PNGFuzzer", pngSeeds()},
         {"NativeFuzzer", nativeSeeds()},
+        {"NetPBMFuzzer", netPBMSeeds()},
         {"ArchiveFuzzer", archiveSeeds()},
         {"PaletteFuzzer", paletteSeeds()},
         {"PatternFuzzer", patternSeeds()},

@@ -26,6 +26,11 @@ void skipLine(ReadStream& stream)
     }
 }
 
+// Rows are read in pieces of this many bytes (whole bytes of a P4 row too),
+// so that a header promising more than the stream holds fails on reading
+// before it can claim the memory, even for a single row.
+constexpr std::uint32_t rowPiece = 1u << 16;
+
 bool isWhitespace(char byte)
 {
     return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\0';
@@ -104,17 +109,23 @@ std::uint32_t NetPBMImporter::dataSize() const
     return std::uint32_t(size);
 }
 
-void NetPBMImporter::readRow(ReadStream& stream, std::uint8_t* row, std::uint32_t bytesPerLine)
+void NetPBMImporter::readPiece(ReadStream& stream, std::uint8_t* target, std::uint32_t count)
 {
     if (magic != 4) {
         // Samples are copied as they stand; the channel order of RGBA is the file's.
-        stream.read(row, bytesPerLine);
+        stream.read(target, count);
         return;
     }
-    std::vector<std::uint8_t> packed((std::uint64_t(header.width) + 7) / 8);
-    stream.read(packed.data(), packed.size());
-    for (std::uint32_t x = 0; x < header.width; ++x)
-        row[x] = (packed[x / 8] >> (7 - x % 8)) & 1;
+    std::uint8_t packed[rowPiece / 8];
+    stream.read(packed, (count + 7) / 8);
+    for (std::uint32_t x = 0; x < count; ++x)
+        target[x] = (packed[x / 8] >> (7 - x % 8)) & 1;
+}
+
+void NetPBMImporter::readRow(ReadStream& stream, std::uint8_t* row, std::uint32_t bytesPerLine)
+{
+    for (std::uint32_t done = 0; done < bytesPerLine; done += rowPiece)
+        readPiece(stream, row + done, std::min(rowPiece, bytesPerLine - done));
 }
 
 void NetPBMImporter::readData(DynamicBuffer& data)
@@ -138,14 +149,16 @@ void NetPBMImporter::read(DynamicBuffer& data, Metadata& metadata)
     // Refuses sizes beyond 32 bits before any row is read.
     dataSize();
     const std::uint32_t bytesPerLine = ImageLayout(header).bytesPerLine;
-    // Rows are appended as they arrive, so a header that promises more than
-    // the stream holds fails on reading before it can claim the memory.
+    // Pieces are appended as they arrive.
     data.setSize(0);
     headerRead = false;
     if (bytesPerLine == 0)
         return;
     for (std::uint32_t y = 0; y < header.height; ++y)
-        readRow(stream, data.grow(bytesPerLine), bytesPerLine);
+        for (std::uint32_t done = 0; done < bytesPerLine; done += rowPiece) {
+            const std::uint32_t piece = std::min(rowPiece, bytesPerLine - done);
+            readPiece(stream, data.grow(piece), piece);
+        }
     std::vector<std::uint8_t> swap(bytesPerLine);
     for (std::uint32_t top = 0; top < header.height / 2; ++top) {
         std::uint8_t* a = data.data(top * bytesPerLine);

@@ -25,6 +25,9 @@ private:
     bool endsToken(char byte);
     // Reads one file row into a buffer row of bytesPerLine bytes.
     void readRow(ReadStream& stream, std::uint8_t* row, std::uint32_t bytesPerLine);
+    // Reads count bytes of a buffer row that start at a whole byte of the
+    // file row; for P4 the last piece of a row takes its padding bits too.
+    void readPiece(ReadStream& stream, std::uint8_t* target, std::uint32_t count);
     std::uint32_t dataSize() const;
 
     ImageMetadata header;

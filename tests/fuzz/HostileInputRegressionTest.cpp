@@ -1,0 +1,92 @@
+// Inputs the fuzz harnesses found, each read the way its harness reads it.
+// Every one must end in a framework exception without claiming memory its
+// bytes could not fill.
+
+#include "framework/core/Exception.h"
+#include "framework/migration/Codecs.h"
+#include "framework/migration/ImageMetadata.h"
+#include "framework/stream/BufferStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+
+// The largest single allocation since the last reset.
+std::size_t largestRequest = 0;
+
+void* allocate(std::size_t size)
+{
+    if (size > largestRequest)
+        largestRequest = size;
+    if (void* block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+using namespace ZARV;
+
+// A few pieces of a reader's read-ahead; far below the sizes the inputs declare.
+constexpr std::size_t allocationLimit = 4u << 20;
+
+struct Case {
+    const char* name;
+    // Chooses the importer as the picture loader does for a file of this name.
+    const char* fileName;
+    std::string bytes;
+    std::string message;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class PictureRegressionTest : public testing::TestWithParam<Case> {};
+
+TEST_P(PictureRegressionTest, RefusedWithinMemoryItsBytesCouldFill)
+{
+    const Case& c = GetParam();
+    const BorrowConstBuffer bytes(c.bytes.data(), std::uint32_t(c.bytes.size()));
+    ConstBufferStream stream(bytes);
+    const auto importer = Migration::importerFor(c.fileName, stream);
+    ASSERT_TRUE(importer);
+    stream.seek(0);
+    importer->attach(stream);
+    IncrementalBuffer pixels;
+    Migration::ImageMetadata metadata;
+    std::string message = "no exception";
+    largestRequest = 0;
+    try {
+        importer->read(pixels, metadata);
+    } catch (const Exception& e) {
+        message = e.message();
+    }
+    EXPECT_LT(largestRequest, allocationLimit);
+    EXPECT_EQ(message, c.message);
+}
+
+const std::string endOfBuffer = "Attempted to read over end of buffer. ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Found, PictureRegressionTest,
+    testing::Values(
+        // "-1" converts to the largest unsigned width: one P4 row of 4 GiB.
+        Case{"netpbmBitmapRowOf4GiB", "input.pnm",
+             "P4\n-1" + std::string(26, '\0') + "1\n3\n" + std::string(4, '\0') + "\xFF\xC0",
+             endOfBuffer},
+        Case{"netpbmGrayRowOf4GiB", "input.pnm", "P5 4294967295 1 255\nab", endOfBuffer}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace
