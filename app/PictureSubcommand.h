@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/QuiltoSubcommand.h"
+#include "app/ColorArgument.h"
+#include "app/PegboardArgument.h"
+
+namespace Quilto {
+
+class PictureSubcommand : public QuiltoSubcommand {
+public:
+    PictureSubcommand();
+    std::int32_t run() override;
+
+private:
+    ZARV::ArgumentProcessor::DirectValue<std::string> picture{"picture"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> palette{"palette"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> pattern{"pattern"};
+    ZARV::ArgumentProcessor::Parameter pictureParameter{picture, true, "picture file"};
+    ZARV::ArgumentProcessor::Parameter paletteParameter{palette, true, "palette file"};
+    ZARV::ArgumentProcessor::Parameter patternParameter{pattern, true, "pattern file"};
+    ZARV::ArgumentProcessor::SimpleValue<unsigned> cropX{"x"}, cropY{"y"}, cropWidth{"width"}, cropHeight{"height"};
+    ZARV::ArgumentProcessor::Parameter crop{cropX, false, "image crop"};
+    ZARV::ArgumentProcessor::Parameter cropTransparent{false, "crop transparent borders of image"};
+    ZARV::ArgumentProcessor::SimpleValue<float> weightH{"H", 1.0f}, weightS{"S", 1.0f}, weightV{"V", 1.0f};
+    ZARV::ArgumentProcessor::Parameter hsvWeights{weightH, false, "color distance HSV weights"};
+    ColorArgument transparentColor{0.0f, 0.0f, 0.0f, false};
+    ZARV::ArgumentProcessor::SimpleValue<float> transparentThreshold{"", 0.05f};
+    ZARV::ArgumentProcessor::Parameter transparentThresholdParameter{transparentThreshold, false,
+                                                                   "threshold box side in the range 0.0-1.0"};
+    ZARV::ArgumentProcessor::SimpleValue<unsigned> positionX{"x"}, positionY{"y"};
+    ZARV::ArgumentProcessor::Parameter transparentPosition{positionX, false, "position in image to pick transparent color"};
+    PegboardArgument pegboard{false};
+    ZARV::ArgumentProcessor::Parameter dithering{false, "dithering"};
+};
+
+} // namespace Quilto

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "framework/stream/Buffer.h"
+#include "framework/stream/Stream.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ZARV {
+
+// Reads a stream line by line; never looks ahead of the newline text.
+class TextReader {
+public:
+    explicit TextReader(ReadStream& stream) : stream(stream), newline("\n") {}
+
+    void setNewline(std::uint32_t convention);
+    void readLine(std::string& line);
+
+private:
+    ReadStream& stream;
+    std::string newline;
+    IncrementalBuffer buffer;
+};
+
+} // namespace ZARV
