@@ -8,18 +8,6 @@
 
 namespace ZARV {
 
-const char* newlineText(std::uint32_t convention)
-{
-    switch (convention) {
-    case Cr:
-        return "\r";
-    case CrLf:
-        return "\r\n";
-    default:
-        return "\n";
-    }
-}
-
 namespace {
 
 template <class T>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/Newline.h"
 #include "framework/stream/Stream.h"
 
 #include <cstdint>
@@ -7,12 +8,7 @@
 
 namespace ZARV {
 
-enum Newline : std::uint32_t { Lf = 0, Cr = 1, CrLf = 2 };
-
 enum Special : std::uint32_t { EndOfLine = 0, Tab = 1, Flush = 2 };
-
-// The newline text of a convention; unknown conventions mean Lf.
-const char* newlineText(std::uint32_t convention);
 
 // Writes text and numbers (classic locale, default float format) to a stream.
 class TextWriter {

@@ -45,6 +45,8 @@ public:
         : Buffer(size), pointer(static_cast<const std::uint8_t*>(data))
     {
     }
+    using Buffer::constData;
+    using Buffer::data;
     const std::uint8_t* constData() const override { return pointer; }
     std::uint8_t* data() override;
 
@@ -56,6 +58,8 @@ template <std::uint32_t N>
 class ArrayBuffer : public Buffer {
 public:
     ArrayBuffer() : Buffer(N), bytes{} {}
+    using Buffer::constData;
+    using Buffer::data;
     const std::uint8_t* constData() const override { return bytes; }
     std::uint8_t* data() override { return bytes; }
 

@@ -1,7 +1,5 @@
 #include "framework/text/TextReader.h"
 
-#include "framework/core/TextWriter.h"
-
 namespace ZARV {
 
 void TextReader::setNewline(std::uint32_t convention) { newline = newlineText(convention); }

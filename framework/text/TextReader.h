@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/Newline.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/Stream.h"
 
