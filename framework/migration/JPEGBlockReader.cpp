@@ -15,6 +15,7 @@ namespace ZARV::Migration::JPEG {
 
 namespace {
 
+// Kernel arithmetic is single precision; only the cosine is taken in double.
 constexpr float PI = 3.1415927f;
 constexpr float INVERSE_SQRT2 = 0.70710677f;
 
@@ -24,11 +25,6 @@ std::uint32_t zigzagIndex(std::uint32_t row, std::uint32_t column)
     if (d >= 8)
         return 63 - zigzagIndex(7 - row, 7 - column);
     return d * (d + 1) / 2 + ((d & 1) ? row : column);
-}
-
-std::uint32_t ceilDivide(std::uint64_t value, std::uint64_t divisor)
-{
-    return std::uint32_t((value + divisor - 1) / divisor);
 }
 
 std::uint8_t clampToByte(float value)
@@ -68,9 +64,20 @@ Plane resample(const Plane& plane, std::uint32_t width, std::uint32_t height)
     return result;
 }
 
-[[noreturn]] void formatError(const char* detail) { throw FormatException("jpeg", detail); }
-
 } // namespace
+
+void formatError(const std::string& detail) { throw FormatException("jpeg", detail); }
+
+std::uint32_t ceilDivide(std::uint64_t value, std::uint64_t divisor)
+{
+    return std::uint32_t((value + divisor - 1) / divisor);
+}
+
+Size componentSize(Size imageSize, Size sampling, Size maxSampling)
+{
+    return {ceilDivide(std::uint64_t(imageSize.first) * sampling.first, maxSampling.first),
+            ceilDivide(std::uint64_t(imageSize.second) * sampling.second, maxSampling.second)};
+}
 
 std::string hexadecimal(std::uint32_t value)
 {
@@ -96,7 +103,7 @@ void BlockReader::ByteUnstuffer::read(void* destination, std::uint64_t count)
             std::uint8_t stuff;
             stream->read(&stuff, 1);
             if (stuff != 0x00)
-                throw FormatException("jpeg", "Expected stuff byte (0x00), got 0x" + hexadecimal(stuff));
+                formatError("Expected stuff byte (0x00), got 0x" + hexadecimal(stuff));
         }
         target[i] = byte;
     }
@@ -111,10 +118,10 @@ BlockReader::BlockReader()
             std::array<float, 64>& kernel = kernels[8 * a + b];
             for (std::uint32_t v = 0; v < 8; ++v) {
                 const float cv = v == 0 ? INVERSE_SQRT2 : 1.0f;
-                const float vertical = cv * float(std::cos(float(v) * ca));
+                const float vertical = cv * float(std::cos(double(float(v) * ca)));
                 for (std::uint32_t u = 0; u < 8; ++u) {
                     const float cu = u == 0 ? INVERSE_SQRT2 : 1.0f;
-                    const float horizontal = float(std::cos(float(u) * cb)) * cu * 0.25f;
+                    const float horizontal = float(std::cos(double(float(u) * cb))) * cu * 0.25f;
                     kernel[zigzagIndex(v, u)] = horizontal * vertical;
                 }
             }
@@ -271,10 +278,10 @@ void BlockReader::checkRestart()
             formatError("Expected marker. ");
         stream->read(&byte, 1);
         if (byte < 0xD0 || byte > 0xD7)
-            throw FormatException("jpeg", "Expected reset marker, got 0x" + hexadecimal(byte));
+            formatError("Expected reset marker, got 0x" + hexadecimal(byte));
         const std::uint32_t number = byte - 0xD0u;
         if (number != expectedRestart)
-            throw FormatException("jpeg", "Expected reset count " + std::to_string(expectedRestart) + ", got " +
+            formatError("Expected reset count " + std::to_string(expectedRestart) + ", got " +
                                               std::to_string(number));
         bits.discard();
         std::fill(std::begin(predictors), std::end(predictors), 0);
@@ -294,7 +301,7 @@ void BlockReader::decodeBlock(std::uint32_t component, const HuffmanSlot& dc, co
         const std::uint32_t r = rs >> 4, s = rs & 15;
         if (s != 0) {
             if (s > 10)
-                throw FormatException("jpeg", "More than " + std::to_string(10) + " AC extend bits encountered. ");
+                formatError("More than " + std::to_string(10) + " AC extend bits encountered. ");
             if (k + r > 63)
                 formatError("AC coefficient beyond the end of the block. ");
             std::fill(coefficients + k, coefficients + k + r, std::int16_t(0));
@@ -339,10 +346,6 @@ void BlockReader::idctBlock(Plane& plane, Size origin, std::uint32_t component, 
                   plane.samples.begin() + std::ptrdiff_t(std::size_t(origin.second + y) * plane.width + origin.first));
 }
 
-} // namespace ZARV::Migration::JPEG
-
-namespace ZARV::Migration::JPEG {
-
 void BlockReader::deliver(const Plane* const planes[3], DynamicBuffer& data, Metadata& metadata) const
 {
     const std::uint32_t channels = components == 1 ? 1 : 3;
@@ -374,5 +377,6 @@ void BlockReader::deliver(const Plane* const planes[3], DynamicBuffer& data, Met
     }
     metadata.assign(image);
 }
+
 
 } // namespace ZARV::Migration::JPEG

@@ -11,8 +11,6 @@ using namespace JPEG;
 
 namespace {
 
-[[noreturn]] void formatError(const char* detail) { throw FormatException("jpeg", detail); }
-
 void deserializeBigEndian(ReadStream& stream, Serializable& object)
 {
     SwapEndianess serialization(new Deserializer(stream));

@@ -7,25 +7,13 @@
 
 namespace ZARV::Migration::JPEG {
 
-namespace {
-
-[[noreturn]] void formatError(const char* detail) { throw FormatException("jpeg", detail); }
-
-std::uint32_t ceilDivide(std::uint64_t value, std::uint64_t divisor)
-{
-    return std::uint32_t((value + divisor - 1) / divisor);
-}
-
-} // namespace
-
 void ProgressiveDCTMode::addComponent(std::uint32_t index, std::uint8_t identifier, Size imageSize, Size sampling,
                                       Size maxSampling)
 {
     Component& component = components[index];
     component.identifier = identifier;
     component.sampling = sampling;
-    component.size = {ceilDivide(std::uint64_t(imageSize.first) * sampling.first, maxSampling.first),
-                      ceilDivide(std::uint64_t(imageSize.second) * sampling.second, maxSampling.second)};
+    component.size = componentSize(imageSize, sampling, maxSampling);
     component.blocksAcross = ceilDivide(component.size.first, 8);
     component.blocksDown = ceilDivide(component.size.second, 8);
     component.coefficients.assign(std::size_t(component.blockCount()) * 64, 0);
@@ -120,7 +108,7 @@ ProgressiveDCTMode::ACCode ProgressiveDCTMode::decodeAC(const BlockReader::Huffm
     if (s != 0) {
         code.run = r;
         if (s > maxBits)
-            throw FormatException("jpeg", "More than " + std::to_string(maxBits) + " AC extend bits encountered. ");
+            formatError("More than " + std::to_string(maxBits) + " AC extend bits encountered. ");
         code.value = std::int16_t(extend(reader.receive(s), s));
         code.hasValue = true;
     } else if (r < 15) {

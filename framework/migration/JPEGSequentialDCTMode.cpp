@@ -10,21 +10,19 @@ void SequentialDCTMode::addComponent(std::uint32_t index, std::uint8_t identifie
     Component& component = components[index];
     component.identifier = identifier;
     component.sampling = sampling;
-    component.plane.resize(
-        std::uint32_t((std::uint64_t(imageSize.first) * sampling.first + maxSampling.first - 1) / maxSampling.first),
-        std::uint32_t((std::uint64_t(imageSize.second) * sampling.second + maxSampling.second - 1) /
-                      maxSampling.second));
+    const Size size = componentSize(imageSize, sampling, maxSampling);
+    component.plane.resize(size.first, size.second);
 }
 
 bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
 {
     const std::uint32_t count = reader.componentCount();
     if (scan.components.size() != count)
-        throw FormatException("jpeg", "Sequential DCT scan does not have same number of components as frame. ");
+        formatError("Sequential DCT scan does not have same number of components as frame. ");
     for (std::uint32_t i = 0; i < count; ++i) {
         const ScanHeader::ScanComponent& selector = scan.components[i];
         if (selector.identifier != components[i].identifier)
-            throw FormatException("jpeg", "Sequential DCT scan component does not match frame component. ");
+            formatError("Sequential DCT scan component does not match frame component. ");
         components[i].dc = &reader.dcSlot(selector.dcTable());
         components[i].ac = &reader.acSlot(selector.acTable());
     }
