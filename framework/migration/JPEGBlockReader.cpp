@@ -66,7 +66,10 @@ Plane resample(const Plane& plane, std::uint32_t width, std::uint32_t height)
 
 } // namespace
 
-void formatError(const std::string& detail) { throw FormatException("jpeg", detail); }
+void formatError(const std::string& detail)
+{
+    throw FormatException("jpeg", detail);
+}
 
 std::uint32_t ceilDivide(std::uint64_t value, std::uint64_t divisor)
 {
@@ -168,9 +171,20 @@ void BlockReader::installQuantizationTable(const QuantizationTable& table)
 void BlockReader::startFrame(const FrameHeader& frame, bool progressive)
 {
     const std::uint32_t count = std::uint32_t(frame.components.size());
-    for (const FrameHeader::ImageComponent& component : frame.components)
+    // A single component is one block per MCU whatever its header says.
+    std::uint32_t hMax = 1, vMax = 1;
+    std::uint32_t blocks = count == 1 ? 1 : 0;
+    for (const FrameHeader::ImageComponent& component : frame.components) {
         if (component.quantization >= 4)
             throw BoundException<unsigned int>(component.quantization, 4);
+        if (count == 1)
+            continue;
+        if (component.horizontal() == 0 || component.vertical() == 0)
+            formatError("Sampling factor of 0 in frame header. ");
+        hMax = std::max(hMax, component.horizontal());
+        vMax = std::max(vMax, component.vertical());
+        blocks += component.horizontal() * component.vertical();
+    }
     if (frame.samplesPerLine == 0 || frame.lines == 0)
         throw SupportException("JPEG with zero lines or samples per line");
     // Every buffer size is 32-bit: the decoded image must fit one.
@@ -185,34 +199,17 @@ void BlockReader::startFrame(const FrameHeader& frame, bool progressive)
     imageWidth = frame.samplesPerLine;
     imageHeight = frame.lines;
     components = count;
+    mcuColumns = ceilDivide(imageWidth, 8 * hMax);
+    mcuRows = ceilDivide(imageHeight, 8 * vMax);
+    blocksPerMCU = blocks;
     const Size size{imageWidth, imageHeight};
-    if (count == 1) {
-        mcuColumns = ceilDivide(imageWidth, 8);
-        mcuRows = ceilDivide(imageHeight, 8);
-        blocksPerMCU = 1;
-        mode->setImage(size);
-        mode->addComponent(0, frame.components[0].identifier, size, {1, 1}, {1, 1});
-    } else {
-        std::uint32_t hMax = 0, vMax = 0;
-        blocksPerMCU = 0;
-        for (const FrameHeader::ImageComponent& component : frame.components) {
-            if (component.horizontal() == 0 || component.vertical() == 0)
-                formatError("Sampling factor of 0 in frame header. ");
-            hMax = std::max(hMax, component.horizontal());
-            vMax = std::max(vMax, component.vertical());
-            blocksPerMCU += component.horizontal() * component.vertical();
-        }
-        mcuColumns = ceilDivide(imageWidth, 8 * hMax);
-        mcuRows = ceilDivide(imageHeight, 8 * vMax);
-        mode->setImage(size);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const FrameHeader::ImageComponent& component = frame.components[i];
-            mode->addComponent(i, component.identifier, size, {component.horizontal(), component.vertical()},
-                               {hMax, vMax});
-        }
+    mode->setImage(size);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const FrameHeader::ImageComponent& component = frame.components[i];
+        const Size sampling = count == 1 ? Size{1, 1} : Size{component.horizontal(), component.vertical()};
+        mode->addComponent(i, component.identifier, size, sampling, {hMax, vMax});
+        componentQuantization[i] = component.quantization;
     }
-    for (std::uint32_t i = 0; i < count; ++i)
-        componentQuantization[i] = frame.components[i].quantization;
 }
 
 bool BlockReader::decodeScan(ReadStream& source, const ScanHeader& scan)
@@ -281,8 +278,7 @@ void BlockReader::checkRestart()
             formatError("Expected reset marker, got 0x" + hexadecimal(byte));
         const std::uint32_t number = byte - 0xD0u;
         if (number != expectedRestart)
-            formatError("Expected reset count " + std::to_string(expectedRestart) + ", got " +
-                                              std::to_string(number));
+            formatError("Expected reset count " + std::to_string(expectedRestart) + ", got " + std::to_string(number));
         bits.discard();
         std::fill(std::begin(predictors), std::end(predictors), 0);
         expectedRestart = (expectedRestart + 1) & 7;
@@ -377,6 +373,5 @@ void BlockReader::deliver(const Plane* const planes[3], DynamicBuffer& data, Met
     }
     metadata.assign(image);
 }
-
 
 } // namespace ZARV::Migration::JPEG

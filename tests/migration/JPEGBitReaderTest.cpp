@@ -23,7 +23,7 @@ TEST(JPEGBitReaderTest, ReceiveTakesMostSignificantBitsFirstAcrossBytes)
     EXPECT_EQ(bits.receive(0), 0u);
     EXPECT_EQ(bits.receive(3), 0b101u);
     EXPECT_EQ(bits.receive(9), 0b001010011u);
-    bits.discard(); // the rest of 0x3C
+    bits.discard();                    // the rest of 0x3C
     EXPECT_EQ(bits.receive(8), 0xFFu); // its stuff byte is dropped
     EXPECT_EQ(bits.bit(), 1u);
     EXPECT_EQ(bits.receive(7), 1u);
@@ -43,8 +43,8 @@ TEST(JPEGBitReaderTest, ExtendMapsCategoriesToSignedValues)
         std::uint32_t v, s;
         std::int32_t expected;
     };
-    for (const Case& c : {Case{0, 0, 0}, Case{0, 1, -1}, Case{1, 1, 1}, Case{0, 3, -7}, Case{3, 3, -4},
-                          Case{4, 3, 4}, Case{7, 3, 7}, Case{0, 11, -2047}, Case{2047, 11, 2047}})
+    for (const Case& c : {Case{0, 0, 0}, Case{0, 1, -1}, Case{1, 1, 1}, Case{0, 3, -7}, Case{3, 3, -4}, Case{4, 3, 4},
+                          Case{7, 3, 7}, Case{0, 11, -2047}, Case{2047, 11, 2047}})
         EXPECT_EQ(extend(c.v, c.s), c.expected) << c.v << " in " << c.s << " bits";
 }
 

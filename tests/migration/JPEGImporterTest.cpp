@@ -107,7 +107,7 @@ TEST(JPEGImporterTest, ChromaIsResampledWithCornersAligned)
     file.block(0).block(0).block(0).block(0).block(-80).block(0).end();
     const Picture picture = importBytes(file.bytes);
     const auto blue = [&](std::uint32_t x) { return int(picture.samples[3 * x + 2]); };
-    EXPECT_EQ(blue(0), 198);  // 128 + 1.772 * 40, truncated
+    EXPECT_EQ(blue(0), 198); // 128 + 1.772 * 40, truncated
     EXPECT_EQ(blue(14), 198);
     EXPECT_EQ(blue(31), 57);
     EXPECT_EQ(blue(17), 57);
@@ -161,9 +161,15 @@ struct Malformed {
 
 class JPEGMalformedTest : public testing::TestWithParam<Malformed> {};
 
-TEST_P(JPEGMalformedTest, Fails) { EXPECT_EQ(importFailure(GetParam().file), GetParam().failure); }
+TEST_P(JPEGMalformedTest, Fails)
+{
+    EXPECT_EQ(importFailure(GetParam().file), GetParam().failure);
+}
 
-JPEGStreamBuilder gray() { return JPEGStreamBuilder().grayHeader(8, 8); }
+JPEGStreamBuilder gray()
+{
+    return JPEGStreamBuilder().grayHeader(8, 8);
+}
 
 Bytes truncatedAt(Bytes bytes, std::size_t size)
 {
@@ -179,7 +185,8 @@ std::vector<Malformed> markerCases()
     return {
         {"EndBetweenSegments", truncatedAt(valid, valid.size() - 2),
          FORMAT + "Unexpected end of stream, no end of image segment detected. "},
-        {"EndInsideSegment", truncatedAt(valid, 20), "class ZARV::StreamException: Attempted to read over end of buffer. "},
+        {"EndInsideSegment", truncatedAt(valid, 20),
+         "class ZARV::StreamException: Attempted to read over end of buffer. "},
         {"NoMarkerWhereOneStarts", replaced(valid, frameAt, 1, {0x12}), FORMAT + "Expected start of marker segment. "},
         {"ExtendedSequentialFrame", replaced(valid, frameAt + 1, 1, {0xC1}), SUPPORT + "JPEG marker c1. "},
         {"ArithmeticFrame", replaced(valid, frameAt + 1, 1, {0xC9}), SUPPORT + "JPEG marker c9. "},
@@ -187,7 +194,8 @@ std::vector<Malformed> markerCases()
         {"RestartOutsideScan", JPEGStreamBuilder().marker(0xD8).segment(0xD3, {}).bytes, SUPPORT + "JPEG marker d3. "},
         {"ScanBeforeFrame", JPEGStreamBuilder().marker(0xD8).standardTables().scan({{1, 0}}).bytes,
          FORMAT + "Scan before frame header. "},
-        {"EndBeforeFrame", JPEGStreamBuilder().marker(0xD8).marker(0xD9).bytes, FORMAT + "End of image before frame header. "},
+        {"EndBeforeFrame", JPEGStreamBuilder().marker(0xD8).marker(0xD9).bytes,
+         FORMAT + "End of image before frame header. "},
         {"ShortSegmentLength", JPEGStreamBuilder().marker(0xD8).raw({0xFF, 0xDB, 0x00, 0x01}).bytes,
          FORMAT + "Segment length smaller than its length field. "},
         {"HuffmanDestination4", JPEGStreamBuilder().marker(0xD8).huffman(0x04, 2, {1}).bytes,
@@ -220,8 +228,8 @@ std::vector<Malformed> frameAndScanCases()
         file.bytes[6] = precision;
         return file.bytes;
     };
-    const auto withScan = [](std::vector<JPEGStreamBuilder::Selector> selectors, std::uint8_t start,
-                             std::uint8_t end, std::uint8_t approximation) {
+    const auto withScan = [](std::vector<JPEGStreamBuilder::Selector> selectors, std::uint8_t start, std::uint8_t end,
+                             std::uint8_t approximation) {
         return gray().scan(selectors, start, end, approximation).block(0).end().bytes;
     };
     Bytes longFrame = gray().bytes;
@@ -241,7 +249,8 @@ std::vector<Malformed> frameAndScanCases()
          "(4294967295). "},
         {"ZeroLines", JPEGStreamBuilder().marker(0xD8).frame(0xC0, 8, 0, {{1, 0x11, 0}}).bytes,
          SUPPORT + "JPEG with zero lines or samples per line. "},
-        {"ScanTooLong", gray().segment(0xDA, {1, 1, 0, 0, 63, 0, 0}).bytes, FORMAT + "Scan header larger than expected. "},
+        {"ScanTooLong", gray().segment(0xDA, {1, 1, 0, 0, 63, 0, 0}).bytes,
+         FORMAT + "Scan header larger than expected. "},
         {"ScanComponentCount", gray().scan({{1, 0}, {1, 0}}).bytes,
          FORMAT + "Sequential DCT scan does not have same number of components as frame. "},
         {"ScanComponentIdentifier", gray().scan({{2, 0}}).bytes,
@@ -256,7 +265,14 @@ std::vector<Malformed> frameAndScanCases()
         {"UndefinedHuffmanSlot", withScan({{1, 0x11}}, 0, 63, 0),
          "class ZARV::UninitializedException: JPEG huffman table not initialized. "},
         {"UndefinedQuantizationSlot",
-         JPEGStreamBuilder().marker(0xD8).frame(0xC0, 8, 8, {{1, 0x11, 2}}).standardTables().scan({{1, 0}}).block(0).end().bytes,
+         JPEGStreamBuilder()
+             .marker(0xD8)
+             .frame(0xC0, 8, 8, {{1, 0x11, 2}})
+             .standardTables()
+             .scan({{1, 0}})
+             .block(0)
+             .end()
+             .bytes,
          "class ZARV::UninitializedException: JPEG quantization table not initialized. "},
     };
 }
@@ -282,8 +298,7 @@ std::vector<Malformed> entropyCases()
         {"DCCategory12", bigDC.bytes, FORMAT + "More than 11 DC extend bits encountered. "},
         {"ACCategory11", bigAC.bytes, FORMAT + "More than 10 AC extend bits encountered. "},
         {"CodeIntoEmptySlot", sparse.bytes, FORMAT + "Invalid huffman code encountered. "},
-        {"RunPastCoefficient63",
-         scanOf([](JPEGStreamBuilder& f) { f.dc(0).zeroRun().zeroRun().zeroRun().ac(15, 1); }),
+        {"RunPastCoefficient63", scanOf([](JPEGStreamBuilder& f) { f.dc(0).zeroRun().zeroRun().zeroRun().ac(15, 1); }),
          FORMAT + "AC coefficient beyond the end of the block. "},
         {"ZeroRunPastCoefficient63",
          scanOf([](JPEGStreamBuilder& f) { f.dc(0).ac(0, 1).zeroRun().zeroRun().zeroRun().zeroRun(); }),

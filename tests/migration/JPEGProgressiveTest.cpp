@@ -83,9 +83,9 @@ TEST(JPEGProgressiveTest, RefinementRunsCountOnlyZeroHistory)
     file.ac(0, 1).ac(1, 1).ac(1, 1).endOfBands(1).align();
     file.scan({{1, 0x00}}, 1, 63, 0x10).ac(2, -1).bits(1, 1).bits(0, 1).endOfBands(2);
     file.bits(1, 1).bits(1, 1).bits(0, 1).end();
-    EXPECT_EQ(importBytes(file.bytes).samples,
-              importBytes(sequential(16, 8, {{{0, 0}, {1, 3}, {3, -2}, {5, -1}}, {{0, 0}, {1, 3}, {3, 3}, {5, 2}}}))
-                  .samples);
+    EXPECT_EQ(
+        importBytes(file.bytes).samples,
+        importBytes(sequential(16, 8, {{{0, 0}, {1, 3}, {3, -2}, {5, -1}}, {{0, 0}, {1, 3}, {3, 3}, {5, 2}}})).samples);
 }
 
 TEST(JPEGProgressiveTest, EndOfBandRunSpansBlocks)
@@ -133,7 +133,10 @@ struct Refusal {
 
 class JPEGProgressiveRefusalTest : public testing::TestWithParam<Refusal> {};
 
-TEST_P(JPEGProgressiveRefusalTest, Fails) { EXPECT_EQ(importFailure(GetParam().file), GetParam().failure); }
+TEST_P(JPEGProgressiveRefusalTest, Fails)
+{
+    EXPECT_EQ(importFailure(GetParam().file), GetParam().failure);
+}
 
 JPEGStreamBuilder progressiveColor()
 {

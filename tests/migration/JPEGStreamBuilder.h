@@ -65,8 +65,12 @@ public:
     JPEGStreamBuilder& frame(std::uint8_t code, std::uint16_t width, std::uint16_t height,
                              const std::vector<Component>& components)
     {
-        Bytes payload{8, std::uint8_t(height >> 8), std::uint8_t(height), std::uint8_t(width >> 8),
-                      std::uint8_t(width), std::uint8_t(components.size())};
+        Bytes payload{8,
+                      std::uint8_t(height >> 8),
+                      std::uint8_t(height),
+                      std::uint8_t(width >> 8),
+                      std::uint8_t(width),
+                      std::uint8_t(components.size())};
         for (const Component& c : components)
             payload.insert(payload.end(), {c.identifier, c.sampling, c.table});
         return segment(code, payload);
