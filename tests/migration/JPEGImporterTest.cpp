@@ -354,14 +354,14 @@ TEST(JPEGImporterTest, RestartIntervalCountsBlocksOfWholeMCUs)
     for (std::uint8_t mcu = 0; mcu < 3; ++mcu) {
         if (mcu == 2)
             file.align().marker(0xD0);
-        file.block(mcu == 2 ? 20 : 0);
+        file.block(mcu == 0 ? 10 : mcu == 2 ? 20 : 0);
         for (int i = 0; i < 5; ++i)
             file.block(0);
     }
     file.end();
     const Picture picture = importBytes(file.bytes);
-    EXPECT_EQ(picture.samples[3 * 32], 148); // predictors restart at the marker
-    EXPECT_EQ(picture.samples[0], 128);
+    EXPECT_EQ(picture.samples[0], 138);
+    EXPECT_EQ(picture.samples[3 * 32], 148); // the predictor restarts at the marker: 20, not 30
 }
 
 } // namespace
