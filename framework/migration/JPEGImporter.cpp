@@ -17,6 +17,29 @@ void deserializeBigEndian(ReadStream& stream, Serializable& object)
     object.serialize(serialization);
 }
 
+// The code of the next marker; fill bytes 0xFF before it are skipped. When
+// searching, anything up to it is skipped, 0xFF 0x00 included.
+std::uint8_t nextMarker(ReadStream& stream, bool searching)
+{
+    std::uint8_t code;
+    if (searching) {
+        do {
+            do
+                stream.read(&code, 1);
+            while (code != 0xFF && !stream.atEnd());
+            while (code == 0xFF && !stream.atEnd())
+                stream.read(&code, 1);
+        } while (code == 0x00 && !stream.atEnd());
+        return code;
+    }
+    stream.read(&code, 1);
+    if (code != 0xFF)
+        formatError("Expected start of marker segment. ");
+    while (code == 0xFF && !stream.atEnd())
+        stream.read(&code, 1);
+    return code;
+}
+
 } // namespace
 
 void JPEGImporter::read(DynamicBuffer& data, Metadata& metadata)
@@ -34,24 +57,8 @@ void JPEGImporter::read(DynamicBuffer& data, Metadata& metadata)
     for (;;) {
         if (stream.atEnd())
             formatError("Unexpected end of stream, no end of image segment detected. ");
-        std::uint8_t code;
-        if (searching) {
-            // Anything before the first marker is skipped, 0xFF 0x00 included.
-            do {
-                do
-                    stream.read(&code, 1);
-                while (code != 0xFF && !stream.atEnd());
-                while (code == 0xFF && !stream.atEnd())
-                    stream.read(&code, 1);
-            } while (code == 0x00 && !stream.atEnd());
-            searching = false;
-        } else {
-            stream.read(&code, 1);
-            if (code != 0xFF)
-                formatError("Expected start of marker segment. ");
-            while (code == 0xFF && !stream.atEnd())
-                stream.read(&code, 1);
-        }
+        const std::uint8_t code = nextMarker(stream, searching);
+        searching = false;
 
         if (code < 0xC0 || code == 0xFF)
             throw SupportException("JPEG marker " + hexadecimal(code));
