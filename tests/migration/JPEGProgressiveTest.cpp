@@ -53,6 +53,21 @@ TEST(JPEGProgressiveTest, DCSuccessiveApproximation)
     EXPECT_EQ(importBytes(refined.bytes).samples, importBytes(sequential(8, 8, {{{0, -5}}})).samples);
 }
 
+TEST(JPEGProgressiveTest, QuantizationIsTheTableAtTheEndOfTheImage)
+{
+    // Sequential blocks are dequantized as they are decoded, progressive
+    // ones at the end: a table replaced after the scan counts only there.
+    for (std::uint8_t code : {std::uint8_t(0xC0), std::uint8_t(0xC2)}) {
+        JPEGStreamBuilder file = JPEGStreamBuilder().grayHeader(8, 8, code);
+        if (code == 0xC0)
+            file.scan({{1, 0x00}}).block(10);
+        else
+            file.scan({{1, 0x00}}, 0, 0, 0x00).dc(10);
+        file.align().quantization(0, 4).end();
+        EXPECT_EQ(importBytes(file.bytes).samples, Bytes(64, code == 0xC0 ? 138 : 133));
+    }
+}
+
 TEST(JPEGProgressiveTest, ACRefinementKeepsTheSign)
 {
     // First pass with Al = 1: coefficient 1 decoded as -1 (stored -2),
