@@ -34,20 +34,20 @@ std::uint8_t clampToByte(float value)
     return std::uint8_t(std::min(value, 255.0f));
 }
 
-// Bilinear resampling with the corner samples of the plane on the corners of
-// the image (not centred chroma siting).
-Plane resample(const Plane& plane, std::uint32_t width, std::uint32_t height)
+// The plane itself when it has the image's size, else its bilinear
+// resampling into `scratch`, with the corner samples of the plane on the
+// corners of the image (not centred chroma siting).
+const Plane& fullSize(const Plane& plane, Plane& scratch, std::uint32_t width, std::uint32_t height)
 {
-    if (plane.width == width && plane.height == height)
+    const std::uint32_t w = plane.dimensions()[0], h = plane.dimensions()[1];
+    if (w == width && h == height)
         return plane;
     // A single row or column has no span to scale; it is sampled at 0.
-    const float sx = width > 1 ? float(plane.width - 1) * (1.0f / float(width - 1)) : 0.0f;
-    const float sy = height > 1 ? float(plane.height - 1) * (1.0f / float(height - 1)) : 0.0f;
-    auto p = [&](std::uint32_t x, std::uint32_t y) {
-        return x < plane.width && y < plane.height ? float(plane.at(x, y)) : 0.0f;
-    };
-    Plane result;
-    result.resize(width, height);
+    const float sx = width > 1 ? float(w - 1) * (1.0f / float(width - 1)) : 0.0f;
+    const float sy = height > 1 ? float(h - 1) * (1.0f / float(height - 1)) : 0.0f;
+    auto p = [&](std::uint32_t x, std::uint32_t y) { return x < w && y < h ? float(plane[y * w + x]) : 0.0f; };
+    resizePlane(scratch, {width, height});
+    unsigned char* target = scratch.data();
     for (std::uint32_t y = 0; y < height; ++y) {
         const float positionY = sy * float(y);
         const std::uint32_t y0 = std::uint32_t(positionY);
@@ -58,10 +58,10 @@ Plane resample(const Plane& plane, std::uint32_t width, std::uint32_t height)
             const float fx = positionX - float(x0);
             const float value = (1.0f - fy) * ((1.0f - fx) * p(x0, y0) + p(x0 + 1, y0) * fx) +
                                 ((1.0f - fx) * p(x0, y0 + 1) + p(x0 + 1, y0 + 1) * fx) * fy;
-            result.samples[std::size_t(y) * width + x] = clampToByte(value);
+            *target++ = clampToByte(value);
         }
     }
-    return result;
+    return scratch;
 }
 
 } // namespace
@@ -89,11 +89,10 @@ std::string hexadecimal(std::uint32_t value)
     return text;
 }
 
-void Plane::resize(std::uint32_t newWidth, std::uint32_t newHeight)
+void resizePlane(Plane& plane, Size size)
 {
-    width = newWidth;
-    height = newHeight;
-    samples.assign(std::size_t(newWidth) * newHeight, 0);
+    plane.resize(Tuple<2, unsigned>(size.first, size.second));
+    plane.fill(0);
 }
 
 void BlockReader::ByteUnstuffer::read(void* destination, std::uint64_t count)
@@ -335,11 +334,11 @@ void BlockReader::idctBlock(Plane& plane, Size origin, std::uint32_t component, 
             sum += kernel[k] * coefficientValues[k];
         sampleBytes[i] = clampToByte(sum + 128.5f);
     }
-    const std::uint32_t rows = origin.second < plane.height ? std::min(8u, plane.height - origin.second) : 0;
-    const std::uint32_t columns = origin.first < plane.width ? std::min(8u, plane.width - origin.first) : 0;
+    const std::uint32_t width = plane.dimensions()[0], height = plane.dimensions()[1];
+    const std::uint32_t rows = origin.second < height ? std::min(8u, height - origin.second) : 0;
+    const std::uint32_t columns = origin.first < width ? std::min(8u, width - origin.first) : 0;
     for (std::uint32_t y = 0; y < rows; ++y)
-        std::copy(sampleBytes + 8 * y, sampleBytes + 8 * y + columns,
-                  plane.samples.begin() + std::ptrdiff_t(std::size_t(origin.second + y) * plane.width + origin.first));
+        std::copy_n(sampleBytes + 8 * y, columns, plane.data() + std::size_t(origin.second + y) * width + origin.first);
 }
 
 void BlockReader::deliver(const Plane* const planes[3], DynamicBuffer& data, Metadata& metadata) const
@@ -353,18 +352,20 @@ void BlockReader::deliver(const Plane* const planes[3], DynamicBuffer& data, Met
     if (channels == 1) {
         const Plane& gray = *planes[0];
         for (std::uint32_t y = 0; y < imageHeight; ++y)
-            std::copy_n(gray.samples.begin() + std::ptrdiff_t(std::size_t(y) * gray.width), imageWidth, line(y));
+            std::copy_n(gray.data() + std::size_t(y) * imageWidth, imageWidth, line(y));
     } else {
-        const Plane luma = resample(*planes[0], imageWidth, imageHeight);
-        const Plane blue = resample(*planes[1], imageWidth, imageHeight);
-        const Plane red = resample(*planes[2], imageWidth, imageHeight);
+        Plane scratch[3];
+        const Plane& luma = fullSize(*planes[0], scratch[0], imageWidth, imageHeight);
+        const Plane& blue = fullSize(*planes[1], scratch[1], imageWidth, imageHeight);
+        const Plane& red = fullSize(*planes[2], scratch[2], imageWidth, imageHeight);
         const std::uint32_t r = layout.channelOrder[0], g = layout.channelOrder[1], b = layout.channelOrder[2];
         for (std::uint32_t y = 0; y < imageHeight; ++y) {
             std::uint8_t* pixel = line(y);
             for (std::uint32_t x = 0; x < imageWidth; ++x, pixel += layout.bytesPerPixel) {
-                const float l = float(luma.at(x, y));
-                const float cb = float(blue.at(x, y)) - 128.0f;
-                const float cr = float(red.at(x, y)) - 128.0f;
+                const std::uint32_t at = y * imageWidth + x;
+                const float l = float(luma[at]);
+                const float cb = float(blue[at]) - 128.0f;
+                const float cr = float(red[at]) - 128.0f;
                 pixel[r] = clampToByte(l + 1.402f * cr);
                 pixel[g] = clampToByte((l - 0.3441f * cb) - 0.7141f * cr);
                 pixel[b] = clampToByte(l + 1.772f * cb);

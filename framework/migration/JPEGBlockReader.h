@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/Signal.h"
 #include "framework/migration/HuffmanTree.h"
 #include "framework/migration/JPEGBitReader.h"
 #include "framework/migration/JPEGHeaders.h"
@@ -28,15 +29,10 @@ std::uint32_t ceilDivide(std::uint64_t value, std::uint64_t divisor);
 // A component's share of the image: ceil(X * H / Hmax) by ceil(Y * V / Vmax).
 Size componentSize(Size imageSize, Size sampling, Size maxSampling);
 
-// One component's samples, row by row from the top of the picture.
-struct Plane {
-    void resize(std::uint32_t width, std::uint32_t height);
-    std::uint8_t at(std::uint32_t x, std::uint32_t y) const { return samples[std::size_t(y) * width + x]; }
-
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> samples;
-};
+// One component's samples, (width, height), rows from the top of the picture.
+using Plane = Signal<2, unsigned char>;
+// A zeroed plane of the given size.
+void resizePlane(Plane& plane, Size size);
 
 // Decoding state shared by the sequential and progressive modes of one image.
 class BlockReader {

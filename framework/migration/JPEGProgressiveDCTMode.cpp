@@ -212,7 +212,7 @@ void ProgressiveDCTMode::finish(DynamicBuffer& data, Metadata& metadata)
     std::int16_t copy[64];
     for (std::uint32_t i = 0; i < reader.componentCount(); ++i) {
         Component& component = components[i];
-        planes[i].resize(component.size.first, component.size.second);
+        resizePlane(planes[i], component.size);
         for (std::uint32_t by = 0; by < component.blocksDown; ++by)
             for (std::uint32_t bx = 0; bx < component.blocksAcross; ++bx) {
                 const std::int16_t* block = component.block(by * component.blocksAcross + bx);

@@ -10,8 +10,7 @@ void SequentialDCTMode::addComponent(std::uint32_t index, std::uint8_t identifie
     Component& component = components[index];
     component.identifier = identifier;
     component.sampling = sampling;
-    const Size size = componentSize(imageSize, sampling, maxSampling);
-    component.plane.resize(size.first, size.second);
+    resizePlane(component.plane, componentSize(imageSize, sampling, maxSampling));
 }
 
 bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
