@@ -25,7 +25,8 @@ private:
     std::uint32_t remaining = 0;
 };
 
-// T.81 EXTEND: maps an s-bit magnitude category value to its signed value.
+// EXTEND of the JPEG standard: maps an s-bit magnitude category value to its
+// signed value.
 std::int32_t extend(std::uint32_t v, std::uint32_t s);
 
 } // namespace ZARV::Migration::JPEG
