@@ -2,9 +2,10 @@
 
 #include "fuzz/FuzzTarget.h"
 
+#include "app/QuiltoSubcommand.h"
+#include "app/RgbPicture.h"
 #include "framework/migration/Codecs.h"
 #include "framework/migration/ImageLayout.h"
-#include "framework/migration/ImageMetadata.h"
 #include "framework/stream/BufferStream.h"
 
 #include <cstdio>
@@ -14,9 +15,10 @@
 namespace Fuzz {
 
 // Reads the bytes as the picture loader reads a file: the importer is chosen
-// by the file name, or by content when the name is empty, and reads from
-// the start. A codec's buffer must be exactly as large as its metadata says,
-// since the commands index it by that layout.
+// by the file name, or by content when the name is empty, and reads from the
+// start. The picture and palette commands then take every picture apart by
+// its layout, so that step runs too. A codec's buffer must be exactly as
+// large as its metadata says; the native container promises nothing of the kind.
 inline int readPicture(const std::uint8_t* data, std::size_t size, const std::string& fileName, bool checkLayout)
 {
     return refuseCleanly([&] {
@@ -28,17 +30,17 @@ inline int readPicture(const std::uint8_t* data, std::size_t size, const std::st
             return;
         stream.seek(0);
         importer->attach(stream);
-        ZARV::IncrementalBuffer pixels;
-        ImageMetadata metadata;
-        importer->read(pixels, metadata);
-        if (!checkLayout)
-            return;
-        const ImageLayout layout(metadata);
-        if (std::uint64_t(layout.bytesPerLine) * layout.height != pixels.size()) {
-            std::fprintf(stderr, "buffer of %u bytes for %u lines of %u bytes\n", pixels.size(), layout.height,
-                         layout.bytesPerLine);
-            std::abort();
+        Quilto::ImageRequest request;
+        importer->read(request.data, request.metadata);
+        if (checkLayout) {
+            const ImageLayout layout(request.metadata);
+            if (std::uint64_t(layout.bytesPerLine) * layout.height != request.data.size()) {
+                std::fprintf(stderr, "buffer of %u bytes for %u lines of %u bytes\n", request.data.size(),
+                             layout.height, layout.bytesPerLine);
+                std::abort();
+            }
         }
+        Quilto::rgbPicture(request);
     });
 }
 

@@ -1,11 +1,12 @@
-// Inputs the fuzz harnesses found, each read the way its harness reads it.
-// Every one must end in a framework exception without claiming memory its
-// bytes could not fill.
+// Inputs the fuzz harnesses found, and inputs that declare far more than they
+// hold, each read the way its harness reads it. Every one must end in a
+// framework exception without claiming memory its bytes could not fill.
 
 #include "framework/core/Exception.h"
 #include "framework/migration/Codecs.h"
 #include "framework/migration/ImageMetadata.h"
 #include "framework/stream/BufferStream.h"
+#include "tests/migration/PNGTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,8 @@ TEST_P(PictureRegressionTest, RefusedWithinMemoryItsBytesCouldFill)
 
 const std::string endOfBuffer = "Attempted to read over end of buffer. ";
 
+std::string text(const DeflateTest::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
 INSTANTIATE_TEST_SUITE_P(
     Found, PictureRegressionTest,
     testing::Values(
@@ -86,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"netpbmBitmapRowOf4GiB", "input.pnm",
              "P4\n-1" + std::string(26, '\0') + "1\n3\n" + std::string(4, '\0') + "\xFF\xC0",
              endOfBuffer},
-        Case{"netpbmGrayRowOf4GiB", "input.pnm", "P5 4294967295 1 255\nab", endOfBuffer}),
+        Case{"netpbmGrayRowOf4GiB", "input.pnm", "P5 4294967295 1 255\nab", endOfBuffer},
+        Case{"pngOf3GiBInOneByte", "input.png",
+             text(PNGTest::FileBuilder().header(60000, 60000, 8, 0).imageData({0}).end().bytes),
+             "png : image data size missmatch"},
+        Case{"nativeOf4GiBInOneByte", "input", std::string("\"Width\"=\"1\"\n\0\xFF\xFF\xFF\xFFx", 18),
+             endOfBuffer}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
