@@ -45,7 +45,9 @@ const Plane& fullSize(const Plane& plane, Plane& scratch, std::uint32_t width, s
     // A single row or column has no span to scale; it is sampled at 0.
     const float sx = width > 1 ? float(w - 1) * (1.0f / float(width - 1)) : 0.0f;
     const float sy = height > 1 ? float(h - 1) * (1.0f / float(height - 1)) : 0.0f;
-    auto p = [&](std::uint32_t x, std::uint32_t y) { return x < w && y < h ? float(plane[y * w + x]) : 0.0f; };
+    // Reads beyond the last row or column repeat it: a position that rounds a
+    // hair past the edge must not blend in black and darken the border.
+    auto p = [&](std::uint32_t x, std::uint32_t y) { return float(plane[std::min(y, h - 1) * w + std::min(x, w - 1)]); };
     resizePlane(scratch, {width, height});
     unsigned char* target = scratch.data();
     for (std::uint32_t y = 0; y < height; ++y) {

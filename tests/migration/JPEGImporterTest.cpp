@@ -84,15 +84,20 @@ TEST(JPEGImporterTest, SixBlockMCUOrder)
     const Picture picture = importBytes(file.bytes);
     ASSERT_EQ(picture.channels, 3u);
     const auto pixel = [&](std::uint32_t x, std::uint32_t y) { return picture.samples[3 * (16 * y + x)]; };
-    // The last row and column are left out: the resampling position there
-    // rounds just past the plane, where samples count as 0.
     EXPECT_EQ(pixel(0, 0), 108);
     EXPECT_EQ(pixel(8, 0), 138);
     EXPECT_EQ(pixel(0, 8), 168);
     EXPECT_EQ(pixel(8, 8), 158);
-    // Neutral chroma: gray.
+    // The resampling position of the last row and column rounds a hair past
+    // the chroma plane; the edge is repeated there, so the border stays flat.
+    EXPECT_EQ(pixel(15, 15), 158);
+    EXPECT_EQ(pixel(15, 0), 138);
+    // Neutral chroma: gray, up to the far corner.
     EXPECT_EQ(picture.samples[1], 108);
     EXPECT_EQ(picture.samples[2], 108);
+    const std::size_t last = 3 * (16 * 16 - 1);
+    EXPECT_EQ(picture.samples[last + 1], picture.samples[last]);
+    EXPECT_EQ(picture.samples[last + 2], picture.samples[last]);
 }
 
 TEST(JPEGImporterTest, ChromaIsResampledWithCornersAligned)
