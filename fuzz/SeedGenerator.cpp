@@ -14,6 +14,7 @@
 #include "framework/stream/Crc32.h"
 #include "resources/BuiltinArchive.h"
 #include "tests/migration/DeflateTestSupport.h"
+#include "tests/migration/JPEGOracle.h"
 #include "tests/migration/PNGTestSupport.h"
 
 #include <filesystem>
@@ -139,6 +140,40 @@ Corpus netPBMSeeds()
     }
     // Comments and other whitespace, which the writer never makes.
     corpus["comments"] = bytesOf(std::string("P5\n# comment\n3#after a token\n\t2\r255\n") + "abcdef");
+    return corpus;
+}
+
+// Baseline and progressive files from libjpeg, in the samplings and restart
+// intervals the decoder handles.
+Corpus jpegSeeds()
+{
+    const auto draw = [](std::uint32_t width, std::uint32_t height, std::uint32_t channels) {
+        JPEGOracle::Picture picture{width, height, channels, {}};
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                for (std::uint32_t c = 0; c < channels; ++c)
+                    picture.samples.push_back(std::uint8_t(x * 19 + y * 7 * (c + 1) + (x * y) % 23));
+        return picture;
+    };
+    const auto color = draw(19, 13, 3);
+    const auto gray = draw(11, 9, 1);
+    const struct {
+        const char* name;
+        bool colored;
+        JPEGOracle::Encoding encoding;
+    } files[] = {
+        {"gray", false, {false, 90, 1, 1, 0}},
+        {"gray-progressive", false, {true, 75, 1, 1, 0}},
+        {"color", true, {false, 85, 1, 1, 0}},
+        {"color-420", true, {false, 60, 2, 2, 0}},
+        {"color-422-restarts", true, {false, 90, 2, 1, 2}},
+        {"color-440", true, {false, 90, 1, 2, 0}},
+        {"progressive", true, {true, 80, 1, 1, 0}},
+        {"progressive-420-restarts", true, {true, 70, 2, 2, 3}},
+    };
+    Corpus corpus;
+    for (const auto& file : files)
+        corpus[file.name] = JPEGOracle::encode(file.colored ? color : gray, file.encoding);
     return corpus;
 }
 
@@ -325,6 +360,7 @@ int main(int argc, char** argv)
     const std::map<std::string, Corpus> corpora = {
         {"InflateFuzzer", inflateSeeds()},
         {"PNGFuzzer", pngSeeds()},
+        {"JPEGFuzzer", jpegSeeds()},
         {"NativeFuzzer", nativeSeeds()},
         {"NetPBMFuzzer", netPBMSeeds()},
         {"ArchiveFuzzer", archiveSeeds()},

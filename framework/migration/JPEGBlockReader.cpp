@@ -169,7 +169,7 @@ void BlockReader::installQuantizationTable(const QuantizationTable& table)
     slot.defined = true;
 }
 
-void BlockReader::startFrame(const FrameHeader& frame, bool progressive)
+void BlockReader::startFrame(const FrameHeader& frame, bool progressive, std::uint64_t bytesLeft)
 {
     const std::uint32_t count = std::uint32_t(frame.components.size());
     // A single component is one block per MCU whatever its header says.
@@ -193,6 +193,19 @@ void BlockReader::startFrame(const FrameHeader& frame, bool progressive)
     if (imageBytes > 0xFFFFFFFFu)
         throw SpaceException<std::uint64_t>(imageBytes, 0xFFFFFFFFu);
 
+    // Every block costs at least one bit (its DC code) in every kind of
+    // frame, so a header that promises more blocks than the data left can
+    // hold is refused before its planes or coefficients are allocated.
+    const Size size{frame.samplesPerLine, frame.lines};
+    std::uint64_t frameBlocks = 0;
+    for (const FrameHeader::ImageComponent& component : frame.components) {
+        const Size sampling = count == 1 ? Size{1, 1} : Size{component.horizontal(), component.vertical()};
+        const Size samples = componentSize(size, sampling, {hMax, vMax});
+        frameBlocks += std::uint64_t(ceilDivide(samples.first, 8)) * ceilDivide(samples.second, 8);
+    }
+    if ((frameBlocks + 7) / 8 > bytesLeft)
+        formatError("Frame has more blocks than the data left can hold. ");
+
     if (progressive)
         mode = std::make_unique<ProgressiveDCTMode>(*this);
     else
@@ -203,7 +216,6 @@ void BlockReader::startFrame(const FrameHeader& frame, bool progressive)
     mcuColumns = ceilDivide(imageWidth, 8 * hMax);
     mcuRows = ceilDivide(imageHeight, 8 * vMax);
     blocksPerMCU = blocks;
-    const Size size{imageWidth, imageHeight};
     mode->setImage(size);
     for (std::uint32_t i = 0; i < count; ++i) {
         const FrameHeader::ImageComponent& component = frame.components[i];

@@ -78,7 +78,8 @@ public:
     std::uint32_t restartIntervalLength() const { return restartInterval; }
 
     // Frame setup: makes the mode and declares the components to it.
-    void startFrame(const FrameHeader& frame, bool progressive);
+    // bytesLeft bounds the entropy-coded data that can follow the header.
+    void startFrame(const FrameHeader& frame, bool progressive, std::uint64_t bytesLeft);
     // Decodes the entropy-coded data that follows a scan header in `stream`.
     bool decodeScan(ReadStream& stream, const ScanHeader& scan);
     void finish(DynamicBuffer& data, Metadata& metadata);

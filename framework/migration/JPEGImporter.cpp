@@ -40,6 +40,13 @@ std::uint8_t nextMarker(ReadStream& stream, bool searching)
     return code;
 }
 
+// Only a stream that knows its size can tell how much data may follow.
+std::uint64_t bytesLeft(ReadStream& stream)
+{
+    auto* random = dynamic_cast<RandomReadStream*>(&stream);
+    return random ? random->size() - random->tell() : ~std::uint64_t(0);
+}
+
 } // namespace
 
 void JPEGImporter::read(DynamicBuffer& data, Metadata& metadata)
@@ -87,7 +94,7 @@ void JPEGImporter::read(DynamicBuffer& data, Metadata& metadata)
                 throw SupportException("JPEG with other than 8-bit sample precision");
             if (frame.components.size() != 1 && frame.components.size() != 3)
                 throw SupportException("JPEG with channels other than 1 or 3");
-            reader.startFrame(frame, code == 0xC2);
+            reader.startFrame(frame, code == 0xC2, bytesLeft(stream));
             break;
         case 0xC4:
             while (!payload.atEnd()) {

@@ -16,6 +16,9 @@
 
 namespace {
 
+// A few pieces of a reader's read-ahead; far below the sizes the inputs declare.
+constexpr std::size_t allocationLimit = 4u << 20;
+
 // The largest single allocation since the last reset.
 std::size_t largestRequest = 0;
 
@@ -23,6 +26,9 @@ void* allocate(std::size_t size)
 {
     if (size > largestRequest)
         largestRequest = size;
+    // Refused rather than granted, so that a failing case costs no memory.
+    if (size > allocationLimit)
+        throw std::bad_alloc();
     if (void* block = std::malloc(size == 0 ? 1 : size))
         return block;
     throw std::bad_alloc();
@@ -40,9 +46,6 @@ void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 namespace {
 
 using namespace ZARV;
-
-// A few pieces of a reader's read-ahead; far below the sizes the inputs declare.
-constexpr std::size_t allocationLimit = 4u << 20;
 
 struct Case {
     const char* name;
@@ -73,12 +76,23 @@ TEST_P(PictureRegressionTest, RefusedWithinMemoryItsBytesCouldFill)
         importer->read(pixels, metadata);
     } catch (const Exception& e) {
         message = e.message();
+    } catch (const std::bad_alloc&) {
+        message = "allocation refused";
     }
-    EXPECT_LT(largestRequest, allocationLimit);
+    EXPECT_LE(largestRequest, allocationLimit);
     EXPECT_EQ(message, c.message);
 }
 
 const std::string endOfBuffer = "Attempted to read over end of buffer. ";
+
+const std::string jpegTooManyBlocks = "jpeg : Frame has more blocks than the data left can hold. ";
+
+// Every byte of a literal, NULs included.
+template <std::size_t N>
+std::string literal(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
 
 std::string text(const DeflateTest::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -90,10 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
              "P4\n-1" + std::string(26, '\0') + "1\n3\n" + std::string(4, '\0') + "\xFF\xC0",
              endOfBuffer},
         Case{"netpbmGrayRowOf4GiB", "input.pnm", "P5 4294967295 1 255\nab", endOfBuffer},
+        // 65535 lines of 56587 samples: 3.7 GB of plane, 7.4 GB of progressive coefficients.
+        Case{"jpegSequentialFrameOf3GiB", "input.jpg",
+             literal("\xFF\xD8\xFF\xC0\x00\x0B\x08\xFF\xFF\xDD\x0B\x01\x01\x11\x00\xFF\xD9"), jpegTooManyBlocks},
+        Case{"jpegProgressiveFrameOf7GiB", "input.jpg",
+             literal("\xFF\xD8\xFF\xC2\x00\x0B\x08\xFF\xFF\xDD\x0B\x01\x01\x11\x00\xFF\xD9"), jpegTooManyBlocks},
         Case{"pngOf3GiBInOneByte", "input.png",
              text(PNGTest::FileBuilder().header(60000, 60000, 8, 0).imageData({0}).end().bytes),
              "png : image data size missmatch"},
-        Case{"nativeOf4GiBInOneByte", "input", std::string("\"Width\"=\"1\"\n\0\xFF\xFF\xFF\xFFx", 18),
+        Case{"nativeOf4GiBInOneByte", "input", literal("\"Width\"=\"1\"\n\0\xFF\xFF\xFF\xFFx"),
              endOfBuffer}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
