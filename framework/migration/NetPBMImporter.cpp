@@ -6,8 +6,6 @@
 #include "framework/text/Matcher.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 namespace ZARV::Migration {
 
@@ -159,13 +157,10 @@ void NetPBMImporter::read(DynamicBuffer& data, Metadata& metadata)
             const std::uint32_t piece = std::min(rowPiece, bytesPerLine - done);
             readPiece(stream, data.grow(piece), piece);
         }
-    std::vector<std::uint8_t> swap(bytesPerLine);
+    // In place: a scratch row would be claimed even for a picture without rows.
     for (std::uint32_t top = 0; top < header.height / 2; ++top) {
         std::uint8_t* a = data.data(top * bytesPerLine);
-        std::uint8_t* b = data.data((header.height - 1 - top) * bytesPerLine);
-        std::memcpy(swap.data(), a, bytesPerLine);
-        std::memcpy(a, b, bytesPerLine);
-        std::memcpy(b, swap.data(), bytesPerLine);
+        std::swap_ranges(a, a + bytesPerLine, data.data((header.height - 1 - top) * bytesPerLine));
     }
 }
 

@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
              "P4\n-1" + std::string(26, '\0') + "1\n3\n" + std::string(4, '\0') + "\xFF\xC0",
              endOfBuffer},
         Case{"netpbmGrayRowOf4GiB", "input.pnm", "P5 4294967295 1 255\nab", endOfBuffer},
+        // No rows to read, yet a scratch row of 4 GiB to turn them over.
+        Case{"netpbmNoRowsOf4GiB", "input.pnm", "P4\n-3\n0\n", "no exception"},
         // 65535 lines of 56587 samples: 3.7 GB of plane, 7.4 GB of progressive coefficients.
         Case{"jpegSequentialFrameOf3GiB", "input.jpg",
              literal("\xFF\xD8\xFF\xC0\x00\x0B\x08\xFF\xFF\xDD\x0B\x01\x01\x11\x00\xFF\xD9"), jpegTooManyBlocks},
