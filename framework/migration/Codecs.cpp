@@ -1,0 +1,81 @@
+#include "framework/migration/Codecs.h"
+
+#include "framework/migration/NativeImporter.h"
+
+#include <algorithm>
+
+namespace ZARV::Migration {
+
+namespace {
+
+const Codec* codecForName(const std::string& fileName)
+{
+    const auto found = extension(fileName);
+    if (!found)
+        return nullptr;
+    for (const Codec& codec : codecTable())
+        if (std::find(codec.extensions.begin(), codec.extensions.end(), *found) != codec.extensions.end())
+            return &codec;
+    return nullptr;
+}
+
+// Compares byte by byte, so a short stream is simply no match.
+bool startsWith(RandomReadStream& stream, const std::string& signature)
+{
+    stream.seek(0);
+    for (const char expected : signature) {
+        if (stream.atEnd())
+            return false;
+        char byte;
+        stream.read(&byte, 1);
+        if (byte != expected)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> extension(const std::string& fileName)
+{
+    const auto stop = fileName.rfind('.');
+    if (stop == std::string::npos)
+        return std::nullopt;
+    std::string text = fileName.substr(stop + 1);
+    // Byte-wise, as the "C" locale lower-cases.
+    for (char& byte : text)
+        if (byte >= 'A' && byte <= 'Z')
+            byte = char(byte - 'A' + 'a');
+    return text;
+}
+
+std::unique_ptr<DataExporter> exporterForName(const std::string& fileName)
+{
+    const Codec* codec = codecForName(fileName);
+    return std::unique_ptr<DataExporter>(codec && codec->exporter ? codec->exporter() : nullptr);
+}
+
+std::unique_ptr<DataImporter> importerForName(const std::string& fileName)
+{
+    const Codec* codec = codecForName(fileName);
+    return std::unique_ptr<DataImporter>(codec && codec->importer ? codec->importer() : nullptr);
+}
+
+std::unique_ptr<DataImporter> importerForData(RandomReadStream& stream)
+{
+    for (const Codec& codec : codecTable())
+        if (!codec.signature.empty() && codec.importer && startsWith(stream, codec.signature))
+            return std::unique_ptr<DataImporter>(codec.importer());
+    stream.seek(0);
+    if (nativeScore(stream) > 0)
+        return std::make_unique<NativeImporter>();
+    return nullptr;
+}
+
+std::unique_ptr<DataImporter> importerFor(const std::string& fileName, RandomReadStream& stream)
+{
+    auto importer = importerForName(fileName);
+    return importer ? std::move(importer) : importerForData(stream);
+}
+
+} // namespace ZARV::Migration

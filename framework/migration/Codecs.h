@@ -1,0 +1,49 @@
+#pragma once
+
+#include "framework/migration/DataExporter.h"
+#include "framework/migration/DataImporter.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ZARV::Migration {
+
+// A codec known to the selection functions; the rows live in CodecTable.cpp.
+struct Codec {
+    // Lower-case file-name extensions.
+    std::vector<std::string> extensions;
+    // Leading bytes that identify the data; empty when it is recognised by name only.
+    std::string signature;
+    DataImporter* (*importer)();
+    // None when the codec only reads.
+    DataExporter* (*exporter)();
+};
+
+const std::vector<Codec>& codecTable();
+
+template <class T>
+DataImporter* newImporter()
+{
+    return new T;
+}
+
+template <class T>
+DataExporter* newExporter()
+{
+    return new T;
+}
+
+// The text after the last full stop, lower-cased; none without a full stop.
+std::optional<std::string> extension(const std::string& fileName);
+
+std::unique_ptr<DataExporter> exporterForName(const std::string& fileName);
+std::unique_ptr<DataImporter> importerForName(const std::string& fileName);
+// Tries the codec signatures in table order, then the native container; the
+// stream is rewound before each test and left wherever the last test stopped.
+std::unique_ptr<DataImporter> importerForData(RandomReadStream& stream);
+// By name, else by content.
+std::unique_ptr<DataImporter> importerFor(const std::string& fileName, RandomReadStream& stream);
+
+} // namespace ZARV::Migration

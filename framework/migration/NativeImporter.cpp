@@ -1,0 +1,122 @@
+#include "framework/migration/NativeImporter.h"
+
+#include "framework/core/Exception.h"
+#include "framework/stream/Serialization.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ZARV::Migration {
+
+namespace {
+
+char readByte(ReadStream& stream)
+{
+    char byte;
+    stream.read(&byte, 1);
+    return byte;
+}
+
+void skipPastByte(ReadStream& stream, char stop)
+{
+    while (readByte(stream) != stop) {
+    }
+}
+
+std::string readUpTo(ReadStream& stream, char stop)
+{
+    std::string text;
+    for (char byte = readByte(stream); byte != stop; byte = readByte(stream))
+        text.push_back(byte);
+    return text;
+}
+
+} // namespace
+
+std::string unescape(const std::string& text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            plain.push_back(text[i]);
+            continue;
+        }
+        if (++i == text.size())
+            throw UnexpectedEndException("escape character");
+        if (text[i] == '\'')
+            plain.push_back('"');
+        else if (text[i] == '0')
+            plain.push_back('\0');
+        else if (text[i] == '\\')
+            plain.push_back('\\');
+    }
+    return plain;
+}
+
+void NativeMetaImporter::readMeta(Metadata& metadata)
+{
+    ReadStream& stream = input();
+    for (char byte = readByte(stream); byte != '\0'; byte = readByte(stream)) {
+        if (byte != '"')
+            continue;
+        const std::string key = readUpTo(stream, '"');
+        skipPastByte(stream, '=');
+        skipPastByte(stream, '"');
+        const std::string value = readUpTo(stream, '"');
+        metadata.set(unescape(key), unescape(value));
+        skipPastByte(stream, '\n');
+    }
+    headerRead = true;
+}
+
+void NativeImporter::read(DynamicBuffer& data, Metadata& metadata)
+{
+    readMeta(metadata);
+    // The wire form of a buffer is exactly the count and the bytes.
+    Deserializer deserializer(input());
+    deserializer(data);
+    headerRead = false;
+}
+
+void NativeImporter::readData(DynamicBuffer& data)
+{
+    if (!headerRead)
+        throw InsufficientMetaException("Meta data not provided before attempting to read data.");
+    std::uint32_t count = 0;
+    Deserializer deserializer(input());
+    deserializer(count);
+    if (count != data.size())
+        throw UnexpectedValueException(std::to_string(count), std::to_string(data.size()));
+    input().read(data.data(), count);
+    headerRead = false;
+}
+
+double nativeScore(ReadStream& stream)
+{
+    const std::uint32_t limit = 16384;
+    std::vector<char> bytes(limit);
+    const char nul = '\0';
+    const std::uint64_t count = readUntil(stream, bytes.data(), limit, &nul, 1);
+    if (count < 7)
+        return 0;
+    if (count == limit && bytes[limit - 1] != '\0')
+        return 0.1;
+    // Each header line leaves quote, quote, equals, quote, quote; with the quote
+    // runs shrunk that is quote, equals, quote.
+    std::uint64_t marks = 0, shrunk = 0;
+    char previous = '\0';
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const char byte = bytes[i];
+        if (byte != '"' && byte != '=')
+            continue;
+        ++marks;
+        if (byte != '"' || previous != '"')
+            ++shrunk;
+        previous = byte;
+    }
+    if (marks == 0 || marks % 5 != 0)
+        return 0;
+    return shrunk % 3 == 0 ? 1.0 : 0;
+}
+
+} // namespace ZARV::Migration

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ZARV {
+
+// CRC-32 of ISO-HDLC (reflected polynomial 0xEDB88320), as zlib and PNG use it.
+// The caller resets to 0xFFFFFFFF, updates, and complements value().
+class Crc32 {
+public:
+    Crc32();
+    void reset(std::uint32_t value) { current = value; }
+    void update(const void* bytes, std::uint64_t count);
+    std::uint32_t value() const { return current; }
+
+private:
+    std::uint32_t table[256];
+    std::uint32_t current = 0xFFFFFFFF;
+};
+
+} // namespace ZARV

@@ -1,0 +1,7 @@
+#include "framework/stream/Package.h"
+
+namespace ZARV {
+
+bool Package::exists(const std::string& name) { return openReader(name) != nullptr; }
+
+} // namespace ZARV
