@@ -142,8 +142,10 @@ void CoverageShape::addCap(const Ellipse& e, std::int32_t r, float x1, float x2)
     }
 }
 
-void CoverageShape::addEllipse(float cx, float cy, float rx, float ry)
+void CoverageShape::addEllipse(const Hyperellipsoid<2, float>& ellipse)
 {
+    const float cx = ellipse.centre[0], cy = ellipse.centre[1];
+    const float rx = ellipse.radii[0], ry = ellipse.radii[1];
     // Keeps every row and column number within 32 bits.
     const float limit = 1073741824.0f;
     if (!(std::fabs(cx) < limit && std::fabs(cy) < limit && rx >= 0.0f && rx < limit && ry >= 0.0f && ry < limit))
@@ -198,8 +200,10 @@ void CoverageShape::addEllipse(float cx, float cy, float rx, float ry)
         addCap(e, r, cx - a, cx + a);
 }
 
-void CoverageShape::clip(std::int32_t x0, std::int32_t y0, std::int32_t width, std::int32_t height)
+void CoverageShape::clip(const Hyperrectangle<2, int>& box)
 {
+    const std::int32_t x0 = box.origin[0], y0 = box.origin[1];
+    const std::int32_t width = box.size[0], height = box.size[1];
     const auto count = [&] { return std::int64_t(rows.size()); };
     const std::int64_t below = std::min(count(), std::int64_t(firstRow) + count() - y0 - height);
     if (below > 0)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "framework/core/Hyperellipsoid.h"
+#include "framework/core/Hyperrectangle.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -28,8 +31,9 @@ public:
     void ensureRows(float top, float bottom);
     // Inserts by first; a record sharing one pixel with an existing one is merged into it.
     void addSpan(Row& row, CoverageSpan span);
-    void addEllipse(float cx, float cy, float rx, float ry);
-    void clip(std::int32_t x0, std::int32_t y0, std::int32_t width, std::int32_t height);
+    void addEllipse(const Hyperellipsoid<2, float>& ellipse);
+    // Keeps only what lies in the box.
+    void clip(const Hyperrectangle<2, int>& box);
     // Keeps the columns lo to hi, keeping the row's inside filled where edges were cut away.
     static void clipRow(Row& row, std::int32_t lo, std::int32_t hi);
 
