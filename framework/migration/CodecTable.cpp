@@ -1,11 +1,15 @@
 #include "framework/migration/Codecs.h"
+#include "framework/migration/PNGExporter.h"
+#include "framework/migration/PNGImporter.h"
 
 namespace ZARV::Migration {
 
 // Signatures are tested in row order: PNG comes before JPEG.
 const std::vector<Codec>& codecTable()
 {
-    static const std::vector<Codec> table = {};
+    static const std::vector<Codec> table = {
+        {{"png"}, std::string("\x89PNG\r\n\x1a\n", 8), newImporter<PNGImporter>, newExporter<PNGExporter>},
+    };
     return table;
 }
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "framework/stream/Serialization.h"
+
+#include <cstdint>
+
+namespace ZARV {
+
+class Buffer;
+class IncrementalBuffer;
+class WriteStream;
+
+namespace Migration {
+
+class Inflater;
+
+// Writes `input` as DEFLATE stored blocks: no compression is attempted.
+void deflateStored(const Buffer& input, WriteStream& stream);
+
+namespace PNG {
+
+// CMF and FLG; the dictionary identifier is present only when the check
+// bits are right and FLG asks for a preset dictionary.
+class ZlibHeader : public Serializable {
+public:
+    void serialize(Serialization& serialization) override;
+
+    uint8_t cmf = 0;
+    uint8_t flg = 0;
+    uint32_t dictionary = 0;
+};
+
+class ZlibChecksum : public Serializable {
+public:
+    void serialize(Serialization& serialization) override;
+
+    uint32_t adler = 0;
+};
+
+uint32_t adler32(const uint8_t* bytes, uint32_t count);
+
+// Inflates the zlib stream in `data` into `output`. Data that inflates to
+// more than `expectedSize` bytes is cut short there, unchecked, with more
+// than `expectedSize` bytes in `output`, so the caller's size check rejects
+// it without the whole stream being inflated.
+void readZlib(Inflater& inflater, const Buffer& data, uint32_t expectedSize, IncrementalBuffer& output);
+
+void writeZlib(const Buffer& input, WriteStream& stream);
+
+} // namespace PNG
+} // namespace Migration
+} // namespace ZARV

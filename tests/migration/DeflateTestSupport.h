@@ -1,0 +1,95 @@
+#pragma once
+
+// Helpers shared by the DEFLATE, zlib and PNG tests: pictures and byte
+// patterns drawn in code, and a writer for hand-made DEFLATE bit streams.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace DeflateTest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Deterministic pseudo-random bytes (a linear congruential generator).
+inline Bytes noise(size_t count, uint32_t seed) {
+    Bytes bytes(count);
+    for (uint8_t& byte : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = uint8_t(seed >> 24);
+    }
+    return bytes;
+}
+
+// Text made of a few words in a pseudo-random order: plenty of matches of
+// varied lengths and distances.
+inline Bytes prose(size_t count) {
+    static const char* const words[] = {"quilt ", "bead ", "pegboard ", "fuse ", "palette ", "hexagon ",
+                                        "square ", "layer ", "colour ", "iron\n"};
+    Bytes bytes;
+    uint32_t seed = 7;
+    while (bytes.size() < count) {
+        seed = seed * 1103515245u + 12345u;
+        const char* word = words[(seed >> 16) % 10];
+        bytes.insert(bytes.end(), word, word + std::string(word).size());
+    }
+    bytes.resize(count);
+    return bytes;
+}
+
+// Collects a DEFLATE bit stream: fields least significant bit first, Huffman
+// codes most significant bit first, as the format packs them.
+class BitStream {
+public:
+    BitStream& bits(uint32_t value, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            push((value >> i) & 1);
+        }
+        return *this;
+    }
+    BitStream& code(uint32_t value, uint32_t length) {
+        for (uint32_t i = length; i-- > 0;) {
+            push((value >> i) & 1);
+        }
+        return *this;
+    }
+    // Fixed literal/length code of a symbol.
+    BitStream& fixed(uint32_t symbol) {
+        if (symbol < 144) return code(0x30 + symbol, 8);
+        if (symbol < 256) return code(0x190 + symbol - 144, 9);
+        if (symbol < 280) return code(symbol - 256, 7);
+        return code(0xC0 + symbol - 280, 8);
+    }
+    Bytes bytes() const { return data; }
+
+private:
+    void push(uint32_t bit) {
+        if (used == 0) {
+            data.push_back(0);
+        }
+        data.back() |= uint8_t(bit << used);
+        used = (used + 1) % 8;
+    }
+
+    Bytes data;
+    uint32_t used = 0;
+};
+
+// Canonical codes for code lengths, computed independently of the decoder.
+inline std::vector<uint32_t> canonicalCodes(const std::vector<uint32_t>& lengths) {
+    std::vector<uint32_t> codes(lengths.size());
+    uint32_t code = 0;
+    for (uint32_t length = 1; length <= 15; ++length) {
+        for (size_t symbol = 0; symbol < lengths.size(); ++symbol) {
+            if (lengths[symbol] == length) {
+                codes[symbol] = code++;
+            }
+        }
+        code <<= 1;
+    }
+    return codes;
+}
+
+} // namespace DeflateTest
