@@ -77,7 +77,8 @@ TEST(CoverageShape, RecordsSharingOnePixelAreMerged)
     ASSERT_EQ(small.rows[1].size(), 1u);
     EXPECT_EQ(small.rows[1][0].first, 2);
     EXPECT_EQ(small.rows[1][0].winding, 2);
-    EXPECT_NEAR(small.rows[1][0].startCoverage, 0.99f, 1e-5);
+    // Both edges sit at half-width √(0.7² − 0.5²) from the centre column's middle.
+    EXPECT_NEAR(small.rows[1][0].startCoverage, 0.5 + std::sqrt(0.24), 1e-6);
 }
 
 TEST(CoverageShape, RecordsWithTheSameFirstKeepTheirInsertionOrder)
