@@ -204,14 +204,33 @@ std::unique_ptr<M::Pattern::State> M::Repeat::createState() const { return std::
 M::Repeat::State::State(const Repeat& pattern)
     : Pattern::State(pattern.id), pattern(pattern), minimum(pattern.minimum), maximum(pattern.maximum)
 {
-    reset();
+    if (maximum > 0)
+        push(0);
 }
 
-void M::Repeat::State::push(std::uint32_t offset) { stack.emplace_back(pattern.pattern->createState(), offset); }
+// Popped states are kept for reuse: a reset state is as good as a fresh one,
+// and backtracking would otherwise allocate on nearly every step.
+void M::Repeat::State::push(std::uint32_t offset)
+{
+    if (spare.empty()) {
+        stack.emplace_back(pattern.pattern->createState(), offset);
+    } else {
+        spare.back()->reset();
+        stack.emplace_back(std::move(spare.back()), offset);
+        spare.pop_back();
+    }
+}
+
+void M::Repeat::State::pop()
+{
+    spare.push_back(std::move(stack.back().first));
+    stack.pop_back();
+}
 
 void M::Repeat::State::reset()
 {
-    stack.clear();
+    while (!stack.empty())
+        pop();
     emptyReported = false;
     if (maximum > 0)
         push(0);
@@ -241,7 +260,7 @@ bool M::Repeat::State::next(const char* text, std::int32_t remaining)
                     break;
             }
         }
-        stack.pop_back();
+        pop();
         if (!stack.empty() && stack.size() >= minimum)
             return true;
     }

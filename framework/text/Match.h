@@ -279,11 +279,13 @@ public:
 
         private:
             void push(std::uint32_t offset);
+            void pop();
 
             const Repeat& pattern;
             const std::uint32_t minimum, maximum;
             bool emptyReported = false;
             std::vector<std::pair<std::unique_ptr<Pattern::State>, std::uint32_t>> stack;
+            std::vector<std::unique_ptr<Pattern::State>> spare;
         };
 
         const std::unique_ptr<Pattern> pattern;

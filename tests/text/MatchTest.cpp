@@ -221,6 +221,16 @@ TEST(Match, MatcherReusesStateForSamePattern)
     EXPECT_EQ(matcher.length(), 1u);
 }
 
+TEST(Match, MatcherRefusesTextsBeyondSignedRemainingCount)
+{
+    M::AnySymbol pattern;
+    M::Matcher matcher;
+    const char byte = 'x';
+    // Refused before any byte is read, so the length need not be backed by memory.
+    EXPECT_THROW(matcher.match(pattern, &byte, 0x80000000u), BoundException<unsigned>);
+    EXPECT_TRUE(matcher.match(pattern, &byte, 1));
+}
+
 // The palette entry grammar: symbol, whitespace, three numbers each followed
 // by whitespace or the end of the line.
 std::unique_ptr<M::Pattern> paletteEntry()
@@ -249,6 +259,13 @@ TEST(Match, PaletteEntryCaptures)
     for (const char* refused : {"", "x 1 2", "x 1 2 3 4", "x 1 -2 3", "x 1e3 2 3", "xy 1 2 3"})
         EXPECT_FALSE(matcher.match(*pattern, refused)) << refused;
 }
+
+// Sanitizers slow every allocation down several times over.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double secondsLimit = 5.0;
+#else
+constexpr double secondsLimit = 1.0;
+#endif
 
 TEST(Match, LongPaletteLinesAreDecidedQuickly)
 {
@@ -286,7 +303,7 @@ TEST(Match, LongPaletteLinesAreDecidedQuickly)
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(matched, line.matches) << line.text.substr(0, 20);
-        EXPECT_LT(elapsed.count(), 1.0) << line.text.substr(0, 20);
+        EXPECT_LT(elapsed.count(), secondsLimit) << line.text.substr(0, 20);
     }
 }
 
