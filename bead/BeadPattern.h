@@ -1,0 +1,86 @@
+#pragma once
+
+#include "framework/core/Hyperrectangle.h"
+#include "framework/core/Signal.h"
+#include "framework/core/Tuple.h"
+#include "framework/stream/Stream.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Quilto {
+
+// Any other value (typeFromName gives 3 for an unknown name) is unsupported.
+enum PatternType : std::uint32_t { Square = 0, Hex = 1, Circle = 2 };
+
+constexpr std::uint32_t patternTypeCount = 3;
+extern const char* const patternTypeNames[patternTypeCount];
+
+// The index of the type called text, or 3 for no type.
+PatternType typeFromName(const std::string& text);
+
+struct PatternLayer {
+    std::string symbols;
+    ZARV::Tuple<2, unsigned> size;
+};
+
+// Position of the cell stored at index in a layer of the given type and size.
+ZARV::Point<2, float> cellPosition(PatternType type, const ZARV::Tuple<2, unsigned>& size, std::uint32_t index);
+
+// Walks the cells of one layer in storage order; hex gaps are skipped.
+class LayerCursor {
+public:
+    LayerCursor(std::string& symbols, PatternType type, const ZARV::Tuple<2, unsigned>& size)
+        : symbols(symbols), type(type), size(size)
+    {
+    }
+
+    bool atEnd() const;
+    // The cell's byte; writable.
+    char& symbol();
+    void next();
+    ZARV::Point<2, float> cellPosition() const { return Quilto::cellPosition(type, size, index); }
+
+    std::string& symbols;
+    const PatternType type;
+    const ZARV::Tuple<2, unsigned> size;
+    std::uint32_t index = 0;
+};
+
+class BeadPattern {
+public:
+    void clear() { layers.clear(); }
+    void setType(PatternType type);
+    PatternType type() const { return patternType; }
+
+    std::uint32_t layerCount() const { return std::uint32_t(layers.size()); }
+    PatternLayer& layer(std::uint32_t i);
+    const PatternLayer& layer(std::uint32_t i) const;
+
+    // The string is taken as it is, whether it fits the size or not.
+    std::uint32_t addLayer(const ZARV::Tuple<2, unsigned>& size, const std::string& symbols);
+    std::uint32_t addFilledLayer(const ZARV::Tuple<2, unsigned>& size, char symbol);
+
+    LayerCursor cursor(std::uint32_t i);
+    ZARV::Hyperrectangle<2, float> layerBounds(std::uint32_t i) const;
+    char nearestSymbol(std::uint32_t i, const ZARV::Point<2, float>& p) const;
+
+    // Grid access, square patterns only.
+    void layerToSignal(std::uint32_t i, ZARV::Signal<2, char>& signal) const;
+    void signalToLayer(std::uint32_t i, const ZARV::Signal<2, char>& signal);
+
+private:
+    void checkIndex(std::uint32_t i) const;
+
+    std::vector<PatternLayer> layers;
+    PatternType patternType = Square;
+};
+
+// False, after a message on the standard error stream, when a row does not
+// have the length its layer needs; the layers finished before it are kept.
+bool readPattern(ZARV::ReadStream& stream, BeadPattern& pattern);
+// A pattern of no known type is refused with a SupportException.
+void writePattern(const BeadPattern& pattern, ZARV::WriteStream& stream);
+
+} // namespace Quilto

@@ -1,0 +1,186 @@
+#include "bead/Palette.h"
+#include "tests/bead/TextStreams.h"
+
+#include "framework/core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace ZARV;
+using Quilto::Palette;
+
+namespace {
+
+void expectColor(const Color& color, float r, float g, float b)
+{
+    EXPECT_FLOAT_EQ(color.red(), r);
+    EXPECT_FLOAT_EQ(color.green(), g);
+    EXPECT_FLOAT_EQ(color.blue(), b);
+}
+
+Palette read(const std::string& text)
+{
+    TextSource source(text);
+    Palette palette;
+    EXPECT_TRUE(Quilto::readPalette(source.stream, palette));
+    return palette;
+}
+
+std::string write(const Palette& palette)
+{
+    TextSink sink;
+    Quilto::writePalette(palette, sink.stream);
+    return sink.text();
+}
+
+TEST(Palette, FlagsAreKeptPerSymbol)
+{
+    Palette palette;
+    for (std::uint32_t s = 0; s < 256; ++s)
+        EXPECT_TRUE(palette.isFree(std::uint8_t(s)));
+    for (std::uint8_t s : {0, 31, 32, 255})
+        palette.set(s, Color(0.5f, 0.25f, 1.0f));
+    for (std::uint32_t s = 0; s < 256; ++s)
+        EXPECT_EQ(palette.isFree(std::uint8_t(s)), s != 0 && s != 31 && s != 32 && s != 255) << s;
+    expectColor(palette.colorOf(255), 0.5f, 0.25f, 1.0f);
+    palette.clear();
+    EXPECT_TRUE(palette.isFree(31));
+    expectColor(palette.colorOf(255), 0.0f, 0.0f, 0.0f);
+}
+
+TEST(Palette, NearestTakesTheSmallerByteOnTies)
+{
+    Palette palette;
+    EXPECT_EQ(palette.nearest(Color(1.0f, 1.0f, 1.0f), rgbDistance), 0);
+    palette.set('b', Color(1.0f, 1.0f, 1.0f));
+    palette.set('a', Color(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(palette.nearest(Color(0.5f, 0.5f, 0.5f), rgbDistance), 'a');
+    EXPECT_EQ(palette.nearest(Color(0.6f, 0.5f, 0.5f), rgbDistance), 'b');
+}
+
+TEST(Palette, NearestPassesThePaletteColorFirst)
+{
+    Palette palette;
+    palette.set('a', Color(0.0f, 0.0f, 0.0f));
+    palette.set('b', Color(1.0f, 0.0f, 0.0f));
+    // Only the first argument counts, so the wanted colour cannot decide.
+    const ColorDistance redOfFirst = [](const Color& a, const Color&) { return 1.0f - a.red(); };
+    EXPECT_EQ(palette.nearest(Color(0.0f, 0.0f, 0.0f), redOfFirst), 'b');
+}
+
+enum class Outcome { Defines, Parse, Conversion, Stream };
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    Outcome outcome;
+    char symbol;
+    float r, g, b;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+class PaletteRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(PaletteRead, Entry)
+{
+    const ReadCase& c = GetParam();
+    TextSource source(c.text);
+    Palette palette;
+    switch (c.outcome) {
+    case Outcome::Defines:
+        ASSERT_TRUE(Quilto::readPalette(source.stream, palette));
+        ASSERT_FALSE(palette.isFree(std::uint8_t(c.symbol)));
+        expectColor(palette.colorOf(std::uint8_t(c.symbol)), c.r, c.g, c.b);
+        break;
+    case Outcome::Parse:
+        EXPECT_THROW(Quilto::readPalette(source.stream, palette), ParseException);
+        break;
+    case Outcome::Conversion:
+        EXPECT_THROW(Quilto::readPalette(source.stream, palette), Text::ConversionException);
+        break;
+    case Outcome::Stream:
+        EXPECT_THROW(Quilto::readPalette(source.stream, palette), StreamException);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaletteRead,
+    testing::Values(ReadCase{"White", "0 1.0 1.0 1.0\n", Outcome::Defines, '0', 1, 1, 1},
+                    ReadCase{"LaterLineReplaces", "a 1 0 0\na 0 0 1\n", Outcome::Defines, 'a', 0, 0, 1},
+                    ReadCase{"BlankSymbol", "  1 2 3\n", Outcome::Defines, ' ', 1, 2, 3},
+                    ReadCase{"TabsAndTrailingCarriageReturn", "x\t0.5\t.25\t1.  \r\n", Outcome::Defines, 'x', 0.5f,
+                             0.25f, 1},
+                    ReadCase{"ZeroByteIsWhitespace", std::string("x\0" "1 2 3\n", 8), Outcome::Defines, 'x', 1, 2, 3},
+                    ReadCase{"LongFraction", "x 0.1176470588235294117647058823529412 0 0\n", Outcome::Defines, 'x',
+                             30.0f / 255.0f, 0, 0},
+                    ReadCase{"EmptyLine", "\n", Outcome::Parse, 0, 0, 0, 0},
+                    ReadCase{"TwoNumbers", "x 1 2\n", Outcome::Parse, 0, 0, 0, 0},
+                    ReadCase{"FourNumbers", "x 1 2 3 4\n", Outcome::Parse, 0, 0, 0, 0},
+                    ReadCase{"Sign", "x -1 2 3\n", Outcome::Parse, 0, 0, 0, 0},
+                    ReadCase{"Exponent", "x 1e0 2 3\n", Outcome::Parse, 0, 0, 0, 0},
+                    ReadCase{"SymbolNotFollowedByWhitespace", "xy 1 2 3\n", Outcome::Parse, 0, 0, 0, 0},
+                    ReadCase{"LoneFullStop", "x . 2 3\n", Outcome::Conversion, 0, 0, 0, 0},
+                    ReadCase{"TwoFullStops", "x 1 2.0.0 3\n", Outcome::Conversion, 0, 0, 0, 0},
+                    ReadCase{"NoFinalLineFeed", "x 1 2 3", Outcome::Stream, 0, 0, 0, 0}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST(Palette, ParseErrorNamesTheLineAndKeepsEarlierEntries)
+{
+    TextSource source("a 0 0 0\nb 1 1\nc 1 1 1\n");
+    Palette palette;
+    try {
+        Quilto::readPalette(source.stream, palette);
+        FAIL() << "no exception";
+    } catch (const ParseException& e) {
+        EXPECT_EQ(e.text, "b 1 1");
+        EXPECT_EQ(e.target, "palette entry");
+    }
+    EXPECT_FALSE(palette.isFree('a'));
+    EXPECT_TRUE(palette.isFree('b'));
+    EXPECT_TRUE(palette.isFree('c'));
+}
+
+TEST(Palette, ReadingClearsFirst)
+{
+    TextSource source("a 0 0 0\n");
+    Palette palette;
+    palette.set('z', Color(1.0f, 1.0f, 1.0f));
+    Quilto::readPalette(source.stream, palette);
+    EXPECT_TRUE(palette.isFree('z'));
+}
+
+TEST(Palette, WritesDefinedSymbolsInByteOrderWithSixDigits)
+{
+    Palette palette;
+    palette.set('b', Color(0.5f, 0.25f, 1.0f));
+    palette.set('a', Color(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(write(palette), "a 0 0 0\nb 0.5 0.25 1\n");
+
+    palette.set(0xFF, Color(254.0f / 255.0f, 1.5f, 0.125f));
+    palette.set(' ', Color(1.0f / 3.0f, 0.0f, 0.0f));
+    EXPECT_EQ(write(palette), "  0.333333 0 0\na 0 0 0\nb 0.5 0.25 1\n\xFF 0.996078 1.5 0.125\n");
+}
+
+TEST(Palette, WrittenPaletteReadsBack)
+{
+    Palette palette;
+    palette.set(0, Color(0.1f, 0.2f, 0.3f));
+    palette.set('\t', Color(1.0f, 0.0f, 0.5f));
+    palette.set('Q', Color(0.123456f, 0.654321f, 0.999999f));
+    palette.set(0xFF, Color(2.0f, 0.0f, 0.75f));
+    const std::string text = write(palette);
+    const Palette again = read(text);
+    for (std::uint32_t s = 0; s < 256; ++s) {
+        ASSERT_EQ(again.isFree(std::uint8_t(s)), palette.isFree(std::uint8_t(s))) << s;
+        if (!palette.isFree(std::uint8_t(s))) {
+            const Color c = palette.colorOf(std::uint8_t(s));
+            expectColor(again.colorOf(std::uint8_t(s)), c.red(), c.green(), c.blue());
+        }
+    }
+    EXPECT_EQ(write(again), text);
+}
+
+} // namespace
