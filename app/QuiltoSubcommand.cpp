@@ -1,13 +1,70 @@
 #include "app/QuiltoSubcommand.h"
 
+#include "app/BuiltinResources.h"
+#include "framework/migration/Codecs.h"
+#include "framework/stream/CppInStream.h"
+
+#include <fstream>
 #include <iostream>
 
 namespace Quilto {
+
+namespace {
+
+bool failed(const std::string& message)
+{
+    std::cerr << message << "\n";
+    return false;
+}
+
+} // namespace
 
 std::int32_t QuiltoSubcommand::notAvailable(const std::string& name)
 {
     std::cerr << "The " << name << " subcommand is not available yet. " << std::endl;
     return 1;
+}
+
+BuiltinResources& QuiltoSubcommand::builtinResources()
+{
+    static BuiltinResources resources;
+    return resources;
+}
+
+bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
+{
+    using namespace ZARV::Migration;
+    if (const auto entry = builtinResources().archive.openReader(name)) {
+        // An entry's stream cannot be rewound, so only the format name can choose.
+        const auto importer = request.format.empty() ? nullptr : importerForName(request.format);
+        if (!importer)
+            return failed("Failed to load " + name + " from builtin resources.");
+        importer->attach(entry->stream());
+        importer->read(request.data, request.metadata);
+        return true;
+    }
+    std::ifstream file(name, std::ios::binary);
+    if (!file)
+        return failed("Failed to open " + name);
+    ZARV::CppInStream stream(file);
+    const auto importer = request.format.empty() ? importerForData(stream) : importerFor(request.format, stream);
+    if (!importer)
+        return failed("Failed to load " + name);
+    stream.seek(0);
+    importer->attach(stream);
+    importer->read(request.data, request.metadata);
+    return true;
+}
+
+bool QuiltoSubcommand::loadText(const std::string& name, const std::function<bool(ZARV::ReadStream&)>& parse)
+{
+    if (const auto entry = builtinResources().archive.openReader(name))
+        return parse(entry->stream()) || failed("Failed to load " + name + " from builtin resources.");
+    std::ifstream file(name, std::ios::binary);
+    if (!file)
+        return failed("Failed to open " + name);
+    ZARV::CppInStream stream(file);
+    return parse(stream) || failed("Failed to load " + name);
 }
 
 } // namespace Quilto

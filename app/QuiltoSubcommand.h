@@ -1,13 +1,29 @@
 #pragma once
 
 #include "framework/cli/SubcommandApplication.h"
+#include "framework/migration/ImageMetadata.h"
+#include "framework/stream/Buffer.h"
+#include "framework/stream/Stream.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Quilto {
 
+class BuiltinResources;
+
+// What loadImage fills. The format name chooses the importer by its extension;
+// for a file without one, an empty name lets the content decide.
+struct ImageRequest {
+    std::string format;
+    ZARV::Migration::ImageMetadata metadata;
+    ZARV::IncrementalBuffer data;
+};
+
 // Base of the program's subcommands: every usage line reads "quilto <name>".
+// Inputs are looked up among the built-in resources by exact name first, then
+// opened as files; the loaders print their own failure messages.
 class QuiltoSubcommand : public ZARV::SubcommandApplication::Subcommand {
 public:
     QuiltoSubcommand(const std::string& name, const std::string& description)
@@ -15,9 +31,17 @@ public:
     {
     }
 
+    // Created on first use and kept until the program ends.
+    static BuiltinResources& builtinResources();
+
+    static bool loadImage(const std::string& name, ImageRequest& request);
+
 protected:
     // For a subcommand whose implementation has not landed yet.
     static std::int32_t notAvailable(const std::string& name);
+
+    // Parses a text input with parse, which answers whether it succeeded.
+    static bool loadText(const std::string& name, const std::function<bool(ZARV::ReadStream&)>& parse);
 };
 
 } // namespace Quilto

@@ -1,6 +1,7 @@
 #include "framework/migration/Codecs.h"
 
 #include "framework/migration/NativeImporter.h"
+#include "framework/text/TextFilter.h"
 
 #include <algorithm>
 
@@ -8,12 +9,12 @@ namespace ZARV::Migration {
 
 namespace {
 
-const Codec* codecForName(const std::string& fileName)
+const Codec* codecForName(const std::string& fileName, const std::vector<Codec>& table)
 {
     const auto found = extension(fileName);
     if (!found)
         return nullptr;
-    for (const Codec& codec : codecTable())
+    for (const Codec& codec : table)
         if (std::find(codec.extensions.begin(), codec.extensions.end(), *found) != codec.extensions.end())
             return &codec;
     return nullptr;
@@ -42,28 +43,25 @@ std::optional<std::string> extension(const std::string& fileName)
     if (stop == std::string::npos)
         return std::nullopt;
     std::string text = fileName.substr(stop + 1);
-    // Byte-wise, as the "C" locale lower-cases.
-    for (char& byte : text)
-        if (byte >= 'A' && byte <= 'Z')
-            byte = char(byte - 'A' + 'a');
+    Text::lowercase(text);
     return text;
 }
 
-std::unique_ptr<DataExporter> exporterForName(const std::string& fileName)
+std::unique_ptr<DataExporter> exporterForName(const std::string& fileName, const std::vector<Codec>& table)
 {
-    const Codec* codec = codecForName(fileName);
+    const Codec* codec = codecForName(fileName, table);
     return std::unique_ptr<DataExporter>(codec && codec->exporter ? codec->exporter() : nullptr);
 }
 
-std::unique_ptr<DataImporter> importerForName(const std::string& fileName)
+std::unique_ptr<DataImporter> importerForName(const std::string& fileName, const std::vector<Codec>& table)
 {
-    const Codec* codec = codecForName(fileName);
+    const Codec* codec = codecForName(fileName, table);
     return std::unique_ptr<DataImporter>(codec && codec->importer ? codec->importer() : nullptr);
 }
 
-std::unique_ptr<DataImporter> importerForData(RandomReadStream& stream)
+std::unique_ptr<DataImporter> importerForData(RandomReadStream& stream, const std::vector<Codec>& table)
 {
-    for (const Codec& codec : codecTable())
+    for (const Codec& codec : table)
         if (!codec.signature.empty() && codec.importer && startsWith(stream, codec.signature))
             return std::unique_ptr<DataImporter>(codec.importer());
     stream.seek(0);
@@ -72,10 +70,11 @@ std::unique_ptr<DataImporter> importerForData(RandomReadStream& stream)
     return nullptr;
 }
 
-std::unique_ptr<DataImporter> importerFor(const std::string& fileName, RandomReadStream& stream)
+std::unique_ptr<DataImporter> importerFor(const std::string& fileName, RandomReadStream& stream,
+                                          const std::vector<Codec>& table)
 {
-    auto importer = importerForName(fileName);
-    return importer ? std::move(importer) : importerForData(stream);
+    auto importer = importerForName(fileName, table);
+    return importer ? std::move(importer) : importerForData(stream, table);
 }
 
 } // namespace ZARV::Migration

@@ -38,12 +38,16 @@ DataExporter* newExporter()
 // The text after the last full stop, lower-cased; none without a full stop.
 std::optional<std::string> extension(const std::string& fileName);
 
-std::unique_ptr<DataExporter> exporterForName(const std::string& fileName);
-std::unique_ptr<DataImporter> importerForName(const std::string& fileName);
+// Each selection returns a new codec, or none; the table is the program's unless given.
+std::unique_ptr<DataExporter> exporterForName(const std::string& fileName,
+                                              const std::vector<Codec>& table = codecTable());
+std::unique_ptr<DataImporter> importerForName(const std::string& fileName,
+                                              const std::vector<Codec>& table = codecTable());
 // Tries the codec signatures in table order, then the native container; the
 // stream is rewound before each test and left wherever the last test stopped.
-std::unique_ptr<DataImporter> importerForData(RandomReadStream& stream);
+std::unique_ptr<DataImporter> importerForData(RandomReadStream& stream, const std::vector<Codec>& table = codecTable());
 // By name, else by content.
-std::unique_ptr<DataImporter> importerFor(const std::string& fileName, RandomReadStream& stream);
+std::unique_ptr<DataImporter> importerFor(const std::string& fileName, RandomReadStream& stream,
+                                          const std::vector<Codec>& table = codecTable());
 
 } // namespace ZARV::Migration

@@ -2,7 +2,12 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/TypeName.h"
+#include "framework/text/CaptureMap.h"
 #include "framework/text/Convert.h"
+#include "framework/text/Matcher.h"
+
+#include <cstring>
+#include <memory>
 
 namespace ZARV::Migration {
 
@@ -19,34 +24,43 @@ const std::string pixelAlignmentKey = "Pixel alignment";
 const std::string lineAlignmentKey = "Line alignment";
 const std::string formatKey = "Format";
 
-// Consumes word at position when it is there.
-bool accept(const std::string& text, std::size_t& position, const std::string& word)
+// Bit count (identifier 2), kind word (1) and byte order (0); text after the
+// byte order is not examined.
+const Match<char>::Pattern& valueGrammar()
 {
-    if (text.compare(position, word.size(), word) != 0)
-        return false;
-    position += word.size();
-    return true;
+    static const std::unique_ptr<Match<char>::Pattern> grammar = [] {
+        auto* digit = (new Match<char>::Disjunction())->add(new Match<char>::Range('0', '9'));
+        auto* kind = new Match<char>::Disjunction(1);
+        for (const char* word : kindWords)
+            kind->add(new Match<char>::Fixed(word, std::uint32_t(std::strlen(word))));
+        auto* order = (new Match<char>::Disjunction(0))
+                          ->add(new Match<char>::Fixed("big endian", 10))
+                          ->add(new Match<char>::Fixed("little endian", 13));
+        auto sequence = std::make_unique<Match<char>::Sequence>();
+        sequence->add(new Match<char>::Repeat(digit, 0, Match<char>::Repeat::unbounded, 2))
+            ->add(new Match<char>::Fixed("-bit ", 5))
+            ->add(kind)
+            ->add(new Match<char>::Symbol(' '))
+            ->add(order);
+        return std::unique_ptr<Match<char>::Pattern>(std::move(sequence));
+    }();
+    return *grammar;
 }
 
 } // namespace
 
 Value Value::parse(const std::string& text)
 {
-    std::size_t position = 0;
-    while (position < text.size() && text[position] >= '0' && text[position] <= '9')
-        ++position;
-    const std::string digits = text.substr(0, position);
-
-    bool matched = accept(text, position, "-bit ");
-    std::uint32_t kind = 0;
-    while (matched && kind < 5 && !accept(text, position, kindWords[kind]))
-        ++kind;
-    matched = matched && kind < 5 && accept(text, position, " ");
-    const bool bigEndian = matched && accept(text, position, "big endian");
-    matched = matched && (bigEndian || accept(text, position, "little endian"));
-    if (!matched)
+    Match<char>::Matcher matcher;
+    if (!matcher.match(valueGrammar(), text))
         throw ParseException(text, typeName<Value>());
-    return Value(Text::convert<unsigned>(digits), kind, bigEndian);
+    const Match<char>::CaptureMap captures(matcher);
+    const std::string word = captures.capture(1).string();
+    std::uint32_t kind = 0;
+    while (word != kindWords[kind])
+        ++kind;
+    const bool bigEndian = captures.capture(0).string() == "big endian";
+    return Value(Text::convert<unsigned>(captures.capture(2).string()), kind, bigEndian);
 }
 
 std::string toText(const Value& value)

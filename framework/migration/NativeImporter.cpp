@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/stream/Serialization.h"
+#include "framework/text/TextFilter.h"
 
 #include <cstdint>
 #include <vector>
@@ -103,20 +104,13 @@ double nativeScore(ReadStream& stream)
         return 0.1;
     // Each header line leaves quote, quote, equals, quote, quote; with the quote
     // runs shrunk that is quote, equals, quote.
-    std::uint64_t marks = 0, shrunk = 0;
-    char previous = '\0';
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const char byte = bytes[i];
-        if (byte != '"' && byte != '=')
-            continue;
-        ++marks;
-        if (byte != '"' || previous != '"')
-            ++shrunk;
-        previous = byte;
-    }
-    if (marks == 0 || marks % 5 != 0)
+    const char marks[] = {'"', '='};
+    StopMatch<char> others(new Match<char>::Anti(new Match<char>::SymbolSet(marks, 2)));
+    const std::string kept = Text::filterText(others, std::string(bytes.data(), count));
+    if (kept.empty() || kept.size() % 5 != 0)
         return 0;
-    return shrunk % 3 == 0 ? 1.0 : 0;
+    Shrink<char> quotes('"');
+    return Text::filterText(quotes, kept).size() % 3 == 0 ? 1.0 : 0;
 }
 
 } // namespace ZARV::Migration

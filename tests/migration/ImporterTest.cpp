@@ -5,8 +5,50 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace ZARV;
 using namespace ZARV::Migration;
+
+namespace {
+
+// Stand-ins for the codecs, told apart by their type.
+template <int Id>
+class FakeImporter : public DataImporter {
+public:
+    void read(DynamicBuffer&, Metadata&) override {}
+};
+
+template <int Id>
+class FakeExporter : public DataExporter {
+public:
+    void write(const Buffer&, const Metadata&) override {}
+};
+
+enum { Png, Jpeg, NetPbm };
+
+const std::vector<Codec> table = {
+    {{"pbm", "pgm", "ppm", "pam", "pnm"}, "", newImporter<FakeImporter<NetPbm>>, newExporter<FakeExporter<NetPbm>>},
+    {{"png"}, "\x89PNG\r\n\x1a\n", newImporter<FakeImporter<Png>>, newExporter<FakeExporter<Png>>},
+    {{"jpeg", "jpg"}, "\xFF\xD8", newImporter<FakeImporter<Jpeg>>, nullptr},
+};
+
+template <class T, class P>
+bool is(const P& pointer)
+{
+    return dynamic_cast<const T*>(pointer.get()) != nullptr;
+}
+
+struct Bytes {
+    explicit Bytes(std::string text) : text(std::move(text)), buffer(this->text.data(), std::uint32_t(this->text.size())), stream(buffer) {}
+    std::string text;
+    BorrowConstBuffer buffer;
+    ConstBufferStream stream;
+};
+
+const std::string pngStart("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+
+} // namespace
 
 TEST(ImporterTest, Extension)
 {
@@ -17,29 +59,51 @@ TEST(ImporterTest, Extension)
     EXPECT_EQ(extension("noextension"), std::nullopt);
 }
 
-TEST(ImporterTest, UnknownNamesSelectNothing)
+TEST(ImporterTest, SelectionByName)
 {
-    for (const char* name : {"noextension", "picture.dat", "picture.", "x.bmp"}) {
-        EXPECT_FALSE(importerForName(name)) << name;
-        EXPECT_FALSE(exporterForName(name)) << name;
+    EXPECT_TRUE(is<FakeImporter<Png>>(importerForName("picture.PNG", table)));
+    EXPECT_TRUE(is<FakeExporter<Png>>(exporterForName("picture.PNG", table)));
+    EXPECT_TRUE(is<FakeImporter<Jpeg>>(importerForName("picture.jpeg", table)));
+    EXPECT_TRUE(is<FakeImporter<Jpeg>>(importerForName("x.JPG", table)));
+    EXPECT_FALSE(exporterForName("picture.jpg", table));
+    for (const char* name : {"a.pbm", "a.pgm", "a.ppm", "a.pam", "a.PNM"}) {
+        EXPECT_TRUE(is<FakeImporter<NetPbm>>(importerForName(name, table))) << name;
+        EXPECT_TRUE(is<FakeExporter<NetPbm>>(exporterForName(name, table))) << name;
+    }
+    for (const char* name : {"noextension", "picture.dat", "picture.", "png", "archive.png/file"}) {
+        EXPECT_FALSE(importerForName(name, table)) << name;
+        EXPECT_FALSE(exporterForName(name, table)) << name;
     }
 }
 
-TEST(ImporterTest, ContentWithoutSignatureOrHeaderSelectsNothing)
+TEST(ImporterTest, SelectionByContent)
 {
-    const std::string bytes = std::string("P6 1 1 255\n", 11) + std::string(1, '\0') + "abc";
-    BorrowConstBuffer buffer(bytes.data(), std::uint32_t(bytes.size()));
-    ConstBufferStream stream(buffer);
+    // The name wins when it is known; otherwise the content decides.
+    Bytes png(pngStart);
+    EXPECT_TRUE(is<FakeImporter<Png>>(importerFor("image.dat", png.stream, table)));
+    EXPECT_TRUE(is<FakeImporter<Jpeg>>(importerFor("image.jpg", png.stream, table)));
+    Bytes jpeg(std::string("\xFF\xD8\xFF\xE0", 4));
+    EXPECT_TRUE(is<FakeImporter<Jpeg>>(importerFor("noextension", jpeg.stream, table)));
     // NetPBM data is recognised by name only.
-    EXPECT_FALSE(importerFor("image.dat", stream));
+    Bytes netpbm(std::string("P6 1 1 255\n\0abc", 15));
+    EXPECT_FALSE(importerFor("image.dat", netpbm.stream, table));
+    EXPECT_TRUE(is<FakeImporter<NetPbm>>(importerFor("image.ppm", netpbm.stream, table)));
+    // Each test starts from the beginning, whatever the stream's position.
+    png.stream.seek(5);
+    EXPECT_TRUE(is<FakeImporter<Png>>(importerForData(png.stream, table)));
+    // The native container is the last resort.
+    Bytes native(std::string("\"Width\"=\"3\"\n\0", 13));
+    EXPECT_TRUE(is<NativeImporter>(importerForData(native.stream, table)));
+    Bytes unterminated(std::string(16384, 'x'));
+    EXPECT_TRUE(is<NativeImporter>(importerForData(unterminated.stream, table)));
 }
 
 TEST(ImporterTest, ShortStreamsAreNoSignatureMatch)
 {
-    const std::string bytes("\x89PN\0", 4);
-    BorrowConstBuffer buffer(bytes.data(), std::uint32_t(bytes.size()));
-    ConstBufferStream stream(buffer);
-    EXPECT_FALSE(importerForData(stream));
+    Bytes partial(std::string("\x89PN\0", 4));
+    EXPECT_FALSE(importerForData(partial.stream, table));
+    Bytes single(std::string("\xFF", 1));
+    EXPECT_THROW(importerForData(single.stream, table), ZARV::StreamException);
 }
 
 TEST(ImporterTest, NoStreamAssociated)
