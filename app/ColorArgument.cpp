@@ -1,5 +1,7 @@
 #include "app/ColorArgument.h"
 
+#include <algorithm>
+
 namespace Quilto {
 
 ColorArgument::ColorArgument(float r, float g, float b, bool required)
@@ -7,6 +9,12 @@ ColorArgument::ColorArgument(float r, float g, float b, bool required)
 {
     parameter.values.push_back(&green);
     parameter.values.push_back(&blue);
+}
+
+ZARV::Color ColorArgument::toColor() const
+{
+    auto clamp = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    return ZARV::Color(clamp(red.value), clamp(green.value), clamp(blue.value));
 }
 
 } // namespace Quilto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/cli/ArgumentProcessor.h"
+#include "framework/core/Color.h"
 
 namespace Quilto {
 
@@ -8,6 +9,9 @@ namespace Quilto {
 class ColorArgument {
 public:
     ColorArgument(float red, float green, float blue, bool required);
+
+    // The three values, each clamped to 0.0 to 1.0.
+    ZARV::Color toColor() const;
 
     ZARV::ArgumentProcessor::SimpleValue<float> red, green, blue;
     ZARV::ArgumentProcessor::Parameter parameter;

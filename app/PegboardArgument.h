@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bead/BeadPattern.h"
 #include "framework/cli/ArgumentProcessor.h"
 
 namespace Quilto {
@@ -8,6 +9,10 @@ namespace Quilto {
 class PegboardArgument {
 public:
     explicit PegboardArgument(bool required);
+
+    // False, after a message on the standard error stream, when the type word
+    // names no pattern type: no pattern operation could handle it.
+    bool patternType(PatternType& result) const;
 
     ZARV::ArgumentProcessor::DirectValue<std::string> type{"type"};
     ZARV::ArgumentProcessor::SimpleValue<unsigned> size{"size", 0};

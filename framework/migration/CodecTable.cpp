@@ -1,4 +1,6 @@
 #include "framework/migration/Codecs.h"
+#include "framework/migration/NetPBMExporter.h"
+#include "framework/migration/NetPBMImporter.h"
 #include "framework/migration/PNGExporter.h"
 #include "framework/migration/PNGImporter.h"
 
@@ -9,6 +11,7 @@ const std::vector<Codec>& codecTable()
 {
     static const std::vector<Codec> table = {
         {{"png"}, std::string("\x89PNG\r\n\x1a\n", 8), newImporter<PNGImporter>, newExporter<PNGExporter>},
+        {{"pbm", "pgm", "ppm", "pam", "pnm"}, "", newImporter<NetPBMImporter>, newExporter<NetPBMExporter>},
     };
     return table;
 }

@@ -1,0 +1,159 @@
+#include "framework/migration/NetPBMImporter.h"
+
+#include "framework/core/Exception.h"
+#include "framework/migration/ImageLayout.h"
+#include "framework/text/Convert.h"
+#include "framework/text/Matcher.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace ZARV::Migration {
+
+namespace {
+
+char readByte(ReadStream& stream)
+{
+    char byte;
+    stream.read(&byte, 1);
+    return byte;
+}
+
+void skipLine(ReadStream& stream)
+{
+    while (readByte(stream) != '\n') {
+    }
+}
+
+bool isWhitespace(char byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\0';
+}
+
+} // namespace
+
+NetPBMImporter::NetPBMImporter()
+{
+    terminator.add(new Match<char>::SymbolSet(Match<char>::whitespace, sizeof(Match<char>::whitespace)));
+    terminator.add(new Match<char>::Symbol('#'));
+}
+
+bool NetPBMImporter::endsToken(char byte)
+{
+    Match<char>::Matcher matcher;
+    return matcher.match(terminator, &byte, 1);
+}
+
+std::string NetPBMImporter::readToken(ReadStream& stream)
+{
+    char byte = readByte(stream);
+    while (endsToken(byte)) {
+        if (byte == '#')
+            skipLine(stream);
+        byte = readByte(stream);
+    }
+    std::string token;
+    for (; !endsToken(byte); byte = readByte(stream))
+        token.push_back(byte);
+    if (byte == '#')
+        skipLine(stream);
+    return token;
+}
+
+void NetPBMImporter::readMeta(Metadata& metadata)
+{
+    ReadStream& stream = input();
+    char bytes[3];
+    stream.read(bytes, 3);
+    if (bytes[0] != 'P')
+        throw FormatException("NetPBM", "Data is not recognized as NetPBM.");
+    if (!isWhitespace(bytes[2]))
+        throw FormatException("NetPBM", "Expected NetPBM magic number to end with whitespace.");
+    const unsigned number = Text::convert<unsigned>(std::string(1, bytes[1]));
+    if (number >= 1 && number <= 3)
+        throw SupportException("plain ASCII");
+    if (number == 7)
+        throw SupportException("NetPBM PAM");
+    if (number < 4 || number > 6)
+        throw SupportException("PGM type " + std::string(bytes, 2));
+
+    const unsigned width = Text::convert<unsigned>(readToken(stream));
+    const unsigned height = Text::convert<unsigned>(readToken(stream));
+    const unsigned channels = number == 6 ? 3 : 1;
+    unsigned sampleBits = 1;
+    if (number != 4)
+        sampleBits = Text::convert<unsigned>(readToken(stream)) > 255 ? 16 : 8;
+
+    header = ImageMetadata(width, height, channels, channels * sampleBits);
+    header.type.bigEndian = sampleBits == 16;
+    header.format = number == 6 ? ImageMetadata::Format::RGBA : ImageMetadata::Format::INTENSITY;
+    // One byte per P4 pixel, so the framework's layout has whole bytes.
+    header.pixelAlignment = number == 4 ? 8 : 0;
+    magic = number;
+    headerRead = true;
+    metadata.assign(header);
+}
+
+std::uint32_t NetPBMImporter::dataSize() const
+{
+    const ImageLayout layout(header);
+    const std::uint64_t size = std::uint64_t(layout.bytesPerLine) * layout.height;
+    if (size > 0xFFFFFFFFu)
+        throw BoundException<std::uint64_t>(size, 0xFFFFFFFFu);
+    return std::uint32_t(size);
+}
+
+void NetPBMImporter::readRow(ReadStream& stream, std::uint8_t* row, std::uint32_t bytesPerLine)
+{
+    if (magic != 4) {
+        // Samples are copied as they stand; the channel order of RGBA is the file's.
+        stream.read(row, bytesPerLine);
+        return;
+    }
+    std::vector<std::uint8_t> packed((std::uint64_t(header.width) + 7) / 8);
+    stream.read(packed.data(), packed.size());
+    for (std::uint32_t x = 0; x < header.width; ++x)
+        row[x] = (packed[x / 8] >> (7 - x % 8)) & 1;
+}
+
+void NetPBMImporter::readData(DynamicBuffer& data)
+{
+    if (!headerRead)
+        throw InsufficientMetaException("Meta data not provided before attempting to read data.");
+    ReadStream& stream = input();
+    const std::uint32_t size = dataSize();
+    if (data.size() < size)
+        throw SpaceException<std::uint32_t>(size, data.size());
+    const std::uint32_t bytesPerLine = ImageLayout(header).bytesPerLine;
+    for (std::uint32_t y = header.height; bytesPerLine > 0 && y-- > 0;)
+        readRow(stream, data.data(y * bytesPerLine), bytesPerLine);
+    headerRead = false;
+}
+
+void NetPBMImporter::read(DynamicBuffer& data, Metadata& metadata)
+{
+    readMeta(metadata);
+    ReadStream& stream = input();
+    // Refuses sizes beyond 32 bits before any row is read.
+    dataSize();
+    const std::uint32_t bytesPerLine = ImageLayout(header).bytesPerLine;
+    // Rows are appended as they arrive, so a header that promises more than
+    // the stream holds fails on reading before it can claim the memory.
+    data.setSize(0);
+    headerRead = false;
+    if (bytesPerLine == 0)
+        return;
+    for (std::uint32_t y = 0; y < header.height; ++y)
+        readRow(stream, data.grow(bytesPerLine), bytesPerLine);
+    std::vector<std::uint8_t> swap(bytesPerLine);
+    for (std::uint32_t top = 0; top < header.height / 2; ++top) {
+        std::uint8_t* a = data.data(top * bytesPerLine);
+        std::uint8_t* b = data.data((header.height - 1 - top) * bytesPerLine);
+        std::memcpy(swap.data(), a, bytesPerLine);
+        std::memcpy(a, b, bytesPerLine);
+        std::memcpy(b, swap.data(), bytesPerLine);
+    }
+}
+
+} // namespace ZARV::Migration
