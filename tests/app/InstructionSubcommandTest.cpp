@@ -153,7 +153,8 @@ TEST_F(InstructionCommand, OptionsGoIntoEveryPlaceholder)
     const auto plain = instruction({palette, pattern});
     EXPECT_NE(plain.out.find("\\begin{tikzpicture}[x=5mm,y=-5mm,"), std::string::npos);
 
-    const auto styled = instruction({palette, pattern, "--mirror", "--pitch", "4.5mm", "--background", "yellow"});
+    // The pattern list takes every argument after it, so options come first.
+    const auto styled = instruction({"--mirror", "--pitch", "4.5mm", "--background", "yellow", palette, pattern});
     EXPECT_EQ(styled.exitCode, 0);
     EXPECT_NE(styled.out.find("\\begin{tikzpicture}[x=-4.5mm,y=-4.5mm,"), std::string::npos);
     EXPECT_EQ(occurrences(styled.out, "fill=yellow"), 3u);
@@ -223,8 +224,8 @@ TEST_F(InstructionCommand, DocumentCompilesWithPdflatex)
 {
     if (std::system("command -v pdflatex >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "pdflatex is not installed";
-    const auto result = instruction({file("p.txt", "a 1 0.5 0\nb 0 0 1\nc 0.2 0.8 0.2\n"),
-                                     file("a.txt", "square\n\nabc.\ncba.\n\nab\n\n"), "--mirror"});
+    const auto result = instruction({"--mirror", file("p.txt", "a 1 0.5 0\nb 0 0 1\nc 0.2 0.8 0.2\n"),
+                                     file("a.txt", "square\n\nabc.\ncba.\n\nab\n\n")});
     ASSERT_EQ(result.exitCode, 0);
     writeFile(directory + "/doc.tex", result.out);
     const std::string command =

@@ -83,9 +83,11 @@ protected:
     QuiltoTest::RunResult pack(const std::string& size, std::vector<std::string> patterns,
                                std::vector<std::string> options = {})
     {
-        std::vector<std::string> arguments{"pack", "square", size, "palette.txt"};
-        arguments.insert(arguments.end(), patterns.begin(), patterns.end());
+        // The pattern list takes every argument after it, so options come first.
+        std::vector<std::string> arguments{"pack"};
         arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"square", size, "palette.txt"});
+        arguments.insert(arguments.end(), patterns.begin(), patterns.end());
         return runQuilto(arguments, directory);
     }
 

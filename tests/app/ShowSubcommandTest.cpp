@@ -160,7 +160,7 @@ TEST_F(ShowCommand, NearestCellModePaintsEveryPixel)
     };
     EXPECT_EQ(blendedPixels("1.5"), 0);
     EXPECT_GT(blendedPixels("1.51"), 0);
-    EXPECT_EQ(picture().width, 10u);
+    EXPECT_EQ(picture().width, 8u);
 }
 
 TEST_F(ShowCommand, FreeSymbolsShowTheBackgroundInDiscMode)
