@@ -181,6 +181,10 @@ TEST_F(ShowCommand, WritesOneFilePerLayer)
     EXPECT_EQ(picture("board_1.png").at(2, 2), green);
     EXPECT_EQ(picture("board_2.png").width, 10u);
     EXPECT_FALSE(exists("board_3.png"));
+
+    ASSERT_EQ(show("square\n\nr\n\ng\n\nb\n\n", {}, "out.ppm").exitCode, 0);
+    for (const char* name : {"out.ppm", "out_1.ppm", "out_2.ppm"})
+        EXPECT_EQ(QuiltoTest::readFile(directory + "/" + name).substr(0, 8), "P6\n5\n5\n2") << name;
 }
 
 TEST_F(ShowCommand, RefusesUnsupportedNamesAndUnopenableFiles)
