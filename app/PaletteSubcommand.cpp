@@ -1,6 +1,31 @@
 #include "app/PaletteSubcommand.h"
 
+#include "app/RgbPicture.h"
+#include "bead/Palette.h"
+#include "framework/core/CppOutStream.h"
+#include "framework/core/Tuple.h"
+
+#include <fstream>
+#include <iostream>
+#include <map>
+
 namespace Quilto {
+
+namespace {
+
+// 0-9, a-z, A-Z; the last one is handed out again once all are used.
+char nextSymbol(char symbol)
+{
+    if (symbol == '9')
+        return 'a';
+    if (symbol == 'z')
+        return 'A';
+    if (symbol == 'Z')
+        return 'Z';
+    return char(symbol + 1);
+}
+
+} // namespace
 
 PaletteSubcommand::PaletteSubcommand() : QuiltoSubcommand("palette", "Generate palette from a picture.")
 {
@@ -8,6 +33,38 @@ PaletteSubcommand::PaletteSubcommand() : QuiltoSubcommand("palette", "Generate p
     processor().addPositional(paletteParameter);
 }
 
-std::int32_t PaletteSubcommand::run() { return notAvailable("palette"); }
+std::int32_t PaletteSubcommand::run()
+{
+    ImageRequest request;
+    request.format = picture.value;
+    if (!loadImage(picture.value, request))
+        return 1;
+    const ZARV::Signal<3, unsigned char> image = rgbPicture(request);
+    const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
+
+    // The top row of the picture is the last stored row.
+    Palette result;
+    std::map<ZARV::Vector<3, unsigned char>, char> symbols;
+    char next = '0';
+    for (unsigned y = height; y-- > 0;)
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned char* pixel = &image.at(ZARV::Tuple<3, unsigned>(0, x, y));
+            const ZARV::Vector<3, unsigned char> key(pixel[0], pixel[1], pixel[2]);
+            if (!symbols.emplace(key, next).second)
+                continue;
+            result.set(std::uint8_t(next),
+                       ZARV::Color(float(key[0]) / 255.0f, float(key[1]) / 255.0f, float(key[2]) / 255.0f));
+            next = nextSymbol(next);
+        }
+
+    std::ofstream file(palette.value, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        std::cerr << "Failed to open " << palette.value << std::endl;
+        return 1;
+    }
+    ZARV::CppOutStream out(file);
+    writePalette(result, out);
+    return 0;
+}
 
 } // namespace Quilto

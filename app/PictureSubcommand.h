@@ -1,8 +1,14 @@
 #pragma once
 
-#include "app/QuiltoSubcommand.h"
 #include "app/ColorArgument.h"
 #include "app/PegboardArgument.h"
+#include "app/QuiltoSubcommand.h"
+#include "bead/BeadPattern.h"
+#include "bead/Palette.h"
+#include "framework/core/Color.h"
+#include "framework/core/Signal.h"
+
+#include <map>
 
 namespace Quilto {
 
@@ -12,6 +18,15 @@ public:
     std::int32_t run() override;
 
 private:
+    void setTransparency();
+    bool isTransparent(const unsigned char* pixel) const;
+    // The box's y counts from the picture's top row, the last stored row.
+    void cropBox(std::int64_t x, std::int64_t y, unsigned width, unsigned height);
+    void cropTransparentBorders();
+    void resample(const ZARV::Tuple<2, unsigned>& target);
+    void sampleCells();
+    void dither();
+
     ZARV::ArgumentProcessor::DirectValue<std::string> picture{"picture"};
     ZARV::ArgumentProcessor::DirectValue<std::string> palette{"palette"};
     ZARV::ArgumentProcessor::DirectValue<std::string> pattern{"pattern"};
@@ -31,6 +46,15 @@ private:
     ZARV::ArgumentProcessor::Parameter transparentPosition{positionX, false, "position in image to pick transparent color"};
     PegboardArgument pegboard{false};
     ZARV::ArgumentProcessor::Parameter dithering{false, "dithering"};
+
+    // (channels, width, height), channels 0 to 2 red, green, blue.
+    ZARV::Signal<3, unsigned char> image;
+    bool transparencySet = false;
+    ZARV::Vector<3, unsigned char> transparentLow, transparentHigh;
+    Palette beads;
+    BeadPattern result;
+    ZARV::ColorDistance distance;
+    std::map<ZARV::Vector<3, unsigned char>, std::uint8_t> symbolCache;
 };
 
 } // namespace Quilto

@@ -1,6 +1,9 @@
 #include "app/QuiltoSubcommand.h"
 
 #include "app/BuiltinResources.h"
+#include "bead/BeadPattern.h"
+#include "bead/Palette.h"
+#include "framework/core/CppOutStream.h"
 #include "framework/migration/Codecs.h"
 #include "framework/stream/CppInStream.h"
 
@@ -65,6 +68,27 @@ bool QuiltoSubcommand::loadText(const std::string& name, const std::function<boo
         return failed("Failed to open " + name);
     ZARV::CppInStream stream(file);
     return parse(stream) || failed("Failed to load " + name);
+}
+
+bool QuiltoSubcommand::loadPalette(const std::string& name, Palette& palette)
+{
+    return loadText(name, [&](ZARV::ReadStream& stream) { return readPalette(stream, palette); });
+}
+
+bool QuiltoSubcommand::loadPattern(const std::string& name, BeadPattern& pattern)
+{
+    return loadText(name, [&](ZARV::ReadStream& stream) { return readPattern(stream, pattern); });
+}
+
+bool QuiltoSubcommand::savePattern(const std::string& name, const BeadPattern& pattern)
+{
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return failed("Failed to open " + name);
+    ZARV::CppOutStream stream(file);
+    writePattern(pattern, stream);
+    stream.flush();
+    return true;
 }
 
 } // namespace Quilto

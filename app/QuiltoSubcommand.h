@@ -12,6 +12,8 @@
 namespace Quilto {
 
 class BuiltinResources;
+class BeadPattern;
+class Palette;
 
 // What loadImage fills. The format name chooses the importer by its extension;
 // for a file without one, an empty name lets the content decide.
@@ -35,6 +37,10 @@ public:
     static BuiltinResources& builtinResources();
 
     static bool loadImage(const std::string& name, ImageRequest& request);
+    static bool loadPalette(const std::string& name, Palette& palette);
+    static bool loadPattern(const std::string& name, BeadPattern& pattern);
+    // Creates or truncates the file name.
+    static bool savePattern(const std::string& name, const BeadPattern& pattern);
 
 protected:
     // For a subcommand whose implementation has not landed yet.

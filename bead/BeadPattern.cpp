@@ -309,8 +309,8 @@ void writePattern(const BeadPattern& pattern, WriteStream& stream)
     const PatternType type = pattern.type();
     if (type >= patternTypeCount)
         throw SupportException("Pattern style not supported. ");
+    // A new writer ends lines with a line feed.
     TextWriter writer(stream);
-    writer.setNewline(Lf);
     writer << patternTypeNames[type] << EndOfLine << EndOfLine;
     for (std::uint32_t i = 0; i < pattern.layerCount(); ++i) {
         const PatternLayer& layer = pattern.layer(i);

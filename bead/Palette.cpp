@@ -98,8 +98,8 @@ bool readPalette(ReadStream& stream, Palette& palette)
 
 void writePalette(const Palette& palette, WriteStream& stream)
 {
+    // A new writer ends lines with a line feed.
     TextWriter writer(stream);
-    writer.setNewline(Lf);
     for (std::uint32_t s = 0; s < 256; ++s) {
         if (palette.isFree(std::uint8_t(s)))
             continue;

@@ -18,8 +18,6 @@ public:
     }
     // (1 - t)·a + t·b per component.
     Color(const Color& a, const Color& b, float t);
-    Color(const Color&) = default;
-    Color& operator=(const Color&) = default;
 
     float red() const { return rgb[0]; }
     float green() const { return rgb[1]; }

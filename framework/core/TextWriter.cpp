@@ -21,6 +21,8 @@ std::string format(T number)
 
 } // namespace
 
+void TextWriter::setNewline(std::uint32_t convention) { newline = ZARV::newlineText(convention); }
+
 TextWriter& TextWriter::write(const std::string& text)
 {
     stream.write(text.data(), text.size());

@@ -15,7 +15,7 @@ class TextWriter {
 public:
     explicit TextWriter(WriteStream& stream) : stream(stream), newline("\n") {}
 
-    void setNewline(std::uint32_t convention) { newline = ZARV::newlineText(convention); }
+    void setNewline(std::uint32_t convention);
     const std::string& newlineText() const { return newline; }
 
     TextWriter& write(const std::string& text);

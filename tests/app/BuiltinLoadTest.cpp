@@ -1,5 +1,8 @@
 // Inputs are looked up among the built-in resources first, then as files.
+#include "app/BuiltinResources.h"
 #include "app/QuiltoSubcommand.h"
+#include "bead/BeadPattern.h"
+#include "bead/Palette.h"
 #include "framework/core/Exception.h"
 #include "tests/support/RunProgram.h"
 
@@ -127,4 +130,38 @@ TEST_F(BuiltinLoadTest, UnrecognisedImageContent)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(QuiltoSubcommand::loadImage("picture.dat", request));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to load picture.dat\n");
+}
+
+TEST_F(BuiltinLoadTest, PatternsRoundTripThroughFiles)
+{
+    Quilto::BeadPattern pattern;
+    pattern.setType(Quilto::Square);
+    pattern.addLayer(ZARV::Tuple<2, unsigned>(2, 2), "ab.c");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(QuiltoSubcommand::savePattern("pattern.txt", pattern));
+    EXPECT_EQ(QuiltoTest::readFile("pattern.txt"), "square\n\nab\n.c\n\n");
+    Quilto::BeadPattern loaded;
+    EXPECT_TRUE(QuiltoSubcommand::loadPattern("pattern.txt", loaded));
+    ASSERT_EQ(loaded.layerCount(), 1u);
+    EXPECT_EQ(loaded.layer(0).symbols, "ab.c");
+    EXPECT_FALSE(QuiltoSubcommand::savePattern("no/such/dir.txt", pattern));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open no/such/dir.txt\n");
+
+    QuiltoTest::writeFile("bad.txt", "square\n\nab\nabc\n\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(QuiltoSubcommand::loadPattern("bad.txt", loaded));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "line 4: Missmatching line length. \nFailed to load bad.txt\n");
+}
+
+TEST_F(BuiltinLoadTest, EveryBuiltinPaletteLoads)
+{
+    QuiltoTest::writeFile("palettes/ikea.txt", "not a palette\n");
+    for (auto entry = QuiltoSubcommand::builtinResources().archive.iterate(); entry->valid(); entry->next()) {
+        Quilto::Palette palette;
+        ASSERT_TRUE(QuiltoSubcommand::loadPalette(entry->name(), palette)) << entry->name();
+        std::uint32_t defined = 0;
+        for (std::uint32_t symbol = 0; symbol < 256; ++symbol)
+            defined += palette.isFree(std::uint8_t(symbol)) ? 0 : 1;
+        EXPECT_GE(defined, 10u) << entry->name();
+    }
 }

@@ -154,6 +154,7 @@ TEST_F(PictureTest, PegboardResamplingAndPlacement)
 TEST_F(PictureTest, LargePictureOnSquarePegboard)
 {
     // 1000 x 500 is resampled to 28 x 14; the 29 x 29 cells cover it, rows 7 to 20 fall on it.
+    // A uniform picture stays uniform up to its last resampled row and column.
     const Rows rows(500, std::vector<std::uint8_t>(1000, 90));
     const RunResult result = run(pgm(rows), greyPalette(), {"--pegboard", "square", "29"});
     ASSERT_EQ(result.exitCode, 0) << result.err;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -89,6 +91,12 @@ TEST(Signal, ViewsReshapeWithinTheirCapacity)
     EXPECT_EQ(view.count(), 12u);
     EXPECT_EQ(view.at(U2(1u, 5u)), 11);
     EXPECT_EQ(view.data(), image.data());
+
+    Signal<2, unsigned char> copy;
+    copy.assign(view);
+    EXPECT_EQ(copy.dimensions(), U2(2u, 6u));
+    EXPECT_NE(copy.data(), image.data());
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), image.begin(), image.end()));
 
     using Line = SignalConstBorrow<1, unsigned char>;
     EXPECT_THROW(Line(image.data(), 12, Tuple<1, unsigned>(13u)), SpaceException<unsigned>);

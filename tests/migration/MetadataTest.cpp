@@ -1,6 +1,7 @@
 #include "framework/core/Exception.h"
 #include "framework/migration/ImageLayout.h"
 #include "framework/migration/ImageMetadata.h"
+#include "framework/migration/ImageSignal.h"
 #include "framework/stream/BufferStream.h"
 
 #include <gtest/gtest.h>
@@ -183,4 +184,48 @@ TEST(MetadataTest, LayoutOfHostileSizes)
     EXPECT_THROW(ImageLayout{wide}, BoundException<std::uint64_t>);
     ImageMetadata deep(1, 1, 0xFFFFFFFF, 0xFFFFFFFF);
     EXPECT_THROW(ImageLayout{deep}, SupportException);
+}
+
+TEST(MetadataTest, ImageSignalView)
+{
+    ImageMetadata metadata(2, 2, 3, 24);
+    IncrementalBuffer buffer(4, 4);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        buffer.data()[i] = std::uint8_t(i + 1);
+    const ImageSignal<unsigned char> signal(metadata, buffer);
+    // Sized for the image, keeping what the buffer held.
+    EXPECT_EQ(buffer.size(), 12u);
+    EXPECT_EQ(signal.data(), buffer.constData());
+    EXPECT_EQ(signal.dimensions(), (Tuple<3, unsigned>(3, 2, 2)));
+    EXPECT_EQ(signal[signal.index(Tuple<3, unsigned>(0, 1, 0))], 4);
+    EXPECT_EQ(signal[signal.index(Tuple<3, unsigned>(1, 0, 0))], 2);
+    EXPECT_EQ(signal.index(Tuple<3, unsigned>(1, 1, 1)), 10u);
+
+    // Alignments that divide the rows are harmless.
+    metadata.lineAlignment = 8;
+    metadata.pixelAlignment = 8;
+    EXPECT_NO_THROW((ImageSignal<unsigned char>(metadata, buffer)));
+}
+
+TEST(MetadataTest, ImageSignalRefusals)
+{
+    IncrementalBuffer buffer;
+    ImageMetadata padded(5, 1, 3, 24);
+    padded.lineAlignment = 32;
+    try {
+        ImageSignal<unsigned char> signal(padded, buffer);
+        FAIL();
+    } catch (const SupportException& e) {
+        EXPECT_EQ(e.feature, "image signal alignment");
+    }
+    ImageMetadata wide(1, 1, 3, 24);
+    wide.pixelAlignment = 32;
+    EXPECT_THROW((ImageSignal<unsigned char>(wide, buffer)), SupportException);
+    try {
+        ImageSignal<unsigned char> signal(ImageMetadata(1, 1, 1, 16), buffer);
+        FAIL();
+    } catch (const UnexpectedValueException& e) {
+        EXPECT_EQ(e.message(), "16-bit unsigned little endian is not 8-bit unsigned little endian. ");
+    }
+    EXPECT_EQ(buffer.size(), 0u);
 }

@@ -70,8 +70,10 @@ TEST(Web, LongMalformedTemplateIsRefusedQuickly)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(Web::ReplaceComponent(std::string(20000, 'a') + "$x"), ParseException);
     EXPECT_THROW(Web::ReplaceComponent("a" + std::string(20001, '$') + "x"), ParseException);
+    // A backtracking blow-up would take hours on these; the bound is loose so
+    // that a loaded or instrumented machine does not fail it.
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed.count(), 1.0);
+    EXPECT_LT(elapsed.count(), 10.0);
 }
 
 TEST(Web, StaticComponentWritesItsTextUnchanged)

@@ -1,0 +1,149 @@
+// The create command run as a real process.
+#include "tests/app/PictureFiles.h"
+#include "tests/support/RunProgram.h"
+
+#include <gtest/gtest.h>
+
+using namespace QuiltoTest;
+
+TEST(CreateTest, EmptyPatternsOfEveryType)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string expected;
+    } cases[] = {
+        {{"square", "3"}, patternText("square", {"...", "...", "..."})},
+        {{"hex", "2", "--fill", "w"}, patternText("hex", {"w w ", " w w"})},
+        {{"circle", "1", "--fill", "x"}, patternText("circle", {"x"})},
+        {{"circle", "3", "--fill", "x"}, patternText("circle", {"x", "xxxxxx", "xxxxxxxxxxxx"})},
+        {{"square", "0"}, "square\n\n\n"},
+        {{"hex", "0"}, "hex\n\n\n"},
+        {{"circle", "0"}, "circle\n\n\n"},
+        // An empty fill text fills with '.', a longer one with its first byte.
+        {{"square", "2", "--fill", ""}, patternText("square", {"..", ".."})},
+        {{"square", "2", "--fill", "ab"}, patternText("square", {"aa", "aa"})},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"create"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const RunResult result = runQuilto(arguments);
+        EXPECT_EQ(result.exitCode, 0) << c.arguments[0] << result.err;
+        EXPECT_EQ(result.out, c.expected) << c.arguments[0] << " " << c.arguments[1];
+    }
+}
+
+TEST(CreateTest, WritesToTheNamedFile)
+{
+    const std::string directory = makeTempDirectory();
+    RunResult result = runQuilto({"create", "square", "2", "-o", directory + "/p.txt", "--fill", "k"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readFile(directory + "/p.txt"), patternText("square", {"kk", "kk"}));
+
+    result = runQuilto({"create", "square", "2", "-o", directory + "/missing/p.txt"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Failed to open " + directory + "/missing/p.txt\n");
+}
+
+TEST(CreateTest, RefusedArguments)
+{
+    RunResult result = runQuilto({"create", "octagon", "3"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Pegboard type octagon is not supported. \n");
+    EXPECT_EQ(result.out, "");
+
+    result = runQuilto({"create"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.substr(0, 40), "The required value 'type' was not assign");
+
+    result = runQuilto({"create", "square", "x3"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("ConversionException"), std::string::npos) << result.err;
+}
+
+TEST(CreateTest, HelpShowsThePegboardTypes)
+{
+    const RunResult result = runQuilto({"create", "--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("  type size     pegboard types are square | hex | circle \n"), std::string::npos)
+        << result.out;
+}
+
+TEST(CreateTest, ReshapeLaysThePatternsCentreOnCentre)
+{
+    const std::string directory = makeTempDirectory();
+    writeFile(directory + "/in.txt", patternText("square", {"abc", "def", "ghi"}));
+    writeFile(directory + "/small.txt", patternText("square", {"ab", "cd"}));
+    const struct {
+        std::vector<std::string> arguments;
+        std::string expected;
+    } cases[] = {
+        // The input's last row and column lie on the far edge of its box.
+        {{"square", "3", "--fill", "x", "--reshape", directory + "/in.txt"}, patternText("square", {"abx", "dex", "xxx"})},
+        {{"square", "4", "--fill", "x", "--reshape", directory + "/small.txt"},
+         patternText("square", {"xxxx", "xaxx", "xxxx", "xxxx"})},
+        // Another type: each cell takes the input cell nearest to it.
+        {{"hex", "2", "--fill", "x", "--reshape", directory + "/in.txt"}, patternText("hex", {"d e ", " e f"})},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"create"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const RunResult result = runQuilto(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected) << c.arguments[0] << " " << c.arguments[1];
+    }
+}
+
+TEST(CreateTest, ReshapeFailures)
+{
+    const std::string directory = makeTempDirectory();
+    RunResult result = runQuilto({"create", "square", "2", "--reshape", directory + "/none.txt"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Failed to open " + directory + "/none.txt\n");
+    EXPECT_EQ(result.out, "");
+
+    writeFile(directory + "/empty.txt", "square\n\n");
+    result = runQuilto({"create", "square", "2", "--reshape", directory + "/empty.txt"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("invalid vector subscript"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+TEST(CreateTest, PaletteFillListsTheDefinedSymbols)
+{
+    const std::string directory = makeTempDirectory();
+    writeFile(directory + "/abw.txt", paletteText({{'w', 255, 255, 255}, {'b', 0, 0, 255}, {'a', 0, 0, 0}}));
+    writeFile(directory + "/last.txt", paletteText({{'\xff', 1, 2, 3}, {'a', 0, 0, 0}}));
+    writeFile(directory + "/in.txt", patternText("square", {"abc", "def", "ghi"}));
+    const struct {
+        std::vector<std::string> arguments;
+        std::string expected;
+    } cases[] = {
+        {{"square", "2", "--fill-palette", directory + "/abw.txt"}, patternText("square", {"ab", "w."})},
+        // Symbol 255 comes last and ends the fill.
+        {{"square", "2", "--fill-palette", directory + "/last.txt"}, patternText("square", {"a\xff", ".."})},
+        // Fewer cells than symbols cut the list short.
+        {{"square", "1", "--fill-palette", directory + "/abw.txt"}, patternText("square", {"a"})},
+        // The palette fill overwrites the first reshaped cells.
+        {{"square", "3", "--reshape", directory + "/in.txt", "--fill-palette", directory + "/abw.txt"},
+         patternText("square", {"abw", "de.", "..."})},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"create"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const RunResult result = runQuilto(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected) << c.arguments[1];
+    }
+    const RunResult result = runQuilto({"create", "square", "2", "--fill-palette", directory + "/none.txt"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+}
+
+TEST(CreateTest, BuiltinPaletteFill)
+{
+    // The built-in IKEA palette defines a, b, g, n, o, p, r, u, w and y.
+    const RunResult result = runQuilto({"create", "square", "4", "--fill-palette", "palettes/ikea.txt"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, patternText("square", {"abgn", "opru", "wy..", "...."}));
+}
