@@ -187,6 +187,19 @@ TEST_F(PackCommand, SecondPartialPanelPrintsTheNoticeOnce)
     EXPECT_EQ(layersOf(twice.out).size(), 2u);
 }
 
+TEST_F(PackCommand, BeadsReachAcrossMaskWords)
+{
+    // Rows wider than one 32-bit mask word: the gap after column 30 is covered from both sides only
+    // when growth carries from bit 31 into the next word; a gap one column wider is not.
+    const Layer closes{std::string(31, 'x') + "...." + std::string(5, 'x')};
+    const Layer opens{std::string(31, 'x') + "....." + std::string(4, 'x')};
+    const auto full = pack("64", {file("in.txt", {closes, closes})});
+    EXPECT_EQ(full.err, "");
+    EXPECT_EQ(layersOf(full.out).size(), 2u);
+    const auto partial = pack("64", {file("in.txt", {opens, opens})});
+    EXPECT_EQ(partial.err, notice);
+}
+
 TEST_F(PackCommand, WritesToTheNamedFile)
 {
     const std::string in = file("in.txt", {block(40, 40)});
