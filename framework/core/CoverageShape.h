@@ -30,7 +30,7 @@ public:
     // Rows from the one holding top to the one holding bottom exist afterwards.
     void ensureRows(float top, float bottom);
     // Inserts by first; a record sharing one pixel with an existing one is merged into it.
-    void addSpan(Row& row, CoverageSpan span);
+    static void addSpan(Row& row, CoverageSpan span);
     void addEllipse(const Hyperellipsoid<2, float>& ellipse);
     // Keeps only what lies in the box.
     void clip(const Hyperrectangle<2, int>& box);

@@ -58,11 +58,10 @@ TEST(CoverageShape, DiscOfRadiusTwoHasCapsAndEdgeRows)
 
 TEST(CoverageShape, RecordsSharingOnePixelAreMerged)
 {
-    CoverageShape shape;
     CoverageShape::Row row;
-    shape.addSpan(row, {5, 7, 0.5f, 0.5f, 0});
-    shape.addSpan(row, {3, 3, 0.25f, 0.25f, 1});
-    shape.addSpan(row, {3, 3, 0.75f, 0.75f, 1});
+    CoverageShape::addSpan(row, {5, 7, 0.5f, 0.5f, 0});
+    CoverageShape::addSpan(row, {3, 3, 0.25f, 0.25f, 1});
+    CoverageShape::addSpan(row, {3, 3, 0.75f, 0.75f, 1});
     ASSERT_EQ(row.size(), 2u);
     EXPECT_EQ(row[0].first, 3);
     EXPECT_FLOAT_EQ(row[0].startCoverage, 0.5f);
@@ -83,11 +82,10 @@ TEST(CoverageShape, RecordsSharingOnePixelAreMerged)
 
 TEST(CoverageShape, RecordsWithTheSameFirstKeepTheirInsertionOrder)
 {
-    CoverageShape shape;
     CoverageShape::Row row;
-    shape.addSpan(row, {2, 4, 0.1f, 0.1f, 0});
-    shape.addSpan(row, {2, 6, 0.2f, 0.2f, 1});
-    shape.addSpan(row, {0, 0, 0.3f, 0.3f, 0});
+    CoverageShape::addSpan(row, {2, 4, 0.1f, 0.1f, 0});
+    CoverageShape::addSpan(row, {2, 6, 0.2f, 0.2f, 1});
+    CoverageShape::addSpan(row, {0, 0, 0.3f, 0.3f, 0});
     ASSERT_EQ(row.size(), 3u);
     EXPECT_EQ(row[0].first, 0);
     EXPECT_FLOAT_EQ(row[1].startCoverage, 0.1f);
