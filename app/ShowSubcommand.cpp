@@ -62,14 +62,6 @@ struct LayerView {
     float originX, originY, widthF, heightF, scaleX, scaleY;
 };
 
-std::uint8_t clampedByte(float component)
-{
-    const float value = component * 255.0f;
-    if (!(value > 0.0f))
-        return 0;
-    return value >= 255.0f ? 255 : static_cast<std::uint8_t>(value);
-}
-
 void drawDiscs(BeadPattern& pattern, std::uint32_t k, const LayerView& view, float pixels, const Palette& palette,
                const ZARV::Color& background, ZARV::ImageCanvas& canvas)
 {
@@ -90,17 +82,12 @@ void drawDiscs(BeadPattern& pattern, std::uint32_t k, const LayerView& view, flo
 }
 
 void paintNearest(const BeadPattern& pattern, std::uint32_t k, const LayerView& view, const Palette& palette,
-                  const ZARV::Color& background, const ZARV::Migration::ImageMetadata& metadata, ZARV::Buffer& image)
+                  const ZARV::Color& background, ZARV::ImageCanvas& canvas)
 {
-    const ZARV::Migration::ImageLayout layout(metadata);
-    for (std::uint32_t Y = 0; Y < layout.height; ++Y)
-        for (std::uint32_t X = 0; X < layout.width; ++X) {
+    for (std::uint32_t Y = 0; Y < view.height(); ++Y)
+        for (std::uint32_t X = 0; X < view.width(); ++X) {
             const auto symbol = static_cast<std::uint8_t>(pattern.nearestSymbol(k, view.patternPoint(X, Y)));
-            const ZARV::Color colour = palette.isFree(symbol) ? background : palette.colorOf(symbol);
-            std::uint8_t* pixel = image.data() + std::uint64_t(X) * layout.bytesPerPixel +
-                                  std::uint64_t(Y) * layout.bytesPerLine;
-            for (std::uint32_t c = 0; c < 3; ++c)
-                pixel[layout.channelOrder[c]] = clampedByte(colour.rgb[c]);
+            canvas.setPixel(X, Y, palette.isFree(symbol) ? background : palette.colorOf(symbol));
         }
 }
 
@@ -144,11 +131,11 @@ std::int32_t ShowSubcommand::run()
         const ZARV::Migration::ImageMetadata metadata(view.width(), view.height(), 3, 24);
         const ZARV::Migration::ImageLayout layout(metadata);
         buffer.setSize(layout.bytesPerLine * layout.height);
-        if (size > 1.5f) {
-            ZARV::ImageCanvas canvas(buffer, metadata);
+        ZARV::ImageCanvas canvas(buffer, metadata);
+        if (size > 1.5f)
             drawDiscs(beads, k, view, size, colours, backdrop, canvas);
-        } else
-            paintNearest(beads, k, view, colours, backdrop, metadata, buffer);
+        else
+            paintNearest(beads, k, view, colours, backdrop, canvas);
 
         const std::string name = k == 0 ? image.value : base + "_" + std::to_string(k) + extension;
         std::ofstream file(name, std::ios::binary | std::ios::trunc);

@@ -36,7 +36,7 @@ std::uint8_t* ImageCanvas::pixel(std::uint32_t x, std::uint32_t y)
     return buffer.data() + std::uint64_t(x) * layout.bytesPerPixel + std::uint64_t(y) * layout.bytesPerLine;
 }
 
-void ImageCanvas::set(std::uint32_t x, std::uint32_t y, const Color& colour)
+void ImageCanvas::setPixel(std::uint32_t x, std::uint32_t y, const Color& colour)
 {
     std::uint8_t* p = pixel(x, y);
     for (std::uint32_t c = 0; c < 3; ++c)
@@ -48,14 +48,14 @@ void ImageCanvas::blend(std::uint32_t x, std::uint32_t y, float coverage, const 
     std::uint8_t* p = pixel(x, y);
     const Color current(p[layout.channelOrder[0]] / 255.0f, p[layout.channelOrder[1]] / 255.0f,
                         p[layout.channelOrder[2]] / 255.0f);
-    set(x, y, Color(current, colour, coverage));
+    setPixel(x, y, Color(current, colour, coverage));
 }
 
 void ImageCanvas::fill(const Color& colour)
 {
     for (std::uint32_t y = 0; y < layout.height; ++y)
         for (std::uint32_t x = 0; x < layout.width; ++x)
-            set(x, y, colour);
+            setPixel(x, y, colour);
 }
 
 void ImageCanvas::blendRun(std::uint32_t y, const CoverageSpan& span, const Color& colour)
@@ -89,7 +89,7 @@ void ImageCanvas::draw(const CoverageShape& shape, const Color& colour)
                     const std::int64_t from = std::max<std::int64_t>(next, 0);
                     const std::int64_t to = std::min<std::int64_t>(span.first, layout.width);
                     for (std::int64_t x = from; x < to; ++x)
-                        set(std::uint32_t(x), std::uint32_t(y), colour);
+                        setPixel(std::uint32_t(x), std::uint32_t(y), colour);
                 }
                 blendRun(std::uint32_t(y), span, colour);
                 parity += span.winding;

@@ -17,13 +17,14 @@ public:
     ImageCanvas(Buffer& buffer, const Migration::ImageMetadata& metadata);
 
     void fill(const Color& colour);
+    // Components outside [0, 1] saturate.
+    void setPixel(std::uint32_t x, std::uint32_t y, const Color& colour);
     // Rows and columns outside the image are left out.
     void draw(const CoverageShape& shape, const Color& colour);
 
 private:
     void blendRun(std::uint32_t y, const CoverageSpan& span, const Color& colour);
     void blend(std::uint32_t x, std::uint32_t y, float coverage, const Color& colour);
-    void set(std::uint32_t x, std::uint32_t y, const Color& colour);
     std::uint8_t* pixel(std::uint32_t x, std::uint32_t y);
 
     Buffer& buffer;
