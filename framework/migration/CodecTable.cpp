@@ -1,4 +1,5 @@
 #include "framework/migration/Codecs.h"
+#include "framework/migration/JPEGImporter.h"
 #include "framework/migration/NetPBMExporter.h"
 #include "framework/migration/NetPBMImporter.h"
 #include "framework/migration/PNGExporter.h"
@@ -11,6 +12,7 @@ const std::vector<Codec>& codecTable()
 {
     static const std::vector<Codec> table = {
         {{"png"}, std::string("\x89PNG\r\n\x1a\n", 8), newImporter<PNGImporter>, newExporter<PNGExporter>},
+        {{"jpeg", "jpg"}, std::string("\xFF\xD8", 2), newImporter<JPEGImporter>, nullptr},
         {{"pbm", "pgm", "ppm", "pam", "pnm"}, "", newImporter<NetPBMImporter>, newExporter<NetPBMExporter>},
     };
     return table;

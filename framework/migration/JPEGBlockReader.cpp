@@ -1,0 +1,380 @@
+#include "framework/migration/JPEGBlockReader.h"
+
+#include "framework/core/Exception.h"
+#include "framework/migration/ImageLayout.h"
+#include "framework/migration/ImageMetadata.h"
+#include "framework/migration/JPEGProgressiveDCTMode.h"
+#include "framework/migration/JPEGSequentialDCTMode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace ZARV::Migration::JPEG {
+
+namespace {
+
+// Kernel arithmetic is single precision; only the cosine is taken in double.
+constexpr float PI = 3.1415927f;
+constexpr float INVERSE_SQRT2 = 0.70710677f;
+
+std::uint32_t zigzagIndex(std::uint32_t row, std::uint32_t column)
+{
+    const std::uint32_t d = row + column;
+    if (d >= 8)
+        return 63 - zigzagIndex(7 - row, 7 - column);
+    return d * (d + 1) / 2 + ((d & 1) ? row : column);
+}
+
+std::uint8_t clampToByte(float value)
+{
+    if (value < 0.0f)
+        return 0;
+    return std::uint8_t(std::min(value, 255.0f));
+}
+
+// The plane itself when it has the image's size, else its bilinear
+// resampling into `scratch`, with the corner samples of the plane on the
+// corners of the image (not centred chroma siting).
+const Plane& fullSize(const Plane& plane, Plane& scratch, std::uint32_t width, std::uint32_t height)
+{
+    const std::uint32_t w = plane.dimensions()[0], h = plane.dimensions()[1];
+    if (w == width && h == height)
+        return plane;
+    // A single row or column has no span to scale; it is sampled at 0.
+    const float sx = width > 1 ? float(w - 1) * (1.0f / float(width - 1)) : 0.0f;
+    const float sy = height > 1 ? float(h - 1) * (1.0f / float(height - 1)) : 0.0f;
+    // Reads beyond the last row or column repeat it: a position that rounds a
+    // hair past the edge must not blend in black and darken the border.
+    auto p = [&](std::uint32_t x, std::uint32_t y) { return float(plane[std::min(y, h - 1) * w + std::min(x, w - 1)]); };
+    resizePlane(scratch, {width, height});
+    unsigned char* target = scratch.data();
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const float positionY = sy * float(y);
+        const std::uint32_t y0 = std::uint32_t(positionY);
+        const float fy = positionY - float(y0);
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const float positionX = sx * float(x);
+            const std::uint32_t x0 = std::uint32_t(positionX);
+            const float fx = positionX - float(x0);
+            const float value = (1.0f - fy) * ((1.0f - fx) * p(x0, y0) + p(x0 + 1, y0) * fx) +
+                                ((1.0f - fx) * p(x0, y0 + 1) + p(x0 + 1, y0 + 1) * fx) * fy;
+            *target++ = clampToByte(value);
+        }
+    }
+    return scratch;
+}
+
+} // namespace
+
+void formatError(const std::string& detail)
+{
+    throw FormatException("jpeg", detail);
+}
+
+std::uint32_t ceilDivide(std::uint64_t value, std::uint64_t divisor)
+{
+    return std::uint32_t((value + divisor - 1) / divisor);
+}
+
+Size componentSize(Size imageSize, Size sampling, Size maxSampling)
+{
+    return {ceilDivide(std::uint64_t(imageSize.first) * sampling.first, maxSampling.first),
+            ceilDivide(std::uint64_t(imageSize.second) * sampling.second, maxSampling.second)};
+}
+
+std::string hexadecimal(std::uint32_t value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
+}
+
+void resizePlane(Plane& plane, Size size)
+{
+    plane.resize(Tuple<2, unsigned>(size.first, size.second));
+    plane.fill(0);
+}
+
+void BlockReader::ByteUnstuffer::read(void* destination, std::uint64_t count)
+{
+    auto* target = static_cast<std::uint8_t*>(destination);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::uint8_t byte;
+        stream->read(&byte, 1);
+        if (byte == 0xFF) {
+            std::uint8_t stuff;
+            stream->read(&stuff, 1);
+            if (stuff != 0x00)
+                formatError("Expected stuff byte (0x00), got 0x" + hexadecimal(stuff));
+        }
+        target[i] = byte;
+    }
+}
+
+BlockReader::BlockReader()
+{
+    for (std::uint32_t a = 0; a < 8; ++a) {
+        const float ca = ((0.5f + float(a)) * PI) * 0.125f;
+        for (std::uint32_t b = 0; b < 8; ++b) {
+            const float cb = ((float(b) + 0.5f) * PI) * 0.125f;
+            std::array<float, 64>& kernel = kernels[8 * a + b];
+            for (std::uint32_t v = 0; v < 8; ++v) {
+                const float cv = v == 0 ? INVERSE_SQRT2 : 1.0f;
+                const float vertical = cv * float(std::cos(double(float(v) * ca)));
+                for (std::uint32_t u = 0; u < 8; ++u) {
+                    const float cu = u == 0 ? INVERSE_SQRT2 : 1.0f;
+                    const float horizontal = float(std::cos(double(float(u) * cb))) * cu * 0.25f;
+                    kernel[zigzagIndex(v, u)] = horizontal * vertical;
+                }
+            }
+        }
+    }
+    bits.setSource(&unstuffer);
+}
+
+void BlockReader::installHuffmanTable(const HuffmanTable& table)
+{
+    HuffmanCode code;
+    for (std::uint32_t length = 1; length <= 16; ++length)
+        for (std::uint32_t i = 0; i < table.counts[length - 1]; ++i)
+            code.entries.push_back({length, 0});
+    if (code.entries.empty())
+        formatError("Empty huffman table. ");
+    // One more code after the table's own decodes to 0: a zero DC difference
+    // or an end of block.
+    code.entries.push_back({code.entries.back().length, 0});
+    code.assignCodes();
+    if (table.destination() >= 4)
+        throw BoundException<unsigned int>(table.destination(), 4);
+    if (table.tableClass() >= 2)
+        throw BoundException<unsigned int>(table.tableClass(), 2);
+    HuffmanSlot& slot = table.tableClass() == 0 ? dcSlots[table.destination()] : acSlots[table.destination()];
+    slot.defined = false;
+    if (!slot.tree.build(code))
+        formatError("Huffman table codes exceed the code space. ");
+    slot.values = table.values;
+    slot.values.push_back(0);
+    slot.defined = true;
+}
+
+void BlockReader::installQuantizationTable(const QuantizationTable& table)
+{
+    if (table.destination() >= 4)
+        throw BoundException<unsigned int>(table.destination(), 4);
+    QuantizationSlot& slot = quantizationSlots[table.destination()];
+    slot.precisionAndDestination = table.precisionAndDestination;
+    std::copy(std::begin(table.values), std::end(table.values), slot.values);
+    slot.defined = true;
+}
+
+void BlockReader::startFrame(const FrameHeader& frame, bool progressive)
+{
+    const std::uint32_t count = std::uint32_t(frame.components.size());
+    // A single component is one block per MCU whatever its header says.
+    std::uint32_t hMax = 1, vMax = 1;
+    std::uint32_t blocks = count == 1 ? 1 : 0;
+    for (const FrameHeader::ImageComponent& component : frame.components) {
+        if (component.quantization >= 4)
+            throw BoundException<unsigned int>(component.quantization, 4);
+        if (count == 1)
+            continue;
+        if (component.horizontal() == 0 || component.vertical() == 0)
+            formatError("Sampling factor of 0 in frame header. ");
+        hMax = std::max(hMax, component.horizontal());
+        vMax = std::max(vMax, component.vertical());
+        blocks += component.horizontal() * component.vertical();
+    }
+    if (frame.samplesPerLine == 0 || frame.lines == 0)
+        throw SupportException("JPEG with zero lines or samples per line");
+    // Every buffer size is 32-bit: the decoded image must fit one.
+    const std::uint64_t imageBytes = std::uint64_t(frame.samplesPerLine) * frame.lines * count;
+    if (imageBytes > 0xFFFFFFFFu)
+        throw SpaceException<std::uint64_t>(imageBytes, 0xFFFFFFFFu);
+
+    if (progressive)
+        mode = std::make_unique<ProgressiveDCTMode>(*this);
+    else
+        mode = std::make_unique<SequentialDCTMode>(*this);
+    imageWidth = frame.samplesPerLine;
+    imageHeight = frame.lines;
+    components = count;
+    mcuColumns = ceilDivide(imageWidth, 8 * hMax);
+    mcuRows = ceilDivide(imageHeight, 8 * vMax);
+    blocksPerMCU = blocks;
+    const Size size{imageWidth, imageHeight};
+    mode->setImage(size);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const FrameHeader::ImageComponent& component = frame.components[i];
+        const Size sampling = count == 1 ? Size{1, 1} : Size{component.horizontal(), component.vertical()};
+        mode->addComponent(i, component.identifier, size, sampling, {hMax, vMax});
+        componentQuantization[i] = component.quantization;
+    }
+}
+
+bool BlockReader::decodeScan(ReadStream& source, const ScanHeader& scan)
+{
+    if (!mode)
+        formatError("Scan before frame header. ");
+    stream = &source;
+    unstuffer.setStream(&source);
+    bits.discard();
+    std::fill(std::begin(predictors), std::end(predictors), 0);
+    blockCounter = 0;
+    expectedRestart = 0;
+    return mode->decodeScan(scan);
+}
+
+void BlockReader::finish(DynamicBuffer& data, Metadata& metadata)
+{
+    if (!mode)
+        formatError("End of image before frame header. ");
+    mode->finish(data, metadata);
+}
+
+const BlockReader::HuffmanSlot& BlockReader::dcSlot(std::uint32_t index) const
+{
+    if (index >= 4)
+        throw BoundException<unsigned int>(index, 4);
+    return dcSlots[index];
+}
+
+const BlockReader::HuffmanSlot& BlockReader::acSlot(std::uint32_t index) const
+{
+    if (index >= 4)
+        throw BoundException<unsigned int>(index, 4);
+    return acSlots[index];
+}
+
+std::uint8_t BlockReader::decode(const HuffmanSlot& slot)
+{
+    if (!slot.defined)
+        throw UninitializedException("JPEG huffman table");
+    const std::uint32_t index = slot.tree.decode(bits);
+    if (index == HuffmanTree::EMPTY)
+        formatError("Invalid huffman code encountered. ");
+    return slot.values[index];
+}
+
+std::int32_t BlockReader::decodeDC(std::uint32_t component, const HuffmanSlot& slot)
+{
+    const std::uint32_t s = decode(slot);
+    if (s > 11)
+        formatError("More than 11 DC extend bits encountered. ");
+    const std::int32_t difference = s == 0 ? 0 : extend(receive(s), s);
+    predictors[component] = std::int32_t(std::uint32_t(predictors[component]) + std::uint32_t(difference));
+    return predictors[component];
+}
+
+void BlockReader::checkRestart()
+{
+    if (restartInterval != 0 && std::uint64_t(blockCounter) == std::uint64_t(restartInterval) * blocksPerMCU) {
+        std::uint8_t byte;
+        stream->read(&byte, 1);
+        if (byte != 0xFF)
+            formatError("Expected marker. ");
+        stream->read(&byte, 1);
+        if (byte < 0xD0 || byte > 0xD7)
+            formatError("Expected reset marker, got 0x" + hexadecimal(byte));
+        const std::uint32_t number = byte - 0xD0u;
+        if (number != expectedRestart)
+            formatError("Expected reset count " + std::to_string(expectedRestart) + ", got " + std::to_string(number));
+        bits.discard();
+        std::fill(std::begin(predictors), std::end(predictors), 0);
+        expectedRestart = (expectedRestart + 1) & 7;
+        blockCounter = 0;
+    }
+    ++blockCounter;
+}
+
+void BlockReader::decodeBlock(std::uint32_t component, const HuffmanSlot& dc, const HuffmanSlot& ac,
+                              std::int16_t coefficients[64])
+{
+    coefficients[0] = std::int16_t(decodeDC(component, dc));
+    std::uint32_t k = 1;
+    while (k < 64) {
+        const std::uint32_t rs = decode(ac);
+        const std::uint32_t r = rs >> 4, s = rs & 15;
+        if (s != 0) {
+            if (s > 10)
+                formatError("More than " + std::to_string(10) + " AC extend bits encountered. ");
+            if (k + r > 63)
+                formatError("AC coefficient beyond the end of the block. ");
+            std::fill(coefficients + k, coefficients + k + r, std::int16_t(0));
+            k += r;
+            coefficients[k] = std::int16_t(extend(receive(s), s));
+            ++k;
+        } else if (r == 15) {
+            if (k + 16 > 64)
+                formatError("AC coefficient beyond the end of the block. ");
+            std::fill(coefficients + k, coefficients + k + 16, std::int16_t(0));
+            k += 16;
+        } else {
+            const std::uint32_t run = (1u << r) + receive(r);
+            if (run > 1)
+                formatError("Encountered larger than EOB0 in sequential mode. ");
+            std::fill(coefficients + k, coefficients + 64, std::int16_t(0));
+            break;
+        }
+    }
+}
+
+void BlockReader::idctBlock(Plane& plane, Size origin, std::uint32_t component, std::int16_t coefficients[64])
+{
+    const QuantizationSlot& table = quantizationSlots[componentQuantization[component]];
+    if (!table.defined)
+        throw UninitializedException("JPEG quantization table");
+    for (std::uint32_t k = 0; k < 64; ++k) {
+        coefficients[k] = std::int16_t(coefficients[k] * table.values[k]);
+        coefficientValues[k] = float(coefficients[k]);
+    }
+    for (std::uint32_t i = 0; i < 64; ++i) {
+        const std::array<float, 64>& kernel = kernels[i];
+        float sum = 0.0f;
+        for (std::uint32_t k = 0; k < 64; ++k)
+            sum += kernel[k] * coefficientValues[k];
+        sampleBytes[i] = clampToByte(sum + 128.5f);
+    }
+    const std::uint32_t width = plane.dimensions()[0], height = plane.dimensions()[1];
+    const std::uint32_t rows = origin.second < height ? std::min(8u, height - origin.second) : 0;
+    const std::uint32_t columns = origin.first < width ? std::min(8u, width - origin.first) : 0;
+    for (std::uint32_t y = 0; y < rows; ++y)
+        std::copy_n(sampleBytes + 8 * y, columns, plane.data() + std::size_t(origin.second + y) * width + origin.first);
+}
+
+void BlockReader::deliver(const Plane* const planes[3], DynamicBuffer& data, Metadata& metadata) const
+{
+    const std::uint32_t channels = components == 1 ? 1 : 3;
+    ImageMetadata image(imageWidth, imageHeight, channels, 8 * channels);
+    const ImageLayout layout(image);
+    data.setSize(layout.bytesPerLine * imageHeight);
+    // The buffer holds the picture bottom row first.
+    auto line = [&](std::uint32_t y) { return data.data() + std::size_t(imageHeight - 1 - y) * layout.bytesPerLine; };
+    if (channels == 1) {
+        const Plane& gray = *planes[0];
+        for (std::uint32_t y = 0; y < imageHeight; ++y)
+            std::copy_n(gray.data() + std::size_t(y) * imageWidth, imageWidth, line(y));
+    } else {
+        Plane scratch[3];
+        const Plane& luma = fullSize(*planes[0], scratch[0], imageWidth, imageHeight);
+        const Plane& blue = fullSize(*planes[1], scratch[1], imageWidth, imageHeight);
+        const Plane& red = fullSize(*planes[2], scratch[2], imageWidth, imageHeight);
+        const std::uint32_t r = layout.channelOrder[0], g = layout.channelOrder[1], b = layout.channelOrder[2];
+        for (std::uint32_t y = 0; y < imageHeight; ++y) {
+            std::uint8_t* pixel = line(y);
+            for (std::uint32_t x = 0; x < imageWidth; ++x, pixel += layout.bytesPerPixel) {
+                const std::uint32_t at = y * imageWidth + x;
+                const float l = float(luma[at]);
+                const float cb = float(blue[at]) - 128.0f;
+                const float cr = float(red[at]) - 128.0f;
+                pixel[r] = clampToByte(l + 1.402f * cr);
+                pixel[g] = clampToByte((l - 0.3441f * cb) - 0.7141f * cr);
+                pixel[b] = clampToByte(l + 1.772f * cb);
+            }
+        }
+    }
+    metadata.assign(image);
+}
+
+} // namespace ZARV::Migration::JPEG

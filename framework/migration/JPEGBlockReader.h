@@ -1,0 +1,137 @@
+#pragma once
+
+#include "framework/core/Signal.h"
+#include "framework/migration/HuffmanTree.h"
+#include "framework/migration/JPEGBitReader.h"
+#include "framework/migration/JPEGHeaders.h"
+#include "framework/stream/Buffer.h"
+#include "framework/stream/Stream.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ZARV::Migration {
+class Metadata;
+}
+
+namespace ZARV::Migration::JPEG {
+
+using Size = std::pair<std::uint32_t, std::uint32_t>;
+
+// Lowercase, without leading zeros, as the error texts show codes.
+std::string hexadecimal(std::uint32_t value);
+[[noreturn]] void formatError(const std::string& detail);
+std::uint32_t ceilDivide(std::uint64_t value, std::uint64_t divisor);
+// A component's share of the image: ceil(X * H / Hmax) by ceil(Y * V / Vmax).
+Size componentSize(Size imageSize, Size sampling, Size maxSampling);
+
+// One component's samples, (width, height), rows from the top of the picture.
+using Plane = Signal<2, unsigned char>;
+// A zeroed plane of the given size.
+void resizePlane(Plane& plane, Size size);
+
+// Decoding state shared by the sequential and progressive modes of one image.
+class BlockReader {
+public:
+    // Drops the 0x00 that follows every 0xFF inside entropy-coded data.
+    class ByteUnstuffer : public ReadStream {
+    public:
+        void setStream(ReadStream* wrapped) { stream = wrapped; }
+        void read(void* destination, std::uint64_t count) override;
+        bool atEnd() override { return stream->atEnd(); }
+
+    private:
+        ReadStream* stream = nullptr;
+    };
+
+    class Mode {
+    public:
+        virtual ~Mode() = default;
+        virtual void setImage(Size size) = 0;
+        virtual void addComponent(std::uint32_t index, std::uint8_t identifier, Size imageSize, Size sampling,
+                                  Size maxSampling) = 0;
+        virtual bool decodeScan(const ScanHeader& scan) = 0;
+        virtual void finish(DynamicBuffer& data, Metadata& metadata) = 0;
+    };
+
+    struct HuffmanSlot {
+        bool defined = false;
+        HuffmanTree tree;
+        std::vector<std::uint8_t> values;
+    };
+
+    struct QuantizationSlot {
+        bool defined = false;
+        std::uint8_t precisionAndDestination = 0;
+        std::uint8_t values[64] = {};
+    };
+
+    BlockReader();
+
+    void installHuffmanTable(const HuffmanTable& table);
+    void installQuantizationTable(const QuantizationTable& table);
+    void setRestartInterval(std::uint32_t interval) { restartInterval = interval; }
+    std::uint32_t restartIntervalLength() const { return restartInterval; }
+
+    // Frame setup: makes the mode and declares the components to it.
+    void startFrame(const FrameHeader& frame, bool progressive);
+    // Decodes the entropy-coded data that follows a scan header in `stream`.
+    bool decodeScan(ReadStream& stream, const ScanHeader& scan);
+    void finish(DynamicBuffer& data, Metadata& metadata);
+
+    // Operations of the modes.
+    const HuffmanSlot& dcSlot(std::uint32_t index) const;
+    const HuffmanSlot& acSlot(std::uint32_t index) const;
+    std::uint8_t decode(const HuffmanSlot& slot);
+    std::uint32_t bit() { return bits.bit(); }
+    std::uint32_t receive(std::uint32_t n) { return bits.receive(n); }
+    // Decodes a DC difference into the component's predictor and answers it.
+    std::int32_t decodeDC(std::uint32_t component, const HuffmanSlot& slot);
+    void checkRestart();
+    void decodeBlock(std::uint32_t component, const HuffmanSlot& dc, const HuffmanSlot& ac,
+                     std::int16_t coefficients[64]);
+    void idctBlock(Plane& plane, Size origin, std::uint32_t component, std::int16_t coefficients[64]);
+    // Turns the component planes (full or subsampled) into the image buffer.
+    void deliver(const Plane* const planes[3], DynamicBuffer& data, Metadata& metadata) const;
+
+    std::uint32_t width() const { return imageWidth; }
+    std::uint32_t height() const { return imageHeight; }
+    std::uint32_t componentCount() const { return components; }
+    std::uint32_t mcusAcross() const { return mcuColumns; }
+    std::uint32_t mcusDown() const { return mcuRows; }
+
+private:
+    std::uint32_t imageWidth = 0;
+    std::uint32_t imageHeight = 0;
+    std::uint32_t components = 0;
+    std::uint32_t mcuColumns = 0;
+    std::uint32_t mcuRows = 0;
+    std::uint32_t blocksPerMCU = 0;
+
+    ReadStream* stream = nullptr;
+    ByteUnstuffer unstuffer;
+    JPEGBitReader bits;
+
+    HuffmanSlot dcSlots[4];
+    HuffmanSlot acSlots[4];
+    QuantizationSlot quantizationSlots[4];
+    std::int32_t predictors[3] = {};
+
+    std::uint32_t restartInterval = 0;
+    std::uint32_t blockCounter = 0;
+    std::uint32_t expectedRestart = 0;
+
+    // kernels[8 * row + column][k]: weight of zigzag coefficient k for that sample.
+    std::array<std::array<float, 64>, 64> kernels;
+    float coefficientValues[64] = {};
+    std::uint8_t sampleBytes[64] = {};
+
+    std::unique_ptr<Mode> mode;
+    std::uint32_t componentQuantization[3] = {};
+};
+
+} // namespace ZARV::Migration::JPEG

@@ -1,0 +1,127 @@
+#include "framework/migration/JPEGImporter.h"
+
+#include "framework/core/Exception.h"
+#include "framework/migration/JPEGBlockReader.h"
+#include "framework/migration/JPEGHeaders.h"
+#include "framework/stream/BufferStream.h"
+
+namespace ZARV::Migration {
+
+using namespace JPEG;
+
+namespace {
+
+void deserializeBigEndian(ReadStream& stream, Serializable& object)
+{
+    SwapEndianess serialization(new Deserializer(stream));
+    object.serialize(serialization);
+}
+
+// The code of the next marker; fill bytes 0xFF before it are skipped. When
+// searching, anything up to it is skipped, 0xFF 0x00 included.
+std::uint8_t nextMarker(ReadStream& stream, bool searching)
+{
+    std::uint8_t code;
+    if (searching) {
+        do {
+            do
+                stream.read(&code, 1);
+            while (code != 0xFF && !stream.atEnd());
+            while (code == 0xFF && !stream.atEnd())
+                stream.read(&code, 1);
+        } while (code == 0x00 && !stream.atEnd());
+        return code;
+    }
+    stream.read(&code, 1);
+    if (code != 0xFF)
+        formatError("Expected start of marker segment. ");
+    while (code == 0xFF && !stream.atEnd())
+        stream.read(&code, 1);
+    return code;
+}
+
+} // namespace
+
+void JPEGImporter::read(DynamicBuffer& data, Metadata& metadata)
+{
+    ReadStream& stream = input();
+    BlockReader reader;
+    SwapEndianess lengths(new Deserializer(stream));
+    IncrementalBuffer segment;
+    FrameHeader frame;
+    ScanHeader scan;
+    QuantizationTable quantization;
+    HuffmanTable huffman;
+    bool searching = true;
+
+    for (;;) {
+        if (stream.atEnd())
+            formatError("Unexpected end of stream, no end of image segment detected. ");
+        const std::uint8_t code = nextMarker(stream, searching);
+        searching = false;
+
+        if (code < 0xC0 || code == 0xFF)
+            throw SupportException("JPEG marker " + hexadecimal(code));
+        if (code == 0xD8)
+            continue;
+        if (code == 0xD9) {
+            reader.finish(data, metadata);
+            return;
+        }
+
+        std::uint16_t length = 0;
+        lengths(length);
+        if (length < 2)
+            formatError("Segment length smaller than its length field. ");
+        segment.setSize(length - 2u);
+        stream.read(segment.data(), segment.size());
+        ConstBufferStream payload(segment);
+
+        switch (code) {
+        case 0xC0:
+        case 0xC2:
+            deserializeBigEndian(payload, frame);
+            if (!payload.atEnd())
+                formatError("Frame header larger than expected. ");
+            if (frame.precision != 8)
+                throw SupportException("JPEG with other than 8-bit sample precision");
+            if (frame.components.size() != 1 && frame.components.size() != 3)
+                throw SupportException("JPEG with channels other than 1 or 3");
+            reader.startFrame(frame, code == 0xC2);
+            break;
+        case 0xC4:
+            while (!payload.atEnd()) {
+                deserializeBigEndian(payload, huffman);
+                reader.installHuffmanTable(huffman);
+            }
+            break;
+        case 0xDA:
+            deserializeBigEndian(payload, scan);
+            if (!payload.atEnd())
+                formatError("Scan header larger than expected. ");
+            // A mode that left the scan's data unread has the marker searched for.
+            searching = !reader.decodeScan(stream, scan);
+            break;
+        case 0xDB:
+            while (!payload.atEnd()) {
+                deserializeBigEndian(payload, quantization);
+                reader.installQuantizationTable(quantization);
+            }
+            break;
+        case 0xDD: {
+            std::uint16_t interval = 0;
+            SwapEndianess(new Deserializer(payload))(interval);
+            reader.setRestartInterval(interval);
+            if (!payload.atEnd())
+                formatError("Define restart interval segment larger than expected. ");
+            break;
+        }
+        default:
+            if ((code >= 0xE0 && code <= 0xEF) || code == 0xFE)
+                break;
+            throw SupportException("JPEG marker " + hexadecimal(code));
+        }
+    }
+}
+
+} // namespace ZARV::Migration

@@ -1,0 +1,227 @@
+#include "framework/migration/JPEGProgressiveDCTMode.h"
+
+#include "framework/core/Exception.h"
+
+#include <algorithm>
+#include <string>
+
+namespace ZARV::Migration::JPEG {
+
+void ProgressiveDCTMode::addComponent(std::uint32_t index, std::uint8_t identifier, Size imageSize, Size sampling,
+                                      Size maxSampling)
+{
+    Component& component = components[index];
+    component.identifier = identifier;
+    component.sampling = sampling;
+    component.size = componentSize(imageSize, sampling, maxSampling);
+    component.blocksAcross = ceilDivide(component.size.first, 8);
+    component.blocksDown = ceilDivide(component.size.second, 8);
+    component.coefficients.assign(std::size_t(component.blockCount()) * 64, 0);
+}
+
+std::uint32_t ProgressiveDCTMode::componentIndex(std::uint8_t identifier) const
+{
+    for (std::uint32_t i = 0; i < reader.componentCount(); ++i)
+        if (components[i].identifier == identifier)
+            return i;
+    throw NotFoundException<unsigned int>(identifier, "defined channels");
+}
+
+bool ProgressiveDCTMode::decodeScan(const ScanHeader& scan)
+{
+    if (reader.restartIntervalLength() != 0)
+        throw SupportException("restart interval in progressive JPEG");
+    if (scan.spectralStart != 0) {
+        if (scan.components.size() != 1)
+            formatError("Only one component may be specified per AC scan of progressive JPEG. ");
+        Component& component = components[componentIndex(scan.components[0].identifier)];
+        const BlockReader::HuffmanSlot& slot = reader.acSlot(scan.components[0].acTable());
+        if (scan.spectralStart > scan.spectralEnd || scan.spectralEnd > 63)
+            formatError("Invalid spectral selection in progressive JPEG. ");
+        if (scan.approximationHigh() != 0)
+            decodeACRefinement(component, slot, scan);
+        else
+            decodeACFirst(component, slot, scan);
+        return true;
+    }
+    if (scan.spectralEnd != 0)
+        formatError("DC component of progressive JPEG not alone. ");
+    const std::uint32_t count = reader.componentCount();
+    if (scan.components.size() != count)
+        formatError("All components must be specified for DC in single scan of progressive JPEG. ");
+    for (std::uint32_t i = 0; i < count; ++i)
+        components[i].dc = nullptr;
+    for (const ScanHeader::ScanComponent& selector : scan.components)
+        components[componentIndex(selector.identifier)].dc = &reader.dcSlot(selector.dcTable());
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!components[i].dc)
+            formatError("All components must be specified for DC in single scan of progressive JPEG. ");
+    if (scan.approximationHigh() != 0)
+        decodeDCRefinement(scan.approximationLow());
+    else
+        decodeDCFirst(scan.approximationLow());
+    return true;
+}
+
+template <class Visit>
+void ProgressiveDCTMode::forEachDCBlock(Visit visit)
+{
+    const std::uint32_t count = reader.componentCount();
+    for (std::uint32_t r = 0; r < reader.mcusDown(); ++r)
+        for (std::uint32_t c = 0; c < reader.mcusAcross(); ++c)
+            for (std::uint32_t i = 0; i < count; ++i) {
+                Component& component = components[i];
+                for (std::uint32_t v = 0; v < component.sampling.second; ++v)
+                    for (std::uint32_t h = 0; h < component.sampling.first; ++h) {
+                        const std::uint32_t column = c * component.sampling.first + h;
+                        const std::uint32_t row = r * component.sampling.second + v;
+                        // Blocks padding a partial MCU are decoded and dropped.
+                        const bool inside = column < component.blocksAcross && row < component.blocksDown;
+                        visit(i, inside ? component.block(row * component.blocksAcross + column) : nullptr);
+                    }
+            }
+}
+
+void ProgressiveDCTMode::decodeDCFirst(std::uint32_t al)
+{
+    forEachDCBlock([&](std::uint32_t i, std::int16_t* block) {
+        const std::int32_t predictor = reader.decodeDC(i, *components[i].dc);
+        if (block)
+            block[0] = std::int16_t(std::int32_t(std::int16_t(predictor)) << al);
+    });
+}
+
+void ProgressiveDCTMode::decodeDCRefinement(std::uint32_t al)
+{
+    forEachDCBlock([&](std::uint32_t, std::int16_t* block) {
+        const std::uint32_t bit = reader.bit();
+        if (block)
+            block[0] = std::int16_t(block[0] | std::int32_t(bit << al));
+    });
+}
+
+ProgressiveDCTMode::ACCode ProgressiveDCTMode::decodeAC(const BlockReader::HuffmanSlot& slot, std::uint32_t maxBits)
+{
+    ACCode code;
+    const std::uint32_t rs = reader.decode(slot);
+    const std::uint32_t r = rs >> 4, s = rs & 15;
+    if (s != 0) {
+        code.run = r;
+        if (s > maxBits)
+            formatError("More than " + std::to_string(maxBits) + " AC extend bits encountered. ");
+        code.value = std::int16_t(extend(reader.receive(s), s));
+        code.hasValue = true;
+    } else if (r < 15) {
+        code.endOfBandRun = (1u << r) + reader.receive(r);
+    } else {
+        code.run = 16;
+    }
+    return code;
+}
+
+void ProgressiveDCTMode::decodeACFirst(Component& component, const BlockReader::HuffmanSlot& slot,
+                                       const ScanHeader& scan)
+{
+    const std::uint32_t al = scan.approximationLow();
+    const std::uint32_t blocks = component.blockCount();
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        std::int16_t* block = component.block(b);
+        std::uint32_t k = scan.spectralStart;
+        while (k <= scan.spectralEnd) {
+            const ACCode code = decodeAC(slot, 10);
+            if (code.hasValue) {
+                k += code.run;
+                if (k > scan.spectralEnd)
+                    formatError("AC coefficient beyond the end of the spectral band. ");
+                block[k] = std::int16_t(std::int32_t(code.value) << al);
+                ++k;
+            } else if (code.endOfBandRun != 0) {
+                if (code.endOfBandRun > blocks - b)
+                    formatError("End of band run beyond the last block. ");
+                b += code.endOfBandRun - 1;
+                break;
+            } else {
+                k += code.run;
+            }
+        }
+    }
+}
+
+void ProgressiveDCTMode::refine(std::int16_t& coefficient, std::int32_t p)
+{
+    if (reader.bit() == 0)
+        return;
+    coefficient = std::int16_t(coefficient > 0 ? coefficient + p : coefficient - p);
+}
+
+void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockReader::HuffmanSlot& slot,
+                                            const ScanHeader& scan)
+{
+    const std::uint32_t al = scan.approximationLow();
+    const std::int32_t p = std::int32_t(1u << al);
+    const std::uint32_t start = scan.spectralStart, end = scan.spectralEnd;
+    const std::uint32_t blocks = component.blockCount();
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        std::int16_t* block = component.block(b);
+        std::uint32_t k = start;
+        while (k <= end) {
+            const ACCode code = decodeAC(slot, 1);
+            if (code.hasValue || code.run > 0) {
+                // Zero-history coefficients count down the run; the others
+                // take a correction bit on the way.
+                std::uint32_t r = code.run;
+                for (;; ++k) {
+                    if (k > end) {
+                        if (code.hasValue || r > 0)
+                            formatError("AC refinement beyond the end of the spectral band. ");
+                        break;
+                    }
+                    if (r == 0 && (!code.hasValue || block[k] == 0))
+                        break;
+                    if (block[k] == 0)
+                        --r;
+                    else
+                        refine(block[k], p);
+                }
+                if (code.hasValue) {
+                    block[k] = std::int16_t(std::int32_t(code.value) << al);
+                    ++k;
+                }
+            } else {
+                if (code.endOfBandRun > blocks - b)
+                    formatError("End of band run beyond the last block. ");
+                for (; k <= end; ++k)
+                    if (block[k] != 0)
+                        refine(block[k], p);
+                for (std::uint32_t next = 1; next < code.endOfBandRun; ++next) {
+                    std::int16_t* later = component.block(b + next);
+                    for (std::uint32_t j = start; j <= end; ++j)
+                        if (later[j] != 0)
+                            refine(later[j], p);
+                }
+                b += code.endOfBandRun - 1;
+                break;
+            }
+        }
+    }
+}
+
+void ProgressiveDCTMode::finish(DynamicBuffer& data, Metadata& metadata)
+{
+    Plane planes[3];
+    std::int16_t copy[64];
+    for (std::uint32_t i = 0; i < reader.componentCount(); ++i) {
+        Component& component = components[i];
+        resizePlane(planes[i], component.size);
+        for (std::uint32_t by = 0; by < component.blocksDown; ++by)
+            for (std::uint32_t bx = 0; bx < component.blocksAcross; ++bx) {
+                const std::int16_t* block = component.block(by * component.blocksAcross + bx);
+                std::copy(block, block + 64, copy);
+                reader.idctBlock(planes[i], {8 * bx, 8 * by}, i, copy);
+            }
+    }
+    const Plane* views[3] = {&planes[0], &planes[1], &planes[2]};
+    reader.deliver(views, data, metadata);
+}
+
+} // namespace ZARV::Migration::JPEG
