@@ -1,9 +1,23 @@
 #pragma once
 
-#include "app/QuiltoSubcommand.h"
 #include "app/PegboardArgument.h"
+#include "app/QuiltoSubcommand.h"
+#include "bead/BeadPattern.h"
+#include "bead/Palette.h"
+#include "framework/core/BinarySignal.h"
+#include "framework/core/Hyperrectangle.h"
+#include "framework/core/Signal.h"
+
+#include <memory>
+#include <vector>
 
 namespace Quilto {
+
+// Panel-sized pieces of a box, row by row. An axis that does not divide evenly
+// and leaves less than half a panel over is cut so that a border falls on the
+// middle of the box.
+std::vector<ZARV::Hyperrectangle<2, unsigned>> panelRegions(const ZARV::Hyperrectangle<2, unsigned>& box,
+                                                            const ZARV::Tuple<2, unsigned>& panel);
 
 class PackSubcommand : public QuiltoSubcommand {
 public:
@@ -11,6 +25,11 @@ public:
     std::int32_t run() override;
 
 private:
+    using Mask = ZARV::BinarySignal<2, unsigned>;
+
+    void packRegion(const ZARV::Signal<2, char>& layer, const ZARV::Hyperrectangle<2, unsigned>& region,
+                    const Palette& colours);
+
     PegboardArgument pegboard{true};
     ZARV::ArgumentProcessor::DirectValue<std::string> palette{"palette"};
     ZARV::ArgumentProcessor::Parameter paletteParameter{palette, true, "input palette for background crop"};
@@ -18,6 +37,10 @@ private:
     ZARV::ArgumentProcessor::Parameter patternsParameter{patterns, true, "pattern files"};
     ZARV::ArgumentProcessor::DirectValue<std::string> output{"pattern"};
     ZARV::ArgumentProcessor::Parameter outputParameter{output, false, "output pattern file"};
+
+    BeadPattern packed;
+    // One entry per packed layer; a mask marks a partial panel.
+    std::vector<std::unique_ptr<Mask>> layerMasks;
 };
 
 } // namespace Quilto

@@ -1,6 +1,97 @@
 #include "app/ShowSubcommand.h"
 
+#include "bead/BeadPattern.h"
+#include "bead/Palette.h"
+#include "framework/core/CoverageShape.h"
+#include "framework/core/CppOutStream.h"
+#include "framework/core/ImageCanvas.h"
+#include "framework/migration/Codecs.h"
+#include "framework/migration/ImageLayout.h"
+#include "framework/migration/ImageMetadata.h"
+#include "framework/stream/Buffer.h"
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+
 namespace Quilto {
+
+namespace {
+
+// Where the cells of one layer land in its image, and how large the image is.
+struct LayerView {
+    LayerView(const BeadPattern& pattern, std::uint32_t k, float pixels)
+    {
+        const ZARV::Hyperrectangle<2, float> bounds = pattern.layerBounds(k);
+        const float pitch = 1.25f * pixels;
+        originX = bounds.origin[0] - 0.5f;
+        originY = bounds.origin[1] - 0.5f;
+        const float sizeX = bounds.size[0] + 1.0f;
+        const float sizeY = bounds.size[1] + 1.0f;
+        widthF = sizeX * pitch;
+        heightF = sizeY * pitch;
+        scaleX = (1.0f / sizeX) * widthF;
+        scaleY = (1.0f / sizeY) * heightF;
+    }
+
+    // Images of at least one pixel whose bytes a 32-bit buffer can hold.
+    bool valid() const
+    {
+        const float limit = 4294967296.0f;
+        if (!(widthF > 0.0f && heightF > 0.0f && widthF < limit && heightF < limit))
+            return false;
+        return std::uint64_t(width()) * height() * 3 <= 0xFFFFFFFFu;
+    }
+    std::uint32_t width() const { return static_cast<std::uint32_t>(std::ceil(widthF)); }
+    std::uint32_t height() const { return static_cast<std::uint32_t>(std::ceil(heightF)); }
+
+    // The pattern's y axis points up; image row 0 shows the largest y.
+    float imageX(float x) const { return scaleX * (x - originX); }
+    float imageY(float y) const { return heightF - scaleY * (y - originY); }
+
+    ZARV::Point<2, float> patternPoint(std::uint32_t X, std::uint32_t Y) const
+    {
+        const float tx = -scaleX * originX;
+        const float flippedY = -scaleY;
+        const float ty = heightF + scaleY * originY;
+        const float inverseX = 1.0f / scaleX;
+        const float inverseY = 1.0f / flippedY;
+        return {inverseX * static_cast<float>(X) - inverseX * tx, inverseY * static_cast<float>(Y) - inverseY * ty};
+    }
+
+    float originX, originY, widthF, heightF, scaleX, scaleY;
+};
+
+void drawDiscs(BeadPattern& pattern, std::uint32_t k, const LayerView& view, float pixels, const Palette& palette,
+               const ZARV::Color& background, ZARV::ImageCanvas& canvas)
+{
+    canvas.fill(background);
+    const float radius = 0.5f * pixels;
+    const ZARV::Hyperrectangle<2, int> bounds({0, 0}, {int(view.width()), int(view.height())});
+    for (LayerCursor cell = pattern.cursor(k); !cell.atEnd(); cell.next()) {
+        const auto symbol = static_cast<std::uint8_t>(cell.symbol());
+        if (palette.isFree(symbol))
+            continue;
+        const ZARV::Point<2, float> position = cell.cellPosition();
+        ZARV::CoverageShape shape;
+        shape.addEllipse(ZARV::Hyperellipsoid<2, float>({view.imageX(position[0]), view.imageY(position[1])},
+                                                        {radius, radius}));
+        shape.clip(bounds);
+        canvas.draw(shape, palette.colorOf(symbol));
+    }
+}
+
+void paintNearest(const BeadPattern& pattern, std::uint32_t k, const LayerView& view, const Palette& palette,
+                  const ZARV::Color& background, ZARV::ImageCanvas& canvas)
+{
+    for (std::uint32_t Y = 0; Y < view.height(); ++Y)
+        for (std::uint32_t X = 0; X < view.width(); ++X) {
+            const auto symbol = static_cast<std::uint8_t>(pattern.nearestSymbol(k, view.patternPoint(X, Y)));
+            canvas.setPixel(X, Y, palette.isFree(symbol) ? background : palette.colorOf(symbol));
+        }
+}
+
+} // namespace
 
 ShowSubcommand::ShowSubcommand() : QuiltoSubcommand("show", "Produce an image of a pattern.")
 {
@@ -11,6 +102,55 @@ ShowSubcommand::ShowSubcommand() : QuiltoSubcommand("show", "Produce an image of
     processor().addNamed("--background", background.parameter);
 }
 
-std::int32_t ShowSubcommand::run() { return notAvailable("show"); }
+std::int32_t ShowSubcommand::run()
+{
+    Palette colours;
+    if (!loadPalette(palette.value, colours))
+        return 1;
+    BeadPattern beads;
+    if (!loadPattern(pattern.value, beads))
+        return 1;
+    const std::unique_ptr<ZARV::Migration::DataExporter> exporter = ZARV::Migration::exporterForName(image.value);
+    if (!exporter) {
+        std::cerr << image.value << " is not a supported format. " << std::endl;
+        return 1;
+    }
+    const std::size_t dot = image.value.rfind('.');
+    const std::string base = image.value.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : image.value.substr(dot);
+
+    const float size = pixels.value;
+    const ZARV::Color backdrop = background.toColor();
+    ZARV::IncrementalBuffer buffer;
+    for (std::uint32_t k = 0; k < beads.layerCount(); ++k) {
+        const LayerView view(beads, k, size);
+        if (!view.valid()) {
+            std::cerr << "Bead size " << size << " gives no image of a valid size." << std::endl;
+            return 1;
+        }
+        const ZARV::Migration::ImageMetadata metadata(view.width(), view.height(), 3, 24);
+        const ZARV::Migration::ImageLayout layout(metadata);
+        buffer.setSize(layout.bytesPerLine * layout.height);
+        ZARV::ImageCanvas canvas(buffer, metadata);
+        if (size > 1.5f)
+            drawDiscs(beads, k, view, size, colours, backdrop, canvas);
+        else
+            paintNearest(beads, k, view, colours, backdrop, canvas);
+
+        const std::string name = k == 0 ? image.value : base + "_" + std::to_string(k) + extension;
+        std::ofstream file(name, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            std::cerr << "Failed to open " << name << std::endl;
+            return 1;
+        }
+        ZARV::CppOutStream stream(file);
+        exporter->stream = &stream;
+        exporter->write(buffer, metadata);
+        exporter->stream = nullptr;
+        stream.flush();
+        file.close();
+    }
+    return 0;
+}
 
 } // namespace Quilto

@@ -11,7 +11,7 @@ W = H = 96
 def pixel(x, y):
     cx, cy = 48.0, 40.0
     d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
-    sky = (int(120 + y), int(180 + y // 3), 255)
+    sky = (90, 170, 230)
     hill = 70 + 10 * math.sin(x / 12.0)
     if y > hill:
         return (40, 140 - int(y - hill), 50)

@@ -1,0 +1,205 @@
+// The show command run as a real process; its PNG files are read back with libpng.
+#include "framework/core/Color.h"
+#include "framework/core/CoverageShape.h"
+#include "framework/core/ImageCanvas.h"
+#include "framework/migration/ImageMetadata.h"
+#include "framework/stream/Buffer.h"
+#include "tests/support/RunProgram.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using QuiltoTest::runQuilto;
+using QuiltoTest::writeFile;
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+// Pixels addressed as the command's image buffer stores them: row 0 is the file's bottom row.
+struct Picture {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> bytes;
+
+    Rgb at(std::uint32_t x, std::uint32_t y) const
+    {
+        const std::size_t start = (std::size_t(height - 1 - y) * width + x) * 3;
+        return {bytes[start], bytes[start + 1], bytes[start + 2]};
+    }
+};
+
+Picture readPng(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Picture picture;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return picture;
+    image.format = PNG_FORMAT_RGB;
+    picture.bytes.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.bytes.data(), 0, nullptr)) {
+        picture.width = image.width;
+        picture.height = image.height;
+    }
+    return picture;
+}
+
+const std::string palette = "r 1 0 0\ng 0 1 0\nb 0 0 1\nw 1 1 1\n";
+const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255}, grey{127, 127, 127};
+
+class ShowCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        directory = QuiltoTest::makeTempDirectory();
+        writeFile(directory + "/palette.txt", palette);
+    }
+
+    QuiltoTest::RunResult show(const std::string& pattern, std::vector<std::string> options,
+                               const std::string& image = "out.png")
+    {
+        writeFile(directory + "/pattern.txt", pattern);
+        std::vector<std::string> arguments{"show", "palette.txt", "pattern.txt", image};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return runQuilto(arguments, directory);
+    }
+
+    Picture picture(const std::string& name = "out.png") { return readPng(directory + "/" + name); }
+    bool exists(const std::string& name) { return std::filesystem::exists(directory + "/" + name); }
+
+    std::string directory;
+};
+
+} // namespace
+
+TEST_F(ShowCommand, SingleBeadIsTheRasterizedDiscOnGrey)
+{
+    const auto result = show("square\n\nb\n\n", {});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Picture image = picture();
+    ASSERT_EQ(image.width, 5u);
+    ASSERT_EQ(image.height, 5u);
+
+    // The same disc drawn in process: radius 2 about (2.5, 2.5) on the default background.
+    ZARV::Migration::ImageMetadata metadata(5, 5, 3, 24);
+    ZARV::IncrementalBuffer expected(75, 75);
+    ZARV::ImageCanvas canvas(expected, metadata);
+    canvas.fill(ZARV::Color(0.5f, 0.5f, 0.5f));
+    ZARV::CoverageShape shape;
+    shape.addEllipse(ZARV::Hyperellipsoid<2, float>({2.5f, 2.5f}, {2.0f, 2.0f}));
+    shape.clip(ZARV::Hyperrectangle<2, int>({0, 0}, {5, 5}));
+    canvas.draw(shape, ZARV::Color(0.0f, 0.0f, 1.0f));
+    for (std::uint32_t y = 0; y < 5; ++y)
+        for (std::uint32_t x = 0; x < 5; ++x) {
+            const std::uint8_t* p = expected.constData() + (y * 5 + x) * 3;
+            EXPECT_EQ(image.at(x, y), (Rgb{p[0], p[1], p[2]})) << x << ", " << y;
+        }
+    EXPECT_EQ(image.at(0, 0), grey);
+    EXPECT_EQ(image.at(2, 2), blue);
+}
+
+TEST_F(ShowCommand, DiscModeSizesTheImageByThePitchAndFlipsRows)
+{
+    struct Case {
+        const char* size;
+        std::uint32_t width, height;
+    };
+    // 1.25 · P · cells, rounded up.
+    for (const Case c : {Case{"8", 30, 20}, Case{"3", 12, 8}, Case{"1.6", 6, 4}}) {
+        const auto result = show("square\n\nrgb\nw.r\n\n", {"-s", c.size});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const Picture image = picture();
+        EXPECT_EQ(image.width, c.width) << c.size;
+        EXPECT_EQ(image.height, c.height) << c.size;
+    }
+
+    show("square\n\nrgb\nw.r\n\n", {"-s", "8"});
+    const Picture image = picture();
+    // Cell (i, j) is centred at X = 10 · (i + 0.5), Y = 20 − 10 · (j + 0.5); pattern row 0 is the file's top row.
+    auto centre = [&](unsigned i, unsigned j) { return image.at(10 * i + 5, 20 - (10 * j + 5)); };
+    EXPECT_EQ(centre(0, 0), red);
+    EXPECT_EQ(centre(1, 0), green);
+    EXPECT_EQ(centre(2, 0), blue);
+    EXPECT_EQ(centre(0, 1), white);
+    EXPECT_EQ(centre(1, 1), grey);
+    EXPECT_EQ(centre(2, 1), red);
+    EXPECT_EQ(image.at(0, 0), grey);
+    EXPECT_EQ(image.at(29, 19), grey);
+}
+
+TEST_F(ShowCommand, NearestCellModePaintsEveryPixel)
+{
+    const std::string pattern = "square\n\nrrgg\nrrgg\nbbww\nbbw.\n\n";
+    const auto result = show(pattern, {"-s", "1", "--background", "2", "-1", "0.5"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Picture image = picture();
+    ASSERT_EQ(image.width, 5u);
+    ASSERT_EQ(image.height, 5u);
+    // Image row 0 shows pattern row 3, the top row of the file; the free cell takes the clamped background.
+    EXPECT_EQ(image.at(0, 0), blue);
+    EXPECT_EQ(image.at(4, 0), (Rgb{255, 0, 127}));
+    EXPECT_EQ(image.at(0, 4), red);
+    EXPECT_EQ(image.at(4, 4), green);
+
+    // 1.5 still selects this mode, whose pixels all hold a cell colour; just above it disc edges are blended.
+    auto blendedPixels = [&](const char* size) {
+        show(pattern, {"-s", size});
+        const Picture image = picture();
+        int blended = 0;
+        for (std::uint32_t y = 0; y < image.height; ++y)
+            for (std::uint32_t x = 0; x < image.width; ++x) {
+                const Rgb p = image.at(x, y);
+                blended += p != red && p != green && p != blue && p != white && p != grey;
+            }
+        return blended;
+    };
+    EXPECT_EQ(blendedPixels("1.5"), 0);
+    EXPECT_GT(blendedPixels("1.51"), 0);
+    EXPECT_EQ(picture().width, 8u);
+}
+
+TEST_F(ShowCommand, FreeSymbolsShowTheBackgroundInDiscMode)
+{
+    const auto result = show("square\n\nxr\n\n", {"--background", "2", "-1", "0.5"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Picture image = picture();
+    ASSERT_EQ(image.width, 10u);
+    EXPECT_EQ(image.at(2, 2), (Rgb{255, 0, 127}));
+    EXPECT_EQ(image.at(7, 2), red);
+}
+
+TEST_F(ShowCommand, WritesOneFilePerLayer)
+{
+    const auto result = show("square\n\nr\n\ng\n\nbb\n\n", {}, "board.png");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(picture("board.png").at(2, 2), red);
+    EXPECT_EQ(picture("board_1.png").at(2, 2), green);
+    EXPECT_EQ(picture("board_2.png").width, 10u);
+    EXPECT_FALSE(exists("board_3.png"));
+
+    ASSERT_EQ(show("square\n\nr\n\ng\n\nb\n\n", {}, "out.ppm").exitCode, 0);
+    for (const char* name : {"out.ppm", "out_1.ppm", "out_2.ppm"})
+        EXPECT_EQ(QuiltoTest::readFile(directory + "/" + name).substr(0, 8), "P6\n5\n5\n2") << name;
+}
+
+TEST_F(ShowCommand, RefusesUnsupportedNamesAndUnopenableFiles)
+{
+    auto result = show("square\n\nr\n\n", {}, "out");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "out is not a supported format. \n");
+    result = show("square\n\nr\n\n", {}, "out.gif");
+    EXPECT_EQ(result.err, "out.gif is not a supported format. \n");
+
+    result = show("square\n\nr\n\n", {}, "missing/out.png");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Failed to open missing/out.png\n");
+
+    result = show("square\n\nr\n\n", {"-s", "0"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(exists("out.png"));
+}
