@@ -20,10 +20,14 @@ ZARV::Signal<3, unsigned char> rgbPicture(const ImageRequest& request)
         throw ZARV::SpaceException<std::uint64_t>(size, request.data.size());
 
     const unsigned outChannels = channels < 3 ? channels + 2 : channels;
-    ZARV::Signal<3, unsigned char> picture(ZARV::Tuple<3, unsigned>(outChannels, layout.width, layout.height));
+    // A picture without pixels keeps neither rows nor columns, so that no
+    // command walks billions of empty rows of a picture zero pixels wide.
+    const std::uint32_t width = layout.height == 0 ? 0 : layout.width;
+    const std::uint32_t height = layout.width == 0 ? 0 : layout.height;
+    ZARV::Signal<3, unsigned char> picture(ZARV::Tuple<3, unsigned>(outChannels, width, height));
     unsigned char* out = picture.data();
-    for (std::uint32_t y = 0; y < layout.height; ++y)
-        for (std::uint32_t x = 0; x < layout.width; ++x) {
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
             const std::uint8_t* pixel =
                 request.data.constData() + std::uint64_t(y) * layout.bytesPerLine + std::uint64_t(x) * layout.bytesPerPixel;
             for (unsigned c = 0; c < outChannels; ++c) {

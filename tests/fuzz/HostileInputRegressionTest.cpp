@@ -2,6 +2,7 @@
 // hold, each read the way its harness reads it. Every one must end in a
 // framework exception without claiming memory its bytes could not fill.
 
+#include "app/RgbPicture.h"
 #include "framework/core/Exception.h"
 #include "framework/migration/Codecs.h"
 #include "framework/migration/ImageMetadata.h"
@@ -117,5 +118,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"nativeOf4GiBInOneByte", "input", literal("\"Width\"=\"1\"\n\0\xFF\xFF\xFF\xFFx"),
              endOfBuffer}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// No column, yet 2^32 - 1 rows: the commands walked every one of them.
+TEST(PictureRegressionTest, PictureWithoutPixelsKeepsNoRows)
+{
+    const std::string file = "P5\n0\n-1\n255\n";
+    const BorrowConstBuffer bytes(file.data(), std::uint32_t(file.size()));
+    ConstBufferStream stream(bytes);
+    const auto importer = Migration::importerFor("input.pgm", stream);
+    importer->attach(stream);
+    Quilto::ImageRequest request;
+    importer->read(request.data, request.metadata);
+    ASSERT_EQ(request.metadata.height, 0xFFFFFFFFu);
+    EXPECT_EQ(Quilto::rgbPicture(request).dimensions(), (Tuple<3, unsigned>(3, 0, 0)));
+}
 
 } // namespace
