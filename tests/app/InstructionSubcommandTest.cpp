@@ -181,6 +181,30 @@ TEST_F(InstructionCommand, UsageListIsSortedByCountWithEightEntriesARow)
     }
 }
 
+TEST_F(InstructionCommand, EqualCountsKeepByteOrderInLongUsageLists)
+{
+    // 40 symbols, "d" twice and the others once: beyond 32 entries the tie
+    // order is ours to choose, and it stays ascending byte order.
+    std::string symbols;
+    for (char c = '0'; c <= '9'; ++c)
+        symbols += c;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        symbols += c;
+    symbols += "abcd";
+    std::string palette;
+    for (const char c : symbols)
+        palette += std::string(1, c) + " 0 0 0\n";
+    const auto result =
+        instruction({file("p.txt", palette), file("a.txt", "square\n\n" + symbols + "d\n\n")});
+    ASSERT_EQ(result.exitCode, 0);
+    const std::vector<std::string> lines = usageLines(result.out, 0);
+    ASSERT_EQ(lines.size(), symbols.size());
+    const std::string expected = "d" + symbols.substr(0, symbols.size() - 1);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find(std::string("draw=color_") + expected[i] + ","), std::string::npos)
+            << "entry " << i << ": " << lines[i];
+}
+
 TEST_F(InstructionCommand, LayerWithoutDefinedSymbolsHasAnEmptyUsageMatrix)
 {
     const auto result = instruction({file("p.txt", "a 0 0 0\n"), file("a.txt", "square\n\nxy.\n\n")});
