@@ -125,13 +125,7 @@ void Archive::load()
             state_ = INVALID_TRAILER;
             return;
         }
-        scratch.setSize(0);
-        BufferStream bytes(scratch);
-        serializeTo(bytes, leader);
-        serializeTo(bytes, header);
-        crc.reset(0xFFFFFFFF);
-        crc.update(scratch.constData(), scratch.size());
-        if (~crc.value() != trailer.check) {
+        if (headCheck(leader, header) != trailer.check) {
             state_ = CRC_MISSMATCH;
             return;
         }
@@ -351,17 +345,22 @@ void Archive::commitWithoutData(Header& header)
     merge(header);
 }
 
-void Archive::writeBlockHead(Header& header, std::uint64_t position)
+std::uint32_t Archive::headCheck(Leader& leader, Header& header)
 {
-    Leader leader;
     scratch.setSize(0);
     BufferStream bytes(scratch);
     serializeTo(bytes, leader);
     serializeTo(bytes, header);
     crc.reset(0xFFFFFFFF);
     crc.update(scratch.constData(), scratch.size());
+    return ~crc.value();
+}
+
+void Archive::writeBlockHead(Header& header, std::uint64_t position)
+{
+    Leader leader;
     Trailer trailer;
-    trailer.check = ~crc.value();
+    trailer.check = headCheck(leader, header);
     trailer.complement = ~trailer.check;
     RandomWriteStream& out = *writer;
     out.seek(position);

@@ -117,6 +117,8 @@ private:
     void commitWithoutData(Header& header);
     // Leader and header as stored, then the trailer, at position.
     void writeBlockHead(Header& header, std::uint64_t position);
+    // The trailer's check value: the CRC-32 over the serialized leader and header.
+    std::uint32_t headCheck(Leader& leader, Header& header);
 
     RandomReadStream& reader;
     RandomWriteStream* writer;
