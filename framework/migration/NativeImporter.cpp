@@ -11,19 +11,6 @@ namespace ZARV::Migration {
 
 namespace {
 
-char readByte(ReadStream& stream)
-{
-    char byte;
-    stream.read(&byte, 1);
-    return byte;
-}
-
-void skipPastByte(ReadStream& stream, char stop)
-{
-    while (readByte(stream) != stop) {
-    }
-}
-
 std::string readUpTo(ReadStream& stream, char stop)
 {
     std::string text;
@@ -61,11 +48,11 @@ void NativeMetaImporter::readMeta(Metadata& metadata)
         if (byte != '"')
             continue;
         const std::string key = readUpTo(stream, '"');
-        skipPastByte(stream, '=');
-        skipPastByte(stream, '"');
+        stream.skipPast("=", 1);
+        stream.skipPast("\"", 1);
         const std::string value = readUpTo(stream, '"');
         metadata.set(unescape(key), unescape(value));
-        skipPastByte(stream, '\n');
+        stream.skipPast("\n", 1);
     }
     headerRead = true;
 }

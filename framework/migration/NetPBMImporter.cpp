@@ -11,19 +11,6 @@ namespace ZARV::Migration {
 
 namespace {
 
-char readByte(ReadStream& stream)
-{
-    char byte;
-    stream.read(&byte, 1);
-    return byte;
-}
-
-void skipLine(ReadStream& stream)
-{
-    while (readByte(stream) != '\n') {
-    }
-}
-
 // Rows are read in pieces of this many bytes (whole bytes of a P4 row too),
 // so that a header promising more than the stream holds fails on reading
 // before it can claim the memory, even for a single row.
@@ -53,14 +40,14 @@ std::string NetPBMImporter::readToken(ReadStream& stream)
     char byte = readByte(stream);
     while (endsToken(byte)) {
         if (byte == '#')
-            skipLine(stream);
+            stream.skipPast("\n", 1);
         byte = readByte(stream);
     }
     std::string token;
     for (; !endsToken(byte); byte = readByte(stream))
         token.push_back(byte);
     if (byte == '#')
-        skipLine(stream);
+        stream.skipPast("\n", 1);
     return token;
 }
 

@@ -37,6 +37,13 @@ void ReadStream::skipPast(const void* pattern, std::uint32_t length)
     }
 }
 
+char readByte(ReadStream& stream)
+{
+    char byte;
+    stream.read(&byte, 1);
+    return byte;
+}
+
 std::uint64_t readUntil(ReadStream& stream, void* destination, std::uint64_t capacity, const void* pattern,
                         std::uint32_t length)
 {

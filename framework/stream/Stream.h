@@ -38,6 +38,9 @@ public:
 
 class RandomReadStream : public ReadStream, public RandomStream {};
 
+// The next byte of a stream (text headers are read this way).
+char readByte(ReadStream& stream);
+
 // Both sides address the same position.
 class RandomReadWriteStream : public RandomReadStream, public RandomWriteStream {};
 
