@@ -1,9 +1,7 @@
 #include "app/CreateSubcommand.h"
 
 #include "bead/Palette.h"
-#include "framework/core/CppOutStream.h"
 
-#include <iostream>
 
 namespace Quilto {
 
@@ -43,12 +41,7 @@ std::int32_t CreateSubcommand::run()
         fillWithPalette(palette, pattern);
     }
 
-    if (outputParameter.assigned)
-        return savePattern(output.value, pattern) ? 0 : 1;
-    ZARV::CppOutStream out(std::cout);
-    writePattern(pattern, out);
-    out.flush();
-    return 0;
+    return savePatternOrPrint(outputParameter.assigned, output.value, pattern);
 }
 
 void CreateSubcommand::reshapeFrom(const BeadPattern& input, BeadPattern& pattern)

@@ -1,6 +1,5 @@
 #include "app/PackSubcommand.h"
 
-#include "framework/core/CppOutStream.h"
 
 #include <algorithm>
 #include <iostream>
@@ -204,12 +203,7 @@ std::int32_t PackSubcommand::run()
         }
     }
 
-    if (outputParameter.assigned)
-        return savePattern(output.value, packed) ? 0 : 1;
-    ZARV::CppOutStream out(std::cout);
-    writePattern(packed, out);
-    out.flush();
-    return 0;
+    return savePatternOrPrint(outputParameter.assigned, output.value, packed);
 }
 
 } // namespace Quilto

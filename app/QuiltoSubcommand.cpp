@@ -22,12 +22,6 @@ bool failed(const std::string& message)
 
 } // namespace
 
-std::int32_t QuiltoSubcommand::notAvailable(const std::string& name)
-{
-    std::cerr << "The " << name << " subcommand is not available yet. " << std::endl;
-    return 1;
-}
-
 BuiltinResources& QuiltoSubcommand::builtinResources()
 {
     static BuiltinResources resources;
@@ -89,6 +83,16 @@ bool QuiltoSubcommand::savePattern(const std::string& name, const BeadPattern& p
     writePattern(pattern, stream);
     stream.flush();
     return true;
+}
+
+std::int32_t QuiltoSubcommand::savePatternOrPrint(bool named, const std::string& name, const BeadPattern& pattern)
+{
+    if (named)
+        return savePattern(name, pattern) ? 0 : 1;
+    ZARV::CppOutStream out(std::cout);
+    writePattern(pattern, out);
+    out.flush();
+    return 0;
 }
 
 } // namespace Quilto

@@ -43,8 +43,9 @@ public:
     static bool savePattern(const std::string& name, const BeadPattern& pattern);
 
 protected:
-    // For a subcommand whose implementation has not landed yet.
-    static std::int32_t notAvailable(const std::string& name);
+    // Saves to the named file when one was given, else writes to the standard
+    // output; returns the exit code.
+    static std::int32_t savePatternOrPrint(bool named, const std::string& name, const BeadPattern& pattern);
 
     // Parses a text input with parse, which answers whether it succeeded.
     static bool loadText(const std::string& name, const std::function<bool(ZARV::ReadStream&)>& parse);
