@@ -377,6 +377,12 @@ void BlockReader::deliver(const Plane* const planes[3], DynamicBuffer& data, Met
             std::uint8_t* pixel = line(y);
             for (std::uint32_t x = 0; x < imageWidth; ++x, pixel += layout.bytesPerPixel) {
                 const std::uint32_t at = y * imageWidth + x;
+                if (untransformed) {
+                    pixel[r] = luma[at];
+                    pixel[g] = blue[at];
+                    pixel[b] = red[at];
+                    continue;
+                }
                 const float l = float(luma[at]);
                 const float cb = float(blue[at]) - 128.0f;
                 const float cr = float(red[at]) - 128.0f;

@@ -76,6 +76,8 @@ public:
     void installQuantizationTable(const QuantizationTable& table);
     void setRestartInterval(std::uint32_t interval) { restartInterval = interval; }
     std::uint32_t restartIntervalLength() const { return restartInterval; }
+    // Three components are then R, G and B, delivered without conversion.
+    void setUntransformed(bool rgb) { untransformed = rgb; }
 
     // Frame setup: makes the mode and declares the components to it.
     // bytesLeft bounds the entropy-coded data that can follow the header.
@@ -123,6 +125,7 @@ private:
     std::int32_t predictors[3] = {};
 
     std::uint32_t restartInterval = 0;
+    bool untransformed = false;
     std::uint32_t blockCounter = 0;
     std::uint32_t expectedRestart = 0;
 

@@ -1,6 +1,7 @@
 #include "framework/migration/PNGImporter.h"
 
 #include "framework/core/Exception.h"
+#include "framework/migration/Exif.h"
 #include "framework/migration/ImageMetadata.h"
 #include "framework/migration/PNGChunk.h"
 #include "framework/migration/Zlib.h"
@@ -127,6 +128,7 @@ void PNGImporter::read(DynamicBuffer& data, Metadata& metadata) {
     IncrementalBuffer collected;
     IncrementalBuffer palette;
     bool hasPalette = false;
+    Exif exif(nullptr, 0);
     for (;;) {
         if (stream.atEnd()) {
             fail("unexpected end of file");
@@ -157,6 +159,8 @@ void PNGImporter::read(DynamicBuffer& data, Metadata& metadata) {
             checkPalette(hasPalette, length, header.bitDepth);
             palette.assign(chunk);
             hasPalette = true;
+        } else if (isType(type, "eXIf")) {
+            exif = Exif(chunk.constData(), chunk.size());
         } else if (isType(type, "IEND")) {
             if (length != 0) {
                 fail("end chunk is not empty");
@@ -185,6 +189,7 @@ void PNGImporter::read(DynamicBuffer& data, Metadata& metadata) {
     image.type = Value(bits, Value::Unsigned, bits > 8);
     image.format = channels >= 3 ? ImageMetadata::Format::RGBA : ImageMetadata::Format::INTENSITY;
     metadata.assign(image);
+    exif.describe(metadata);
 
     const uint32_t pixelBytes = indexed ? 1 : channels * bits / 8;
     const uint64_t lineBytes = uint64_t(header.width) * pixelBytes;
