@@ -127,6 +127,7 @@ BlockReader::BlockReader()
                     const float cu = u == 0 ? INVERSE_SQRT2 : 1.0f;
                     const float horizontal = float(std::cos(double(float(u) * cb))) * cu * 0.25f;
                     kernel[zigzagIndex(v, u)] = horizontal * vertical;
+                    weights[zigzagIndex(v, u)][8 * a + b] = horizontal * vertical;
                 }
             }
         }
@@ -154,6 +155,7 @@ void BlockReader::installHuffmanTable(const HuffmanTable& table)
     slot.defined = false;
     if (!slot.tree.build(code))
         formatError("Huffman table codes exceed the code space. ");
+    slot.lookup.build(code);
     slot.values = table.values;
     slot.values.push_back(0);
     slot.defined = true;
@@ -235,7 +237,9 @@ bool BlockReader::decodeScan(ReadStream& source, const ScanHeader& scan)
     std::fill(std::begin(predictors), std::end(predictors), 0);
     blockCounter = 0;
     expectedRestart = 0;
-    return mode->decodeScan(scan);
+    const bool whole = mode->decodeScan(scan);
+    bits.release();
+    return whole;
 }
 
 void BlockReader::finish(DynamicBuffer& data, Metadata& metadata)
@@ -263,7 +267,14 @@ std::uint8_t BlockReader::decode(const HuffmanSlot& slot)
 {
     if (!slot.defined)
         throw UninitializedException("JPEG huffman table");
-    const std::uint32_t index = slot.tree.decode(bits);
+    std::uint32_t peeked, length, index;
+    if (!reference && bits.peek16(peeked)) {
+        index = slot.lookup.decode(peeked, length);
+        if (index != JPEGHuffmanLookup::EMPTY)
+            bits.skip(length);
+    } else {
+        index = slot.tree.decode(bits);
+    }
     if (index == HuffmanTree::EMPTY)
         formatError("Invalid huffman code encountered. ");
     return slot.values[index];
@@ -282,6 +293,7 @@ std::int32_t BlockReader::decodeDC(std::uint32_t component, const HuffmanSlot& s
 void BlockReader::checkRestart()
 {
     if (restartInterval != 0 && std::uint64_t(blockCounter) == std::uint64_t(restartInterval) * blocksPerMCU) {
+        bits.release();
         std::uint8_t byte;
         stream->read(&byte, 1);
         if (byte != 0xFF)
@@ -341,12 +353,29 @@ void BlockReader::idctBlock(Plane& plane, Size origin, std::uint32_t component, 
         coefficients[k] = std::int16_t(coefficients[k] * table.values[k]);
         coefficientValues[k] = float(coefficients[k]);
     }
-    for (std::uint32_t i = 0; i < 64; ++i) {
-        const std::array<float, 64>& kernel = kernels[i];
-        float sum = 0.0f;
-        for (std::uint32_t k = 0; k < 64; ++k)
-            sum += kernel[k] * coefficientValues[k];
-        sampleBytes[i] = clampToByte(sum + 128.5f);
+    if (reference) {
+        for (std::uint32_t i = 0; i < 64; ++i) {
+            const std::array<float, 64>& kernel = kernels[i];
+            float sum = 0.0f;
+            for (std::uint32_t k = 0; k < 64; ++k)
+                sum += kernel[k] * coefficientValues[k];
+            sampleBytes[i] = clampToByte(sum + 128.5f);
+        }
+    } else {
+        // The same sums in the same order without the zero terms: their
+        // products are ±0, which leave a non-zero sum as it is and a zero
+        // sum +0 (it starts +0, and x + -x is +0), so no bit changes.
+        alignas(16) float sums[64] = {};
+        for (std::uint32_t k = 0; k < 64; ++k) {
+            if (coefficients[k] == 0)
+                continue;
+            const float value = coefficientValues[k];
+            const std::array<float, 64>& weight = weights[k];
+            for (std::uint32_t i = 0; i < 64; ++i)
+                sums[i] += weight[i] * value;
+        }
+        for (std::uint32_t i = 0; i < 64; ++i)
+            sampleBytes[i] = clampToByte(sums[i] + 128.5f);
     }
     const std::uint32_t width = plane.dimensions()[0], height = plane.dimensions()[1];
     const std::uint32_t rows = origin.second < height ? std::min(8u, height - origin.second) : 0;

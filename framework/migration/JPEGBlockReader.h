@@ -4,6 +4,7 @@
 #include "framework/migration/HuffmanTree.h"
 #include "framework/migration/JPEGBitReader.h"
 #include "framework/migration/JPEGHeaders.h"
+#include "framework/migration/JPEGHuffmanLookup.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/Stream.h"
 
@@ -61,6 +62,7 @@ public:
     struct HuffmanSlot {
         bool defined = false;
         HuffmanTree tree;
+        JPEGHuffmanLookup lookup;
         std::vector<std::uint8_t> values;
     };
 
@@ -71,6 +73,12 @@ public:
     };
 
     BlockReader();
+
+    // The simple forms the fast paths must equal: the bit-at-a-time tree
+    // walk and the 64-term inverse DCT. For tests.
+    void useReferencePaths(bool on) { reference = on; }
+    // The stream's bytes in memory, read ahead by the bit reader.
+    void setWindow(JPEGSourceWindow* window) { bits.setWindow(window); }
 
     void installHuffmanTable(const HuffmanTable& table);
     void installQuantizationTable(const QuantizationTable& table);
@@ -129,8 +137,11 @@ private:
     std::uint32_t blockCounter = 0;
     std::uint32_t expectedRestart = 0;
 
-    // kernels[8 * row + column][k]: weight of zigzag coefficient k for that sample.
+    // kernels[8 * row + column][k]: weight of zigzag coefficient k for that
+    // sample; weights[k] holds the same values by coefficient.
     std::array<std::array<float, 64>, 64> kernels;
+    std::array<std::array<float, 64>, 64> weights;
+    bool reference = false;
     float coefficientValues[64] = {};
     std::uint8_t sampleBytes[64] = {};
 

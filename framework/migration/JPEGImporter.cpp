@@ -4,6 +4,7 @@
 #include "framework/migration/Exif.h"
 #include "framework/migration/JPEGBlockReader.h"
 #include "framework/migration/JPEGHeaders.h"
+#include "framework/migration/JPEGSourceWindow.h"
 #include "framework/stream/BufferStream.h"
 
 #include <cstring>
@@ -64,8 +65,12 @@ constexpr std::uint8_t ADOBE_YCCK = 2;
 
 void JPEGImporter::read(DynamicBuffer& data, Metadata& metadata)
 {
-    ReadStream& stream = input();
+    ReadStream& source = input();
+    const std::unique_ptr<JPEGSourceWindow> window = reference ? nullptr : JPEGSourceWindow::open(source);
+    ReadStream& stream = window ? *window : source;
     BlockReader reader;
+    reader.useReferencePaths(reference);
+    reader.setWindow(window.get());
     SwapEndianess lengths(new Deserializer(stream));
     IncrementalBuffer segment;
     FrameHeader frame;
@@ -90,6 +95,8 @@ void JPEGImporter::read(DynamicBuffer& data, Metadata& metadata)
         if (code == 0xD9) {
             reader.finish(data, metadata);
             exif.describe(metadata);
+            if (window)
+                window->release();
             return;
         }
 

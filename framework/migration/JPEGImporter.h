@@ -12,6 +12,14 @@ class JPEGImporter : public DataImporter {
 public:
     // Reads from the stream's position through the end-of-image marker.
     void read(DynamicBuffer& data, Metadata& metadata) override;
+
+    // Decodes by the simple forms the fast paths are checked against: bytes
+    // read one at a time, a bit-at-a-time Huffman walk, the full inverse DCT.
+    // For tests.
+    void useReferencePaths(bool on) { reference = on; }
+
+private:
+    bool reference = false;
 };
 
 } // namespace ZARV::Migration

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace JPEGOracle;
@@ -78,6 +79,17 @@ const Golden cases[] = {
     {"Color420OneRow", 3, 19, 1, {true, 90, 2, 2, 0}, 0x12268840BBB80630u},
     {"Color420Large", 3, 300, 211, {false, 90, 2, 2, 0}, 0x5CFF0F902BC7979Cu},
 };
+
+TEST_P(JPEGGoldenTest, ReferencePathsGiveTheSameBytes)
+{
+    const std::vector<std::uint8_t> file = fileOf(GetParam());
+    ZARV::IncrementalBuffer fast, simple;
+    ZARV::Migration::ImageMetadata fastMetadata, simpleMetadata;
+    importInto(file, fast, fastMetadata);
+    importInto(file, simple, simpleMetadata, true);
+    ASSERT_EQ(fast.size(), simple.size());
+    EXPECT_EQ(std::memcmp(fast.constData(), simple.constData(), fast.size()), 0);
+}
 
 INSTANTIATE_TEST_SUITE_P(Files, JPEGGoldenTest, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Golden>& info) { return std::string(info.param.name); });

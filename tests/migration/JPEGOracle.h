@@ -142,13 +142,15 @@ inline Picture decode(const std::vector<std::uint8_t>& file)
     return picture;
 }
 
-// The importer's decode as it hands it over.
+// The importer's decode as it hands it over; `reference` selects its
+// simple decoding paths.
 inline void importInto(const std::vector<std::uint8_t>& file, ZARV::IncrementalBuffer& data,
-                       ZARV::Migration::ImageMetadata& metadata)
+                       ZARV::Migration::ImageMetadata& metadata, bool reference = false)
 {
     ZARV::BorrowConstBuffer buffer(file.data(), std::uint32_t(file.size()));
     ZARV::ConstBufferStream stream(buffer);
     ZARV::Migration::JPEGImporter importer;
+    importer.useReferencePaths(reference);
     importer.attach(stream);
     importer.read(data, metadata);
 }
