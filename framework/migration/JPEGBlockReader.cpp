@@ -4,6 +4,7 @@
 #include "framework/migration/ImageLayout.h"
 #include "framework/migration/ImageMetadata.h"
 #include "framework/migration/JPEGProgressiveDCTMode.h"
+#include "framework/migration/JPEGResampler.h"
 #include "framework/migration/JPEGSequentialDCTMode.h"
 
 #include <algorithm>
@@ -25,45 +26,6 @@ std::uint32_t zigzagIndex(std::uint32_t row, std::uint32_t column)
     if (d >= 8)
         return 63 - zigzagIndex(7 - row, 7 - column);
     return d * (d + 1) / 2 + ((d & 1) ? row : column);
-}
-
-std::uint8_t clampToByte(float value)
-{
-    if (value < 0.0f)
-        return 0;
-    return std::uint8_t(std::min(value, 255.0f));
-}
-
-// The plane itself when it has the image's size, else its bilinear
-// resampling into `scratch`, with the corner samples of the plane on the
-// corners of the image (not centred chroma siting).
-const Plane& fullSize(const Plane& plane, Plane& scratch, std::uint32_t width, std::uint32_t height)
-{
-    const std::uint32_t w = plane.dimensions()[0], h = plane.dimensions()[1];
-    if (w == width && h == height)
-        return plane;
-    // A single row or column has no span to scale; it is sampled at 0.
-    const float sx = width > 1 ? float(w - 1) * (1.0f / float(width - 1)) : 0.0f;
-    const float sy = height > 1 ? float(h - 1) * (1.0f / float(height - 1)) : 0.0f;
-    // Reads beyond the last row or column repeat it: a position that rounds a
-    // hair past the edge must not blend in black and darken the border.
-    auto p = [&](std::uint32_t x, std::uint32_t y) { return float(plane[std::min(y, h - 1) * w + std::min(x, w - 1)]); };
-    resizePlane(scratch, {width, height});
-    unsigned char* target = scratch.data();
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const float positionY = sy * float(y);
-        const std::uint32_t y0 = std::uint32_t(positionY);
-        const float fy = positionY - float(y0);
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const float positionX = sx * float(x);
-            const std::uint32_t x0 = std::uint32_t(positionX);
-            const float fx = positionX - float(x0);
-            const float value = (1.0f - fy) * ((1.0f - fx) * p(x0, y0) + p(x0 + 1, y0) * fx) +
-                                ((1.0f - fx) * p(x0, y0 + 1) + p(x0 + 1, y0 + 1) * fx) * fy;
-            *target++ = clampToByte(value);
-        }
-    }
-    return scratch;
 }
 
 } // namespace
@@ -397,24 +359,25 @@ void BlockReader::deliver(const Plane* const planes[3], DynamicBuffer& data, Met
         for (std::uint32_t y = 0; y < imageHeight; ++y)
             std::copy_n(gray.data() + std::size_t(y) * imageWidth, imageWidth, line(y));
     } else {
-        Plane scratch[3];
-        const Plane& luma = fullSize(*planes[0], scratch[0], imageWidth, imageHeight);
-        const Plane& blue = fullSize(*planes[1], scratch[1], imageWidth, imageHeight);
-        const Plane& red = fullSize(*planes[2], scratch[2], imageWidth, imageHeight);
+        JPEGResampler luma(*planes[0], imageWidth, imageHeight);
+        JPEGResampler blue(*planes[1], imageWidth, imageHeight);
+        JPEGResampler red(*planes[2], imageWidth, imageHeight);
         const std::uint32_t r = layout.channelOrder[0], g = layout.channelOrder[1], b = layout.channelOrder[2];
         for (std::uint32_t y = 0; y < imageHeight; ++y) {
+            const unsigned char* lumaRow = luma.row(y);
+            const unsigned char* blueRow = blue.row(y);
+            const unsigned char* redRow = red.row(y);
             std::uint8_t* pixel = line(y);
             for (std::uint32_t x = 0; x < imageWidth; ++x, pixel += layout.bytesPerPixel) {
-                const std::uint32_t at = y * imageWidth + x;
                 if (untransformed) {
-                    pixel[r] = luma[at];
-                    pixel[g] = blue[at];
-                    pixel[b] = red[at];
+                    pixel[r] = lumaRow[x];
+                    pixel[g] = blueRow[x];
+                    pixel[b] = redRow[x];
                     continue;
                 }
-                const float l = float(luma[at]);
-                const float cb = float(blue[at]) - 128.0f;
-                const float cr = float(red[at]) - 128.0f;
+                const float l = float(lumaRow[x]);
+                const float cb = float(blueRow[x]) - 128.0f;
+                const float cr = float(redRow[x]) - 128.0f;
                 pixel[r] = clampToByte(l + 1.402f * cr);
                 pixel[g] = clampToByte((l - 0.3441f * cb) - 0.7141f * cr);
                 pixel[b] = clampToByte(l + 1.772f * cb);

@@ -8,6 +8,7 @@
 #include "framework/stream/Buffer.h"
 #include "framework/stream/Stream.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,12 @@ std::string hexadecimal(std::uint32_t value);
 std::uint32_t ceilDivide(std::uint64_t value, std::uint64_t divisor);
 // A component's share of the image: ceil(X * H / Hmax) by ceil(Y * V / Vmax).
 Size componentSize(Size imageSize, Size sampling, Size maxSampling);
+
+// Below 0 gives 0, above 255 gives 255; fractions are cut off.
+inline std::uint8_t clampToByte(float value)
+{
+    return value < 0.0f ? 0 : std::uint8_t(std::min(value, 255.0f));
+}
 
 // One component's samples, (width, height), rows from the top of the picture.
 using Plane = Signal<2, unsigned char>;
