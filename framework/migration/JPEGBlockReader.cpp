@@ -3,6 +3,7 @@
 #include "framework/core/Exception.h"
 #include "framework/migration/ImageLayout.h"
 #include "framework/migration/ImageMetadata.h"
+#include "framework/migration/JPEGParallel.h"
 #include "framework/migration/JPEGProgressiveDCTMode.h"
 #include "framework/migration/JPEGResampler.h"
 #include "framework/migration/JPEGSequentialDCTMode.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace ZARV::Migration::JPEG {
@@ -19,6 +21,8 @@ namespace {
 // Kernel arithmetic is single precision; only the cosine is taken in double.
 constexpr float PI = 3.1415927f;
 constexpr float INVERSE_SQRT2 = 0.70710677f;
+// Smaller pictures are not worth a thread.
+constexpr std::uint32_t ROWS_PER_THREAD = 256;
 
 std::uint32_t zigzagIndex(std::uint32_t row, std::uint32_t column)
 {
@@ -26,6 +30,27 @@ std::uint32_t zigzagIndex(std::uint32_t row, std::uint32_t column)
     if (d >= 8)
         return 63 - zigzagIndex(7 - row, 7 - column);
     return d * (d + 1) / 2 + ((d & 1) ? row : column);
+}
+
+// Pixels converted at a time, a fixed count the compiler can vectorize.
+constexpr std::uint32_t CHUNK = 16;
+
+// YCbCr to RGB for up to CHUNK pixels.
+void convertChunk(const unsigned char* luma, const unsigned char* blue, const unsigned char* red, std::uint32_t n,
+                  std::uint8_t rgb[3][CHUNK])
+{
+    unsigned char y[CHUNK] = {}, cb[CHUNK] = {}, cr[CHUNK] = {};
+    std::copy_n(luma, n, y);
+    std::copy_n(blue, n, cb);
+    std::copy_n(red, n, cr);
+    for (std::uint32_t j = 0; j < CHUNK; ++j) {
+        const float l = float(y[j]);
+        const float u = float(cb[j]) - 128.0f;
+        const float v = float(cr[j]) - 128.0f;
+        rgb[0][j] = clampToByte(l + 1.402f * v);
+        rgb[1][j] = clampToByte((l - 0.3441f * u) - 0.7141f * v);
+        rgb[2][j] = clampToByte(l + 1.772f * u);
+    }
 }
 
 } // namespace
@@ -306,16 +331,29 @@ void BlockReader::decodeBlock(std::uint32_t component, const HuffmanSlot& dc, co
     }
 }
 
-void BlockReader::idctBlock(Plane& plane, Size origin, std::uint32_t component, std::int16_t coefficients[64])
+const BlockReader::QuantizationSlot& BlockReader::quantization(std::uint32_t component) const
 {
     const QuantizationSlot& table = quantizationSlots[componentQuantization[component]];
     if (!table.defined)
         throw UninitializedException("JPEG quantization table");
-    for (std::uint32_t k = 0; k < 64; ++k) {
-        coefficients[k] = std::int16_t(coefficients[k] * table.values[k]);
-        coefficientValues[k] = float(coefficients[k]);
-    }
+    return table;
+}
+
+void BlockReader::idctBlock(Plane& plane, Size origin, std::uint32_t component, std::int16_t coefficients[64]) const
+{
+    transformBlock(plane, origin, quantization(component), coefficients);
+}
+
+void BlockReader::transformBlock(Plane& plane, Size origin, const QuantizationSlot& table,
+                                 std::int16_t coefficients[64]) const
+{
+    std::uint8_t sampleBytes[64];
     if (reference) {
+        float coefficientValues[64];
+        for (std::uint32_t k = 0; k < 64; ++k) {
+            coefficients[k] = std::int16_t(coefficients[k] * table.values[k]);
+            coefficientValues[k] = float(coefficients[k]);
+        }
         for (std::uint32_t i = 0; i < 64; ++i) {
             const std::array<float, 64>& kernel = kernels[i];
             float sum = 0.0f;
@@ -326,15 +364,22 @@ void BlockReader::idctBlock(Plane& plane, Size origin, std::uint32_t component, 
     } else {
         // The same sums in the same order without the zero terms: their
         // products are ±0, which leave a non-zero sum as it is and a zero
-        // sum +0 (it starts +0, and x + -x is +0), so no bit changes.
+        // sum +0 (it starts +0, and x + -x is +0), so no bit changes. Runs
+        // of four zero coefficients are passed over in one test.
         alignas(16) float sums[64] = {};
-        for (std::uint32_t k = 0; k < 64; ++k) {
-            if (coefficients[k] == 0)
+        for (std::uint32_t group = 0; group < 64; group += 4) {
+            std::uint64_t four;
+            std::memcpy(&four, coefficients + group, sizeof four);
+            if (four == 0)
                 continue;
-            const float value = coefficientValues[k];
-            const std::array<float, 64>& weight = weights[k];
-            for (std::uint32_t i = 0; i < 64; ++i)
-                sums[i] += weight[i] * value;
+            for (std::uint32_t k = group; k < group + 4; ++k) {
+                if (coefficients[k] == 0)
+                    continue;
+                const float value = float(std::int16_t(coefficients[k] * table.values[k]));
+                const std::array<float, 64>& weight = weights[k];
+                for (std::uint32_t i = 0; i < 64; ++i)
+                    sums[i] += weight[i] * value;
+            }
         }
         for (std::uint32_t i = 0; i < 64; ++i)
             sampleBytes[i] = clampToByte(sums[i] + 128.5f);
@@ -359,30 +404,35 @@ void BlockReader::deliver(const Plane* const planes[3], DynamicBuffer& data, Met
         for (std::uint32_t y = 0; y < imageHeight; ++y)
             std::copy_n(gray.data() + std::size_t(y) * imageWidth, imageWidth, line(y));
     } else {
-        JPEGResampler luma(*planes[0], imageWidth, imageHeight);
-        JPEGResampler blue(*planes[1], imageWidth, imageHeight);
-        JPEGResampler red(*planes[2], imageWidth, imageHeight);
         const std::uint32_t r = layout.channelOrder[0], g = layout.channelOrder[1], b = layout.channelOrder[2];
-        for (std::uint32_t y = 0; y < imageHeight; ++y) {
-            const unsigned char* lumaRow = luma.row(y);
-            const unsigned char* blueRow = blue.row(y);
-            const unsigned char* redRow = red.row(y);
-            std::uint8_t* pixel = line(y);
-            for (std::uint32_t x = 0; x < imageWidth; ++x, pixel += layout.bytesPerPixel) {
-                if (untransformed) {
-                    pixel[r] = lumaRow[x];
-                    pixel[g] = blueRow[x];
-                    pixel[b] = redRow[x];
-                    continue;
+        // Rows are independent; each range resamples its own.
+        parallelRanges(imageHeight, ROWS_PER_THREAD, [&](std::uint32_t first, std::uint32_t end) {
+            JPEGResampler luma(*planes[0], imageWidth, imageHeight);
+            JPEGResampler blue(*planes[1], imageWidth, imageHeight);
+            JPEGResampler red(*planes[2], imageWidth, imageHeight);
+            for (std::uint32_t y = first; y < end; ++y) {
+                const unsigned char* lumaRow = luma.row(y);
+                const unsigned char* blueRow = blue.row(y);
+                const unsigned char* redRow = red.row(y);
+                std::uint8_t* pixel = line(y);
+                for (std::uint32_t x = 0; x < imageWidth; x += CHUNK) {
+                    const std::uint32_t n = std::min(CHUNK, imageWidth - x);
+                    std::uint8_t rgb[3][CHUNK] = {};
+                    if (untransformed) {
+                        std::copy_n(lumaRow + x, n, rgb[0]);
+                        std::copy_n(blueRow + x, n, rgb[1]);
+                        std::copy_n(redRow + x, n, rgb[2]);
+                    } else {
+                        convertChunk(lumaRow + x, blueRow + x, redRow + x, n, rgb);
+                    }
+                    for (std::uint32_t j = 0; j < n; ++j, pixel += layout.bytesPerPixel) {
+                        pixel[r] = rgb[0][j];
+                        pixel[g] = rgb[1][j];
+                        pixel[b] = rgb[2][j];
+                    }
                 }
-                const float l = float(lumaRow[x]);
-                const float cb = float(blueRow[x]) - 128.0f;
-                const float cr = float(redRow[x]) - 128.0f;
-                pixel[r] = clampToByte(l + 1.402f * cr);
-                pixel[g] = clampToByte((l - 0.3441f * cb) - 0.7141f * cr);
-                pixel[b] = clampToByte(l + 1.772f * cb);
             }
-        }
+        });
     }
     metadata.assign(image);
 }

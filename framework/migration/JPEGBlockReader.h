@@ -112,7 +112,13 @@ public:
     void checkRestart();
     void decodeBlock(std::uint32_t component, const HuffmanSlot& dc, const HuffmanSlot& ac,
                      std::int16_t coefficients[64]);
-    void idctBlock(Plane& plane, Size origin, std::uint32_t component, std::int16_t coefficients[64]);
+    void idctBlock(Plane& plane, Size origin, std::uint32_t component, std::int16_t coefficients[64]) const;
+    // The quantization table of a component; refuses one never defined.
+    const QuantizationSlot& quantization(std::uint32_t component) const;
+    // idctBlock with the table already looked up; safe to run on several
+    // threads at once for different blocks.
+    void transformBlock(Plane& plane, Size origin, const QuantizationSlot& table,
+                        std::int16_t coefficients[64]) const;
     // Turns the component planes (full or subsampled) into the image buffer.
     void deliver(const Plane* const planes[3], DynamicBuffer& data, Metadata& metadata) const;
 
@@ -149,8 +155,6 @@ private:
     std::array<std::array<float, 64>, 64> kernels;
     std::array<std::array<float, 64>, 64> weights;
     bool reference = false;
-    float coefficientValues[64] = {};
-    std::uint8_t sampleBytes[64] = {};
 
     std::unique_ptr<Mode> mode;
     std::uint32_t componentQuantization[3] = {};
