@@ -5,10 +5,8 @@
 
 namespace ZARV::Migration::JPEG {
 
-void JPEGBitReader::fill()
+void JPEGBitReader::fillFromWindow()
 {
-    if (!ahead)
-        return;
     const std::uint8_t* bytes = window->data();
     const std::uint64_t end = window->size();
     while (count <= 56 && next < end) {
@@ -72,50 +70,21 @@ std::uint32_t JPEGBitReader::byteBit()
     return (current >> remaining) & 1;
 }
 
-std::uint32_t JPEGBitReader::bit()
+std::uint32_t JPEGBitReader::slowBit()
 {
-    if (ahead) {
-        if (count == 0)
-            fill();
-        if (count > 0) {
-            const std::uint32_t value = std::uint32_t(buffer >> 63);
-            buffer <<= 1;
-            --count;
-            return value;
-        }
-        release();
-    }
+    release();
     return byteBit();
 }
 
-std::uint32_t JPEGBitReader::receive(std::uint32_t n)
+std::uint32_t JPEGBitReader::slowReceive(std::uint32_t n)
 {
     if (n > 32)
         throw BoundException<unsigned int>(n, 32);
-    if (n == 0)
-        return 0;
-    if (ahead) {
-        if (count < n)
-            fill();
-        if (count >= n) {
-            const std::uint32_t value = std::uint32_t(buffer >> (64 - n));
-            buffer <<= n;
-            count -= n;
-            return value;
-        }
-        release();
-    }
+    release();
     std::uint32_t value = 0;
     for (std::uint32_t i = 0; i < n; ++i)
         value = (value << 1) | byteBit();
     return value;
-}
-
-std::int32_t extend(std::uint32_t v, std::uint32_t s)
-{
-    if (s > 0 && s <= 32 && v < (std::uint64_t(1) << (s - 1)))
-        v = std::uint32_t(std::uint64_t(v) - (std::uint64_t(1) << s) + 1);
-    return std::int32_t(v);
 }
 
 } // namespace ZARV::Migration::JPEG

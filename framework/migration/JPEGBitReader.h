@@ -23,9 +23,31 @@ public:
     // The window must be the stream that `source` reads from.
     void setWindow(JPEGSourceWindow* bytes) { window = bytes; }
 
-    std::uint32_t bit();
+    std::uint32_t bit()
+    {
+        if (count == 0)
+            fill();
+        if (count == 0)
+            return slowBit();
+        const std::uint32_t value = std::uint32_t(buffer >> 63);
+        buffer <<= 1;
+        --count;
+        return value;
+    }
     // n bits, first one most significant.
-    std::uint32_t receive(std::uint32_t n);
+    std::uint32_t receive(std::uint32_t n)
+    {
+        if (n == 0)
+            return 0;
+        if (n > count)
+            fill();
+        if (n > count || n > 32)
+            return slowReceive(n);
+        const std::uint32_t value = std::uint32_t(buffer >> (64 - n));
+        buffer <<= n;
+        count -= n;
+        return value;
+    }
     // Drops the bits left in the current byte.
     void discard();
     // Puts the bytes fetched ahead back into the stream.
@@ -49,9 +71,18 @@ public:
     }
 
 private:
-    void fill();
+    // Tops the buffer up to more than 56 bits where the window allows.
+    void fill()
+    {
+        if (ahead && count <= 56)
+            fillFromWindow();
+    }
+    void fillFromWindow();
     void acquire();
     std::uint32_t byteBit();
+    // The byte-at-a-time forms, where the buffer cannot serve.
+    std::uint32_t slowBit();
+    std::uint32_t slowReceive(std::uint32_t n);
 
     ReadStream* source;
     std::uint8_t current = 0;
@@ -66,6 +97,11 @@ private:
 
 // EXTEND of the JPEG standard: maps an s-bit magnitude category value to its
 // signed value.
-std::int32_t extend(std::uint32_t v, std::uint32_t s);
+inline std::int32_t extend(std::uint32_t v, std::uint32_t s)
+{
+    if (s > 0 && s <= 32 && v < (std::uint64_t(1) << (s - 1)))
+        v = std::uint32_t(std::uint64_t(v) - (std::uint64_t(1) << s) + 1);
+    return std::int32_t(v);
+}
 
 } // namespace ZARV::Migration::JPEG

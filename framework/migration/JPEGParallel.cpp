@@ -20,9 +20,10 @@ std::uint32_t cores()
 } // namespace
 
 void parallelRanges(std::uint32_t count, std::uint32_t grain,
-                    const std::function<void(std::uint32_t, std::uint32_t)>& work)
+                    const std::function<void(std::uint32_t, std::uint32_t)>& work, std::uint32_t busy)
 {
-    const std::uint32_t parts = std::max(1u, std::min(cores(), count / std::max(grain, 1u)));
+    const std::uint32_t free = cores() > busy ? cores() - busy : 1;
+    const std::uint32_t parts = std::max(1u, std::min(free, count / std::max(grain, 1u)));
     if (parts == 1) {
         work(0, count);
         return;

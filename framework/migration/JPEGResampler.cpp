@@ -4,6 +4,13 @@
 
 namespace ZARV::Migration::JPEG {
 
+namespace {
+
+// A fixed count of samples the compiler can vectorize.
+constexpr std::size_t CHUNK = 16;
+
+} // namespace
+
 JPEGResampler::JPEGResampler(const Plane& plane, std::uint32_t width, std::uint32_t height)
     : plane(plane), planeWidth(plane.dimensions()[0]), planeHeight(plane.dimensions()[1]), width(width),
       same(planeWidth == width && planeHeight == height)
@@ -27,9 +34,11 @@ JPEGResampler::JPEGResampler(const Plane& plane, std::uint32_t width, std::uint3
         toRight[x] = position - float(x0);
         toLeft[x] = 1.0f - toRight[x];
     }
-    blends[0].resize(width);
-    blends[1].resize(width);
-    line.resize(width);
+    // Rows are padded to whole chunks for the final blend.
+    const std::size_t padded = (std::size_t(width) + CHUNK - 1) / CHUNK * CHUNK;
+    blends[0].resize(padded);
+    blends[1].resize(padded);
+    line.resize(padded);
 }
 
 const float* JPEGResampler::blended(std::uint32_t planeRow)
@@ -60,11 +69,14 @@ const unsigned char* JPEGResampler::row(std::uint32_t y)
     // Rows beyond the last repeat it, as columns do.
     const float* top = blended(std::min(y0, planeHeight - 1));
     const float* bottom = blended(std::min(y0 + 1, planeHeight - 1));
-    for (std::uint32_t x = 0; x < width; ++x) {
-        const float value = above * top[x] + bottom[x] * below;
-        line[x] = clampToByte(value);
+    unsigned char* target = line.data();
+    for (std::size_t chunk = 0; chunk < line.size(); chunk += CHUNK) {
+        unsigned char values[CHUNK];
+        for (std::size_t j = 0; j < CHUNK; ++j)
+            values[j] = clampToByte(above * top[chunk + j] + bottom[chunk + j] * below);
+        std::copy_n(values, CHUNK, target + chunk);
     }
-    return line.data();
+    return target;
 }
 
 } // namespace ZARV::Migration::JPEG

@@ -11,7 +11,7 @@ namespace ZARV::Migration::JPEG {
 namespace {
 
 // Blocks decoded before their inverse DCT is handed to the other thread.
-constexpr std::uint32_t BATCH_BLOCKS = 4096;
+constexpr std::uint32_t BATCH_BLOCKS = 16384;
 
 } // namespace
 
@@ -64,12 +64,16 @@ bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
             tables[i] = &reader.quantization(i);
             block += 64;
         });
-        transform.start([this, &batch, &tables, first, end] {
-            std::int16_t* block = batch.data();
-            forEachBlock(first, end, [&](std::uint32_t i, std::uint32_t column, std::uint32_t row) {
-                reader.transformBlock(components[i].plane, {8 * column, 8 * row}, *tables[i], block);
-                block += 64;
-            });
+        transform.start([this, &batch, &tables, first, end, rowBlocks] {
+            // MCU rows write to block rows of their own; the decoding thread
+            // keeps one core busy.
+            parallelRanges(end - first, 1, [&](std::uint32_t from, std::uint32_t to) {
+                std::int16_t* block = batch.data() + std::size_t(from) * rowBlocks * 64;
+                forEachBlock(first + from, first + to, [&](std::uint32_t i, std::uint32_t column, std::uint32_t row) {
+                    reader.transformBlock(components[i].plane, {8 * column, 8 * row}, *tables[i], block);
+                    block += 64;
+                });
+            }, 1);
         });
     }
     transform.wait();
