@@ -250,18 +250,11 @@ const BlockReader::HuffmanSlot& BlockReader::acSlot(std::uint32_t index) const
     return acSlots[index];
 }
 
-std::uint8_t BlockReader::decode(const HuffmanSlot& slot)
+std::uint8_t BlockReader::walkTree(const HuffmanSlot& slot)
 {
     if (!slot.defined)
         throw UninitializedException("JPEG huffman table");
-    std::uint32_t peeked, length, index;
-    if (!reference && bits.peek16(peeked)) {
-        index = slot.lookup.decode(peeked, length);
-        if (index != JPEGHuffmanLookup::EMPTY)
-            bits.skip(length);
-    } else {
-        index = slot.tree.decode(bits);
-    }
+    const std::uint32_t index = slot.tree.decode(bits);
     if (index == HuffmanTree::EMPTY)
         formatError("Invalid huffman code encountered. ");
     return slot.values[index];
@@ -404,9 +397,11 @@ void BlockReader::deliver(const Plane* const planes[3], DynamicBuffer& data, Met
         for (std::uint32_t y = 0; y < imageHeight; ++y)
             std::copy_n(gray.data() + std::size_t(y) * imageWidth, imageWidth, line(y));
     } else {
-        const std::uint32_t r = layout.channelOrder[0], g = layout.channelOrder[1], b = layout.channelOrder[2];
-        // Rows are independent; each range resamples its own.
+        // Rows are independent; each range resamples its own. The layout is
+        // copied in, as byte stores could otherwise alias it.
         parallelRanges(imageHeight, ROWS_PER_THREAD, [&](std::uint32_t first, std::uint32_t end) {
+            const std::uint32_t r = layout.channelOrder[0], g = layout.channelOrder[1], b = layout.channelOrder[2];
+            const std::uint32_t step = layout.bytesPerPixel;
             JPEGResampler luma(*planes[0], imageWidth, imageHeight);
             JPEGResampler blue(*planes[1], imageWidth, imageHeight);
             JPEGResampler red(*planes[2], imageWidth, imageHeight);
@@ -425,7 +420,7 @@ void BlockReader::deliver(const Plane* const planes[3], DynamicBuffer& data, Met
                     } else {
                         convertChunk(lumaRow + x, blueRow + x, redRow + x, n, rgb);
                     }
-                    for (std::uint32_t j = 0; j < n; ++j, pixel += layout.bytesPerPixel) {
+                    for (std::uint32_t j = 0; j < n; ++j, pixel += step) {
                         pixel[r] = rgb[0][j];
                         pixel[g] = rgb[1][j];
                         pixel[b] = rgb[2][j];

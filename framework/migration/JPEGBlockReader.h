@@ -104,7 +104,20 @@ public:
     // Operations of the modes.
     const HuffmanSlot& dcSlot(std::uint32_t index) const;
     const HuffmanSlot& acSlot(std::uint32_t index) const;
-    std::uint8_t decode(const HuffmanSlot& slot);
+    std::uint8_t decode(const HuffmanSlot& slot)
+    {
+        // By table while 16 bits are buffered; the tree walk answers the
+        // rest, refusals included.
+        std::uint32_t peeked, length;
+        if (!reference && slot.defined && bits.peek16(peeked)) {
+            const std::uint32_t index = slot.lookup.decode(peeked, length);
+            if (index != JPEGHuffmanLookup::EMPTY) {
+                bits.skip(length);
+                return slot.values[index];
+            }
+        }
+        return walkTree(slot);
+    }
     std::uint32_t bit() { return bits.bit(); }
     std::uint32_t receive(std::uint32_t n) { return bits.receive(n); }
     // Decodes a DC difference into the component's predictor and answers it.
@@ -129,6 +142,8 @@ public:
     std::uint32_t mcusDown() const { return mcuRows; }
 
 private:
+    std::uint8_t walkTree(const HuffmanSlot& slot);
+
     std::uint32_t imageWidth = 0;
     std::uint32_t imageHeight = 0;
     std::uint32_t components = 0;

@@ -1,11 +1,19 @@
 #include "framework/migration/JPEGProgressiveDCTMode.h"
 
 #include "framework/core/Exception.h"
+#include "framework/migration/JPEGParallel.h"
 
 #include <algorithm>
 #include <string>
 
 namespace ZARV::Migration::JPEG {
+
+namespace {
+
+// Smaller planes are not worth a thread.
+constexpr std::uint32_t BLOCK_ROWS_PER_THREAD = 32;
+
+} // namespace
 
 void ProgressiveDCTMode::addComponent(std::uint32_t index, std::uint8_t identifier, Size imageSize, Size sampling,
                                       Size maxSampling)
@@ -208,17 +216,24 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
 
 void ProgressiveDCTMode::finish(DynamicBuffer& data, Metadata& metadata)
 {
+    // Checked first, in component order, so that no thread has to refuse.
+    const BlockReader::QuantizationSlot* tables[3] = {};
+    for (std::uint32_t i = 0; i < reader.componentCount(); ++i)
+        tables[i] = &reader.quantization(i);
     Plane planes[3];
-    std::int16_t copy[64];
     for (std::uint32_t i = 0; i < reader.componentCount(); ++i) {
         Component& component = components[i];
         resizePlane(planes[i], component.size);
-        for (std::uint32_t by = 0; by < component.blocksDown; ++by)
-            for (std::uint32_t bx = 0; bx < component.blocksAcross; ++bx) {
-                const std::int16_t* block = component.block(by * component.blocksAcross + bx);
-                std::copy(block, block + 64, copy);
-                reader.idctBlock(planes[i], {8 * bx, 8 * by}, i, copy);
-            }
+        // Block rows write to plane rows of their own.
+        parallelRanges(component.blocksDown, BLOCK_ROWS_PER_THREAD, [&](std::uint32_t first, std::uint32_t end) {
+            std::int16_t copy[64];
+            for (std::uint32_t by = first; by < end; ++by)
+                for (std::uint32_t bx = 0; bx < component.blocksAcross; ++bx) {
+                    const std::int16_t* block = component.block(by * component.blocksAcross + bx);
+                    std::copy(block, block + 64, copy);
+                    reader.transformBlock(planes[i], {8 * bx, 8 * by}, *tables[i], copy);
+                }
+        });
     }
     const Plane* views[3] = {&planes[0], &planes[1], &planes[2]};
     reader.deliver(views, data, metadata);
