@@ -234,6 +234,8 @@ void ProgressiveDCTMode::finish(DynamicBuffer& data, Metadata& metadata)
                     reader.transformBlock(planes[i], {8 * bx, 8 * by}, *tables[i], copy);
                 }
         });
+        // The picture is made once; its coefficients need not outlive their plane.
+        std::vector<std::int16_t>().swap(component.coefficients);
     }
     const Plane* views[3] = {&planes[0], &planes[1], &planes[2]};
     reader.deliver(views, data, metadata);
