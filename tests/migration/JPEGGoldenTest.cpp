@@ -78,6 +78,12 @@ const Golden cases[] = {
     {"Color420OneColumn", 3, 1, 23, {false, 90, 2, 2, 0}, 0xB85FB801AE68647Bu},
     {"Color420OneRow", 3, 19, 1, {true, 90, 2, 2, 0}, 0x12268840BBB80630u},
     {"Color420Large", 3, 300, 211, {false, 90, 2, 2, 0}, 0x5CFF0F902BC7979Cu},
+    // Large enough to be decoded in several batches and on several threads.
+    {"Color420Tall", 3, 640, 1500, {false, 90, 2, 2, 0}, 0xB70AEEAF9621E470u},
+    {"Color420TallProgressive", 3, 640, 1500, {true, 90, 2, 2, 0}, 0xB70AEEAF9621E470u},
+    {"GrayTallRestarts", 1, 1000, 1100, {false, 85, 1, 1, 7}, 0x6F97BDE73E124B75u},
+    {"Color422TallRestarts", 3, 700, 1200, {false, 90, 2, 1, 5}, 0xFBA1AF6BEB0FBC78u},
+    {"Color440TallProgressive", 3, 333, 1037, {true, 75, 1, 2, 0}, 0x58612083D17F9CD7u},
 };
 
 TEST_P(JPEGGoldenTest, ReferencePathsGiveTheSameBytes)
