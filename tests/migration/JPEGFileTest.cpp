@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 using namespace QuiltoTest;
 using Bytes = std::vector<std::uint8_t>;
@@ -17,12 +17,6 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-bool exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
 
 class JPEGFileTest : public testing::Test {
 protected:
@@ -84,7 +78,7 @@ TEST_F(JPEGFileTest, TruncatedFilesFailWithTheStreamsMessages)
         const RunResult result = picture(name);
         EXPECT_EQ(result.exitCode, 1) << c.name;
         EXPECT_EQ(result.err, c.error) << c.name;
-        EXPECT_FALSE(exists(directory + "/" + name + ".txt")) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(directory + "/" + name + ".txt")) << c.name;
     }
 }
 
