@@ -426,6 +426,9 @@ void PNGImporter::read(DynamicBuffer& data, Metadata& metadata) {
     if (expected > LARGEST_BUFFER || outputBytes > LARGEST_BUFFER) {
         fail("image dimensions exceed the largest buffer");
     }
+    if (collected.size() == 0) {
+        fail("missing image data");
+    }
     IncrementalBuffer inflated;
     PNG::readZlib(inflater, collected, uint32_t(expected), inflated);
     if (inflated.size() != expected) {

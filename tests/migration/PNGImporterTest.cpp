@@ -269,7 +269,7 @@ TEST(PNGImporter, RejectsMalformedFiles) {
         {"filterType5", FileBuilder().header(2, 2, 8, 0).imageData({0, 1, 2, 5, 3, 4}).end().bytes,
          "Value (5) out of bound (5). "},
         {"badZlib", FileBuilder().header(1, 1, 8, 0).chunk("IDAT", {0x78, 0x02}).end().bytes, png + "invalid zlib header"},
-        {"noImageData", FileBuilder().header(1, 1, 8, 0).end().bytes, "Attempted to read over end of buffer. "},
+        {"noImageData", FileBuilder().header(1, 1, 8, 0).end().bytes, png + "missing image data"},
         // Buffers beyond 32 bits are refused before anything is reserved.
         {"hugeGray", FileBuilder().header(0x10000, 0x10000, 8, 0).imageData({0}).end().bytes,
          png + "image dimensions exceed the largest buffer"},
