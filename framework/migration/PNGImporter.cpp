@@ -60,17 +60,25 @@ uint8_t paeth(uint8_t left, uint8_t above, uint8_t upperLeft) {
     return toAbove <= toUpperLeft ? above : upperLeft;
 }
 
+void moveBytes(uint8_t* target, const uint8_t* source, uint32_t count) {
+    if (count > 0) {
+        std::memmove(target, source, count);
+    }
+}
+
 // One row; `above` is the previous row of the pass, zeros for its first.
-// The first pixel has no left neighbour, so each filter's loop starts past it.
+// `line` may start before `source` in the same block, as long as it does not
+// reach `above`. The first pixel has no left neighbour, so each filter's
+// loop starts past it.
 void unfilterRow(uint8_t type, const uint8_t* source, const uint8_t* above, uint8_t* line, uint32_t count,
                  uint32_t pixelBytes) {
     const uint32_t first = std::min(pixelBytes, count);
     switch (type) {
     case 0:
-        std::copy_n(source, count, line);
+        moveBytes(line, source, count);
         break;
     case 1:
-        std::copy_n(source, first, line);
+        moveBytes(line, source, first);
         for (uint32_t i = first; i < count; ++i) {
             line[i] = uint8_t(source[i] + line[i - pixelBytes]);
         }
@@ -291,23 +299,33 @@ uint64_t filteredSize(const PixelFormat& format, const Pass* passes, uint32_t co
     return total;
 }
 
-// Unfilters pass after pass and puts each pixel in its place, file row 0
-// at the last buffer row. Rows that are already the output are unfiltered
-// straight into it.
+// Rows that are already the picture are unfiltered where they were
+// inflated, each moved over the filter bytes before it, then turned over so
+// that file row 0 is the last.
+void unfilterInPlace(uint8_t* rows, uint32_t height, uint32_t lineBytes, uint32_t pixelBytes) {
+    const std::vector<uint8_t> zeros(lineBytes, 0);
+    for (uint32_t j = 0; j < height; ++j) {
+        const uint8_t* filtered = rows + uint64_t(j) * (lineBytes + 1);
+        uint8_t* line = rows + uint64_t(j) * lineBytes;
+        unfilterRow(filtered[0], filtered + 1, j == 0 ? zeros.data() : line - lineBytes, line, lineBytes, pixelBytes);
+    }
+    for (uint32_t top = 0; top < height / 2; ++top) {
+        uint8_t* a = rows + uint64_t(top) * lineBytes;
+        std::swap_ranges(a, a + lineBytes, rows + uint64_t(height - 1 - top) * lineBytes);
+    }
+}
+
+// Unfilters pass after pass into two alternating rows and puts each pixel
+// in its place, file row 0 at the last buffer row.
 void decodePasses(const uint8_t* filtered, const PixelFormat& format, const Pass* passes, uint32_t count,
                   uint32_t width, uint32_t height, uint8_t* out) {
     const bool interlaced = count > 1;
-    const bool inPlace = format.copies() && !interlaced;
     const uint32_t pixelBytes = format.pixelBytes();
     const uint64_t outLine = uint64_t(width) * pixelBytes;
     const uint32_t widest = uint32_t(format.lineBytes(width));
     const std::vector<uint8_t> zeros(widest, 0);
-    std::vector<uint8_t> rows[2];
+    std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(widest), std::vector<uint8_t>(widest)};
     std::vector<uint8_t> converted;
-    if (!inPlace) {
-        rows[0].resize(widest);
-        rows[1].resize(widest);
-    }
     if (interlaced && !format.copies()) {
         converted.resize(size_t(width) * pixelBytes);
     }
@@ -321,12 +339,9 @@ void decodePasses(const uint8_t* filtered, const PixelFormat& format, const Pass
         const uint8_t* previous = zeros.data();
         for (uint32_t j = 0; j < passHeight; ++j, filtered += lineBytes + 1) {
             uint8_t* target = out + (height - 1 - (pass->y + uint64_t(j) * pass->dy)) * outLine;
-            uint8_t* line = inPlace ? target : rows[j & 1].data();
+            uint8_t* line = rows[j & 1].data();
             unfilterRow(filtered[0], filtered + 1, previous, line, lineBytes, format.filterBytes());
             previous = line;
-            if (inPlace) {
-                continue;
-            }
             if (!interlaced) {
                 format.convert(line, passWidth, target);
                 continue;
@@ -434,8 +449,20 @@ void PNGImporter::read(DynamicBuffer& data, Metadata& metadata) {
     if (inflated.size() != expected) {
         fail(header.colorType == 3 ? "palette image data size missmatch" : "image data size missmatch");
     }
-    data.setSize(uint32_t(outputBytes));
-    decodePasses(inflated.constData(), format, passes, passCount, header.width, header.height, data.data());
+    if (!format.copies() || header.interlace) {
+        data.setSize(uint32_t(outputBytes));
+        decodePasses(inflated.constData(), format, passes, passCount, header.width, header.height, data.data());
+        return;
+    }
+    unfilterInPlace(inflated.data(), header.height, uint32_t(format.lineBytes(header.width)), format.filterBytes());
+    inflated.resize(uint32_t(outputBytes));
+    // The inflated block becomes the picture without a copy where the
+    // caller's buffer can take it over.
+    if (auto* incremental = dynamic_cast<IncrementalBuffer*>(&data)) {
+        *incremental = std::move(inflated);
+    } else {
+        data.assign(inflated);
+    }
 }
 
 } // namespace ZARV::Migration
