@@ -449,6 +449,9 @@ void PNGImporter::read(DynamicBuffer& data, Metadata& metadata) {
     if (inflated.size() != expected) {
         fail(header.colorType == 3 ? "palette image data size missmatch" : "image data size missmatch");
     }
+    // Released before the picture is claimed, which then shares memory only
+    // with the inflated rows.
+    collected = IncrementalBuffer();
     if (!format.copies() || header.interlace) {
         data.setSize(uint32_t(outputBytes));
         decodePasses(inflated.constData(), format, passes, passCount, header.width, header.height, data.data());

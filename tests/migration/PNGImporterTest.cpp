@@ -157,6 +157,43 @@ TEST(PNGImporter, DecodesALargePictureInManyChunks) {
     EXPECT_EQ(decoded.data, expectedBuffer(picture));
 }
 
+// A buffer the importer cannot hand its own block to.
+class VectorBuffer : public ZARV::DynamicBuffer {
+public:
+    const uint8_t* constData() const override { return bytes.data(); }
+    uint8_t* data() override { return bytes.data(); }
+    using Buffer::constData;
+    using Buffer::data;
+    void setSize(uint32_t size) override { resize(size); }
+    void resize(uint32_t size) override {
+        bytes.resize(size);
+        size_ = size;
+    }
+    using DynamicBuffer::assign;
+    void assign(const void* source, uint32_t count) override {
+        const uint8_t* from = static_cast<const uint8_t*>(source);
+        bytes.assign(from, from + count);
+        size_ = count;
+    }
+
+    Bytes bytes;
+};
+
+TEST(PNGImporter, FillsAnyDynamicBuffer) {
+    for (int colorType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_PALETTE}) {
+        Picture picture = drawPicture(17, 9, colorType, 8);
+        Bytes file = writeWithLibpng(picture);
+        ZARV::BorrowConstBuffer source(file.data(), uint32_t(file.size()));
+        ZARV::ConstBufferStream stream(source);
+        ZARV::Migration::PNGImporter importer;
+        importer.attach(stream);
+        VectorBuffer data;
+        ZARV::Migration::ImageMetadata metadata;
+        importer.read(data, metadata);
+        EXPECT_EQ(data.bytes, expectedBuffer(picture)) << colorType;
+    }
+}
+
 TEST(PNGImporter, HandsOverTheBottomRowFirst) {
     Picture picture{2, 2, PNG_COLOR_TYPE_RGB, 8, {{255, 0, 0, 0, 255, 0}, {0, 0, 255, 255, 255, 255}}, {}, {}};
     Decoded decoded = decode(writeWithLibpng(picture));
