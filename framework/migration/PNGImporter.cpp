@@ -164,12 +164,14 @@ void checkPalette(bool seen, uint32_t length, uint8_t bitDepth) {
 // What a file pixel becomes in the buffer handed over.
 class PixelFormat {
 public:
+    // Pictures with an alpha channel ignore a transparency chunk, which the
+    // standard does not allow them, as they always have.
     PixelFormat(const PNG::IHDR& header, const Buffer& palette, const Buffer* transparency)
         : depth(header.bitDepth), samples(samplesOf(header.colorType)), indexed(header.colorType == 3),
-          keyed(transparency != nullptr), channels((indexed ? 3 : samples) + (keyed ? 1 : 0)),
+          keyed(transparency != nullptr && header.colorType != 4 && header.colorType != 6), channels((indexed ? 3 : samples) + (keyed ? 1 : 0)),
           sampleBytes(depth == 16 ? 2 : 1) {
         if (indexed) {
-            makeColors(palette, transparency);
+            makeColors(palette, keyed ? transparency : nullptr);
         } else if (keyed) {
             readKey(*transparency);
         }
@@ -256,9 +258,6 @@ private:
 
     // Key samples are 16 bits each in the file, whatever the depth.
     void readKey(const Buffer& transparency) {
-        if (samples != 1 && samples != 3) {
-            fail("transparency chunk for a picture with alpha channel");
-        }
         if (transparency.size() != samples * 2) {
             fail("transparency chunk size missmatch");
         }

@@ -213,6 +213,21 @@ TEST(PNGImporter, ExpandsPaletteIndices) {
     EXPECT_EQ(decoded.metadata.get("Format"), "RGBA");
 }
 
+TEST(PNGImporter, AlphaChannelsIgnoreTransparencyChunks) {
+    // The key matches the pixel's colour; its own alpha stays.
+    for (uint8_t colorType : {uint8_t(4), uint8_t(6)}) {
+        const uint32_t samples = colorType == 4 ? 2 : 4;
+        Bytes pixel(samples, 0);
+        pixel.back() = 7;
+        Bytes filtered = {0};
+        filtered.insert(filtered.end(), pixel.begin(), pixel.end());
+        Bytes file = FileBuilder().header(1, 1, 8, colorType).chunk("tRNS", Bytes(6, 0)).imageData(filtered).end().bytes;
+        Decoded decoded = decode(file);
+        EXPECT_EQ(decoded.data, pixel) << int(colorType);
+        EXPECT_EQ(decoded.metadata.channels, samples);
+    }
+}
+
 TEST(PNGImporter, SkipsAncillaryChunksAnywhere) {
     Bytes file = FileBuilder()
                      .chunk("tEXt", {'a', 0, 'b'})
@@ -296,8 +311,6 @@ TEST(PNGImporter, RejectsMalformedFiles) {
          png + "transparency chunk size missmatch"},
         {"rgbKeySize", FileBuilder().header(1, 1, 8, 2).chunk("tRNS", {0, 1}).imageData({0, 0, 0, 0}).end().bytes,
          png + "transparency chunk size missmatch"},
-        {"alphaAndKey", FileBuilder().header(1, 1, 8, 6).chunk("tRNS", Bytes(6, 0)).imageData(Bytes(5, 0)).end().bytes,
-         png + "transparency chunk for a picture with alpha channel"},
         {"transparencyBeyondPalette",
          FileBuilder().header(1, 1, 8, 3).chunk("PLTE", {1, 2, 3}).chunk("tRNS", {0, 0}).imageData({0, 0}).end().bytes,
          png + "transparency chunk larger than the palette"},
