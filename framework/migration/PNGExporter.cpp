@@ -6,7 +6,10 @@
 #include "framework/migration/Zlib.h"
 #include "framework/stream/BufferStream.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace ZARV::Migration {
 
@@ -34,6 +37,69 @@ uint8_t colorTypeOf(const ImageMetadata& image) {
     }
     throw SupportException(toText(image.format) + " with " + std::to_string(image.channels) + " channels");
 }
+
+uint8_t paeth(uint8_t left, uint8_t above, uint8_t corner) {
+    const int estimate = left + above - corner;
+    const int toLeft = std::abs(estimate - left);
+    const int toAbove = std::abs(estimate - above);
+    const int toCorner = std::abs(estimate - corner);
+    if (toLeft <= toAbove && toLeft <= toCorner) {
+        return left;
+    }
+    return toAbove <= toCorner ? above : corner;
+}
+
+// Chooses for every row the filter whose output has the smallest sum of
+// magnitudes, bytes taken as signed: small differences compress well.
+// Sub-byte samples do not line up with bytes, so their rows stay unfiltered.
+class RowFilter {
+public:
+    RowFilter(uint32_t lineBytes, uint32_t pixelBytes, bool adaptive)
+        : lineBytes(lineBytes), pixelBytes(pixelBytes), adaptive(adaptive) {
+        for (uint8_t type = 0; type < TYPES; ++type) {
+            rows[type].assign(lineBytes + 1, type);
+        }
+    }
+
+    // The filter type byte and the filtered row; `above` is null for the
+    // image's first row.
+    const std::vector<uint8_t>& apply(const uint8_t* row, const uint8_t* above) {
+        std::copy(row, row + lineBytes, rows[0].begin() + 1);
+        if (!adaptive) {
+            return rows[0];
+        }
+        for (uint32_t i = 0; i < lineBytes; ++i) {
+            const uint8_t left = i >= pixelBytes ? row[i - pixelBytes] : 0;
+            const uint8_t up = above ? above[i] : 0;
+            const uint8_t corner = above && i >= pixelBytes ? above[i - pixelBytes] : 0;
+            rows[1][i + 1] = uint8_t(row[i] - left);
+            rows[2][i + 1] = uint8_t(row[i] - up);
+            rows[3][i + 1] = uint8_t(row[i] - (left + up) / 2);
+            rows[4][i + 1] = uint8_t(row[i] - paeth(left, up, corner));
+        }
+        uint32_t best = 0;
+        uint64_t bestSum = UINT64_MAX;
+        for (uint32_t type = 0; type < TYPES; ++type) {
+            uint64_t sum = 0;
+            for (uint32_t i = 1; i <= lineBytes; ++i) {
+                sum += uint32_t(std::abs(int(int8_t(rows[type][i]))));
+            }
+            if (sum < bestSum) {
+                best = type;
+                bestSum = sum;
+            }
+        }
+        return rows[best];
+    }
+
+private:
+    static constexpr uint8_t TYPES = 5;
+
+    uint32_t lineBytes;
+    uint32_t pixelBytes;
+    bool adaptive;
+    std::vector<uint8_t> rows[TYPES];
+};
 
 } // namespace
 
@@ -63,11 +129,6 @@ void PNGExporter::write(const Buffer& data, const Metadata& metadata) {
         throw SpaceException<uint64_t>(uint64_t(lineBytes + 1) * image.height, 0xFFFFFFFF);
     }
     const uint8_t* pixels = data.constData(0, lineBytes * image.height);
-    IncrementalBuffer filtered((lineBytes + 1) * image.height);
-    for (uint32_t row = image.height; row-- > 0;) {
-        filtered.append("", 1);
-        filtered.append(pixels + row * lineBytes, lineBytes);
-    }
 
     // Refusals above come before the first byte is written.
     stream.write(PNG::SIGNATURE, sizeof PNG::SIGNATURE);
@@ -80,7 +141,13 @@ void PNGExporter::write(const Buffer& data, const Metadata& metadata) {
     writeChunk("IHDR", content);
     content.resize(0);
     fields.seek(0);
-    PNG::writeZlib(filtered, fields);
+    PNG::ZlibWriter zlib(fields);
+    RowFilter filter(lineBytes, std::max(1u, image.channels * image.type.bits / 8), image.type.bits >= 8);
+    for (uint32_t row = image.height; row-- > 0;) {
+        const uint8_t* above = row + 1 < image.height ? pixels + (row + 1) * lineBytes : nullptr;
+        zlib.write(filter.apply(pixels + row * lineBytes, above).data(), lineBytes + 1);
+    }
+    zlib.finish();
     writeChunk("IDAT", content);
     content.resize(0);
     writeChunk("IEND", content);
