@@ -38,15 +38,30 @@ uint8_t colorTypeOf(const ImageMetadata& image) {
     throw SupportException(toText(image.format) + " with " + std::to_string(image.channels) + " channels");
 }
 
-uint8_t paeth(uint8_t left, uint8_t above, uint8_t corner) {
-    const int estimate = left + above - corner;
-    const int toLeft = std::abs(estimate - left);
-    const int toAbove = std::abs(estimate - above);
-    const int toCorner = std::abs(estimate - corner);
+uint8_t paeth(int left, int above, int corner) {
+    // Distances of left + above - corner from each of the three.
+    const int toLeft = std::abs(above - corner);
+    const int toAbove = std::abs(left - corner);
+    const int toCorner = std::abs(left + above - 2 * corner);
     if (toLeft <= toAbove && toLeft <= toCorner) {
-        return left;
+        return uint8_t(left);
     }
-    return toAbove <= toCorner ? above : corner;
+    return uint8_t(toAbove <= toCorner ? above : corner);
+}
+
+// The sum of the bytes' magnitudes, taken as signed; counting stops once
+// it reaches `bound`.
+uint64_t magnitudes(const uint8_t* bytes, uint32_t count, uint64_t bound) {
+    constexpr uint32_t STRETCH = 256;
+    uint64_t sum = 0;
+    for (uint32_t start = 0; start < count && sum < bound; start += STRETCH) {
+        uint32_t part = 0;
+        for (uint32_t i = start; i < std::min(count, start + STRETCH); ++i) {
+            part += uint32_t(std::abs(int(int8_t(bytes[i]))));
+        }
+        sum += part;
+    }
+    return sum;
 }
 
 // Chooses for every row the filter whose output has the smallest sum of
@@ -55,7 +70,7 @@ uint8_t paeth(uint8_t left, uint8_t above, uint8_t corner) {
 class RowFilter {
 public:
     RowFilter(uint32_t lineBytes, uint32_t pixelBytes, bool adaptive)
-        : lineBytes(lineBytes), pixelBytes(pixelBytes), adaptive(adaptive) {
+        : lineBytes(lineBytes), pixelBytes(std::min(pixelBytes, lineBytes)), adaptive(adaptive), zeros(lineBytes) {
         for (uint8_t type = 0; type < TYPES; ++type) {
             rows[type].assign(lineBytes + 1, type);
         }
@@ -68,22 +83,29 @@ public:
         if (!adaptive) {
             return rows[0];
         }
-        for (uint32_t i = 0; i < lineBytes; ++i) {
-            const uint8_t left = i >= pixelBytes ? row[i - pixelBytes] : 0;
-            const uint8_t up = above ? above[i] : 0;
-            const uint8_t corner = above && i >= pixelBytes ? above[i - pixelBytes] : 0;
-            rows[1][i + 1] = uint8_t(row[i] - left);
-            rows[2][i + 1] = uint8_t(row[i] - up);
-            rows[3][i + 1] = uint8_t(row[i] - (left + up) / 2);
-            rows[4][i + 1] = uint8_t(row[i] - paeth(left, up, corner));
+        const uint8_t* up = above ? above : zeros.data();
+        uint8_t* sub = rows[1].data() + 1;
+        uint8_t* vertical = rows[2].data() + 1;
+        uint8_t* average = rows[3].data() + 1;
+        uint8_t* predicted = rows[4].data() + 1;
+        // The first pixel has nothing to its left.
+        for (uint32_t i = 0; i < pixelBytes; ++i) {
+            sub[i] = row[i];
+            vertical[i] = predicted[i] = uint8_t(row[i] - up[i]);
+            average[i] = uint8_t(row[i] - up[i] / 2);
         }
+        for (uint32_t i = pixelBytes; i < lineBytes; ++i) {
+            const uint8_t left = row[i - pixelBytes];
+            sub[i] = uint8_t(row[i] - left);
+            vertical[i] = uint8_t(row[i] - up[i]);
+            average[i] = uint8_t(row[i] - (left + up[i]) / 2);
+            predicted[i] = uint8_t(row[i] - paeth(left, up[i], up[i - pixelBytes]));
+        }
+        // Ties go to the simpler filter.
         uint32_t best = 0;
-        uint64_t bestSum = UINT64_MAX;
-        for (uint32_t type = 0; type < TYPES; ++type) {
-            uint64_t sum = 0;
-            for (uint32_t i = 1; i <= lineBytes; ++i) {
-                sum += uint32_t(std::abs(int(int8_t(rows[type][i]))));
-            }
+        uint64_t bestSum = magnitudes(rows[0].data() + 1, lineBytes, UINT64_MAX);
+        for (uint32_t type = 1; type < TYPES; ++type) {
+            const uint64_t sum = magnitudes(rows[type].data() + 1, lineBytes, bestSum);
             if (sum < bestSum) {
                 best = type;
                 bestSum = sum;
@@ -98,6 +120,7 @@ private:
     uint32_t lineBytes;
     uint32_t pixelBytes;
     bool adaptive;
+    std::vector<uint8_t> zeros;
     std::vector<uint8_t> rows[TYPES];
 };
 
