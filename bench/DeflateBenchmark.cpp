@@ -140,30 +140,17 @@ std::map<std::string, Picture>& pictures() {
 
 std::map<std::string, size_t> sizes;
 
-template<Bytes (*encode)(const Bytes&)>
-void deflateBenchmark(benchmark::State& state, const std::string& picture, const std::string& name) {
-    const Bytes& input = pictures().at(picture).scanlines;
+// Times `encode` and keeps the size of what it made under `name`.
+template<class Encode>
+void measure(benchmark::State& state, const std::string& name, Encode encode, size_t rawSize) {
     size_t size = 0;
     for (auto _ : state) {
-        size = encode(input).size();
+        size = encode().size();
         benchmark::DoNotOptimize(size);
     }
     sizes[name] = size;
     state.counters["bytes"] = double(size);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
-}
-
-template<Bytes (*encode)(const Picture&)>
-void pngBenchmark(benchmark::State& state, const std::string& picture, const std::string& name) {
-    const Picture& source = pictures().at(picture);
-    size_t size = 0;
-    for (auto _ : state) {
-        size = encode(source).size();
-        benchmark::DoNotOptimize(size);
-    }
-    sizes[name] = size;
-    state.counters["bytes"] = double(size);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.pixels.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rawSize));
 }
 
 // Keeps each run's time per iteration by name.
@@ -188,14 +175,24 @@ int main(int argc, char** argv) {
     const std::vector<std::pair<std::string, std::string>> pairs = {{"deflate/own/", "deflate/zlib6/"},
                                                                     {"png/own/", "png/libpng/"}};
     const std::vector<std::string> kinds = {"show", "photo"};
-    auto add = [](const std::string& name, auto function, const std::string& picture) {
-        benchmark::RegisterBenchmark(name.c_str(), function, picture, name)->Unit(benchmark::kMillisecond);
+    // Deflate encoders get the same filtered rows, PNG encoders the pixels.
+    auto onRows = [](const std::string& name, Bytes (*encode)(const Bytes&), const std::string& picture) {
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+            const Picture& source = pictures().at(picture);
+            measure(state, name, [&] { return encode(source.scanlines); }, source.scanlines.size());
+        })->Unit(benchmark::kMillisecond);
+    };
+    auto onPixels = [](const std::string& name, Bytes (*encode)(const Picture&), const std::string& picture) {
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+            const Picture& source = pictures().at(picture);
+            measure(state, name, [&] { return encode(source); }, source.pixels.size());
+        })->Unit(benchmark::kMillisecond);
     };
     for (const std::string& picture : kinds) {
-        add("deflate/own/" + picture, deflateBenchmark<ownDeflate>, picture);
-        add("deflate/zlib6/" + picture, deflateBenchmark<zlibDeflate>, picture);
-        add("png/own/" + picture, pngBenchmark<ownPNG>, picture);
-        add("png/libpng/" + picture, pngBenchmark<libpngPNG>, picture);
+        onRows("deflate/own/" + picture, ownDeflate, picture);
+        onRows("deflate/zlib6/" + picture, zlibDeflate, picture);
+        onPixels("png/own/" + picture, ownPNG, picture);
+        onPixels("png/libpng/" + picture, libpngPNG, picture);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
