@@ -34,6 +34,7 @@ constexpr uint32_t NICE_LENGTH = 128;
 // A three-byte match this far back costs more than its literals.
 constexpr uint32_t FAR_SHORT_MATCH = 4096;
 
+// Blocks end after this many symbols, so that their codes follow the data.
 constexpr uint32_t BLOCK_SYMBOLS = 16384;
 constexpr uint32_t STORED_LIMIT = 0xFFFF;
 constexpr uint32_t BIT_BUFFER = 65536;
@@ -41,10 +42,11 @@ constexpr uint32_t BIT_BUFFER = 65536;
 constexpr uint32_t END_OF_BLOCK = 256;
 constexpr uint32_t LITERAL_CODES = 286;
 constexpr uint32_t DISTANCE_CODES = 30;
-constexpr uint32_t LENGTH_CODES = 19;
-constexpr uint32_t LENGTH_ORDER[LENGTH_CODES] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-constexpr uint32_t LITERAL_LIMIT = 15;
-constexpr uint32_t LENGTH_LIMIT = 7;
+constexpr uint32_t CODE_LENGTH_CODES = 19;
+constexpr uint32_t CODE_LENGTH_ORDER[CODE_LENGTH_CODES] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+// The longest code lengths the block header can describe.
+constexpr uint32_t CODE_LIMIT = 15;
+constexpr uint32_t CODE_LENGTH_LIMIT = 7;
 
 // Symbols and extra bits of match lengths and distances, with lookups from
 // a length - 3 and from a distance - 1 (by itself up to 256, in steps of 128
@@ -182,9 +184,9 @@ public:
                 add(value, 0);
             }
         }
-        buildLimitedCode(lengthCode, frequencies, LENGTH_LIMIT);
-        orderCount = LENGTH_CODES;
-        while (orderCount > 4 && lengthCode.entries[LENGTH_ORDER[orderCount - 1]].length == 0) {
+        buildLimitedCode(lengthCode, frequencies, CODE_LENGTH_LIMIT);
+        orderCount = CODE_LENGTH_CODES;
+        while (orderCount > 4 && lengthCode.entries[CODE_LENGTH_ORDER[orderCount - 1]].length == 0) {
             --orderCount;
         }
     }
@@ -202,7 +204,7 @@ public:
         bits.bits(distanceCount - 1, 5);
         bits.bits(orderCount - 4, 4);
         for (uint32_t i = 0; i < orderCount; ++i) {
-            bits.bits(lengthCode.entries[LENGTH_ORDER[i]].length, 3);
+            bits.bits(lengthCode.entries[CODE_LENGTH_ORDER[i]].length, 3);
         }
         for (const auto& [symbol, extra] : runs) {
             const HuffmanCode::Entry& entry = lengthCode.entries[symbol];
@@ -220,10 +222,10 @@ private:
 
     uint32_t literalCount;
     uint32_t distanceCount;
-    uint32_t orderCount = LENGTH_CODES;
+    uint32_t orderCount = CODE_LENGTH_CODES;
     std::vector<std::pair<uint8_t, uint8_t>> runs;
-    uint32_t frequencies[LENGTH_CODES] = {};
-    HuffmanCode lengthCode{LENGTH_CODES};
+    uint32_t frequencies[CODE_LENGTH_CODES] = {};
+    HuffmanCode lengthCode{CODE_LENGTH_CODES};
 };
 
 } // namespace
@@ -476,8 +478,8 @@ void Deflater::endBlock(bool final) {
     literalFrequencies[END_OF_BLOCK] = 1;
     HuffmanCode literals(LITERAL_CODES);
     HuffmanCode distances(DISTANCE_CODES);
-    buildLimitedCode(literals, literalFrequencies.data(), LITERAL_LIMIT);
-    buildLimitedCode(distances, distanceFrequencies.data(), LITERAL_LIMIT);
+    buildLimitedCode(literals, literalFrequencies.data(), CODE_LIMIT);
+    buildLimitedCode(distances, distanceFrequencies.data(), CODE_LIMIT);
     const DynamicHeader header(literals, distances);
 
     uint64_t extra = 0;
