@@ -3,6 +3,8 @@
 #include "framework/core/Exception.h"
 #include "framework/migration/ImageLayout.h"
 
+#include <cstring>
+
 namespace Quilto {
 
 namespace {
@@ -65,6 +67,16 @@ ZARV::Signal<3, unsigned char> rgbPicture(const ImageRequest& request)
     const std::uint32_t height = layout.width == 0 ? 0 : layout.height;
     ZARV::Signal<3, unsigned char> picture(ZARV::Tuple<3, unsigned>(outChannels, width, height));
     unsigned char* out = picture.data();
+    bool ordered = true;
+    for (unsigned c = 0; c < channels; ++c)
+        ordered = ordered && layout.channelOrder[c] == c;
+    // 8-bit colour rows in channel order already are the view's rows.
+    if (request.metadata.type.bits == 8 && channels >= 3 && ordered) {
+        const std::uint64_t rowBytes = std::uint64_t(width) * channels;
+        for (std::uint32_t y = 0; y < height; ++y, out += rowBytes)
+            std::memcpy(out, request.data.constData() + std::uint64_t(y) * layout.bytesPerLine, rowBytes);
+        return picture;
+    }
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::uint8_t* pixel =

@@ -49,6 +49,8 @@ TEST(RgbPicture, EveryDeliveredSampleTypeBecomesEightBitRgb)
     const std::vector<Case> cases = {
         {"grey8", byte, 1, I, {7, 200}, {7, 7, 7, 200, 200, 200}},
         {"greyAlpha8", byte, 2, I, {7, 0, 200, 255}, {7, 7, 7, 0, 200, 200, 200, 255}},
+        {"rgb8", byte, 3, RGBA, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+        {"rgba8", byte, 4, RGBA, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
         {"bgr8", byte, 3, BGRA, {1, 2, 3, 4, 5, 6}, {3, 2, 1, 6, 5, 4}},
         // 128 rounds down to 0, 129 up to 1, 32768 to 128: (v * 255 + 32767) / 65535.
         {"grey16", bigEndian16, 1, I, {0, 128, 0x80, 0x00}, {0, 0, 0, 128, 128, 128}},
