@@ -349,8 +349,17 @@ TEST(PNGImporter, CorruptedFilesEndInFrameworkExceptions) {
     Picture picture = drawPicture(19, 7, PNG_COLOR_TYPE_PALETTE, 8);
     WriteOptions options;
     options.compressionBuffer = 40;
+    // Interlaced sub-byte pictures with transparency take the damage into
+    // the pass sizes, the unpacking and the palette alphas.
+    WriteOptions interlaced = options;
+    interlaced.interlace = PNG_INTERLACE_ADAM7;
+    Picture palette2 = drawPicture(11, 9, PNG_COLOR_TYPE_PALETTE, 2);
+    palette2.transparency = transparencyFor(palette2);
+    Picture gray4 = drawPicture(10, 7, PNG_COLOR_TYPE_GRAY, 4);
+    gray4.transparency = transparencyFor(gray4);
     const std::vector<Bytes> originals = {writeWithLibpng(picture, options),
-                                          writeWithLibpng(drawPicture(13, 5, PNG_COLOR_TYPE_RGBA, 16), options)};
+                                          writeWithLibpng(drawPicture(13, 5, PNG_COLOR_TYPE_RGBA, 16), options),
+                                          writeWithLibpng(palette2, interlaced), writeWithLibpng(gray4, interlaced)};
     uint32_t seed = 5;
     std::set<std::string> messages;
     for (const Bytes& original : originals) {
