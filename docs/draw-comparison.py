@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Draws the README's comparison of pattern modes: the sample picture and a
+16 x 16 sprite drawn 4x, each turned into a pattern by default, with --sharp
+and with --perceptual, and rendered with quilto show into small PNGs here.
+
+Usage: docs/draw-comparison.py [path/to/quilto]   (default: build/quilto)
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+QUILTO = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "quilto")
+
+SPRITE = [
+    "................",
+    ".....kkkkkk.....",
+    "...kkrrrrwwkk...",
+    "..krrrrrwwwwrk..",
+    ".krwwrrrrwwrrrk.",
+    ".kwwwwrrrrrrrrk.",
+    "krwwwwrrrwwrrrrk",
+    "krrwwrrrwwwwrrrk",
+    "krrrrrrrwwwwrrrk",
+    "kkrrkkkkkkkkrrkk",
+    ".kkkssskksssskk.",
+    "...kssskksssk...",
+    "...ksssssssssk..",
+    "...kkssssssskk..",
+    ".....kkkkkkk....",
+    "................",
+]
+COLOURS = {".": (120, 190, 235), "k": (30, 20, 20), "r": (215, 40, 40), "w": (250, 250, 245), "s": (240, 205, 160)}
+FACTOR = 4
+
+
+def write_png(path, width, height, pixel):
+    rows = b"".join(b"\0" + bytes(c for x in range(width) for c in pixel(x, y)) for y in range(height))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def recompress(path):
+    """quilto writes its PNGs quickly rather than small; squeeze the image data for the README."""
+    with open(path, "rb") as f:
+        data = f.read()
+    chunks, at, image = [], 8, b""
+    while at < len(data):
+        (length,) = struct.unpack(">I", data[at:at + 4])
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IDAT":
+            image += body
+        else:
+            chunks.append((kind, body))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    with open(path, "wb") as out:
+        out.write(data[:8])
+        for kind, body in chunks:
+            if kind == b"IEND":
+                out.write(chunk(b"IDAT", zlib.compress(zlib.decompress(image), 9)))
+            out.write(chunk(kind, body))
+
+
+def quilto(*arguments):
+    subprocess.run([QUILTO, *arguments], check=True)
+
+
+def main():
+    side = len(SPRITE) * FACTOR
+    sprite = os.path.join(HERE, "sprite.png")
+    write_png(sprite, side, side, lambda x, y: COLOURS[SPRITE[y // FACTOR][x // FACTOR]])
+    modes = {"default": [], "sharp": ["--sharp"], "perceptual": ["--perceptual"]}
+    with tempfile.TemporaryDirectory() as work:
+        for name, picture, board in (("sample", os.path.join(HERE, "sample.png"), "29"), ("sprite", sprite, "16")):
+            for mode, options in modes.items():
+                pattern = os.path.join(work, name + "-" + mode + ".txt")
+                quilto("picture", picture, "palettes/hama.txt", pattern, "--pegboard", "square", board, *options)
+                image = os.path.join(HERE, name + "-" + mode + ".png")
+                quilto("show", "palettes/hama.txt", pattern, image, "-s", "4", "--background", "1", "1", "1")
+                recompress(image)
+
+
+main()
