@@ -5,6 +5,7 @@ and with --perceptual, and rendered with quilto show into small PNGs here.
 
 Usage: docs/draw-comparison.py [path/to/quilto]   (default: build/quilto)
 """
+import importlib.util
 import os
 import struct
 import subprocess
@@ -36,17 +37,9 @@ SPRITE = [
 COLOURS = {".": (120, 190, 235), "k": (30, 20, 20), "r": (215, 40, 40), "w": (250, 250, 245), "s": (240, 205, 160)}
 FACTOR = 4
 
-
-def write_png(path, width, height, pixel):
-    rows = b"".join(b"\0" + bytes(c for x in range(width) for c in pixel(x, y)) for y in range(height))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+_spec = importlib.util.spec_from_file_location("draw_sample", os.path.join(HERE, "draw-sample.py"))
+draw_sample = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(draw_sample)
 
 
 def recompress(path):
@@ -81,7 +74,7 @@ def quilto(*arguments):
 def main():
     side = len(SPRITE) * FACTOR
     sprite = os.path.join(HERE, "sprite.png")
-    write_png(sprite, side, side, lambda x, y: COLOURS[SPRITE[y // FACTOR][x // FACTOR]])
+    draw_sample.write_png(sprite, side, side, lambda x, y: COLOURS[SPRITE[y // FACTOR][x // FACTOR]])
     modes = {"default": [], "sharp": ["--sharp"], "perceptual": ["--perceptual"]}
     with tempfile.TemporaryDirectory() as work:
         for name, picture, board in (("sample", os.path.join(HERE, "sample.png"), "29"), ("sprite", sprite, "16")):
