@@ -45,6 +45,9 @@ double labCompand(double t)
     return t > delta * delta * delta ? std::cbrt(t) : t / (3.0 * delta * delta) + 4.0 / 29.0;
 }
 
+// Plain, without hypot's guard against overflow, which costs more than the rest.
+double chromaOf(double a, double b) { return std::sqrt(a * a + b * b); }
+
 double degrees(double radians) { return radians * (180.0 / std::numbers::pi); }
 double radians(double degrees) { return degrees * (std::numbers::pi / 180.0); }
 
@@ -60,9 +63,13 @@ double hueAngle(double b, double a)
 // The factor that weighs chroma against 25^7 in the a* rescaling and in the rotation term.
 double chromaWeight(double c)
 {
-    const double c7 = std::pow(c, 7.0);
+    const double c2 = c * c, c7 = c2 * c2 * c2 * c;
     return std::sqrt(c7 / (c7 + 6103515625.0));
 }
+
+const double cos30 = std::cos(radians(30.0)), sin30 = std::sin(radians(30.0));
+const double cos6 = std::cos(radians(6.0)), sin6 = std::sin(radians(6.0));
+const double cos63 = std::cos(radians(63.0)), sin63 = std::sin(radians(63.0));
 
 } // namespace
 
@@ -80,9 +87,9 @@ Tuple<3, double> Color::toLab() const
 double ciede2000(const Tuple<3, double>& lab1, const Tuple<3, double>& lab2)
 {
     const double l1 = lab1[0], a1 = lab1[1], b1 = lab1[2], l2 = lab2[0], a2 = lab2[1], b2 = lab2[2];
-    const double g = 0.5 * (1.0 - chromaWeight((std::hypot(a1, b1) + std::hypot(a2, b2)) / 2.0));
+    const double g = 0.5 * (1.0 - chromaWeight((chromaOf(a1, b1) + chromaOf(a2, b2)) / 2.0));
     const double ap1 = (1.0 + g) * a1, ap2 = (1.0 + g) * a2;
-    const double cp1 = std::hypot(ap1, b1), cp2 = std::hypot(ap2, b2);
+    const double cp1 = chromaOf(ap1, b1), cp2 = chromaOf(ap2, b2);
     const double hp1 = hueAngle(b1, ap1), hp2 = hueAngle(b2, ap2);
     const bool neutral = cp1 * cp2 == 0.0;
 
@@ -105,9 +112,16 @@ double ciede2000(const Tuple<3, double>& lab1, const Tuple<3, double>& lab2)
         else
             hMean = hMean < 360.0 ? (hMean + 360.0) / 2.0 : (hMean - 360.0) / 2.0;
     }
-    const double t = 1.0 - 0.17 * std::cos(radians(hMean - 30.0)) + 0.24 * std::cos(radians(2.0 * hMean)) +
-                     0.32 * std::cos(radians(3.0 * hMean + 6.0)) - 0.20 * std::cos(radians(4.0 * hMean - 63.0));
-    const double dTheta = 30.0 * std::exp(-std::pow((hMean - 275.0) / 25.0, 2.0));
+    // The four cosines of the hue weighting, from one sine and cosine by the
+    // multiple-angle formulas.
+    const double c1 = std::cos(radians(hMean)), s1 = std::sin(radians(hMean));
+    const double c2 = 2.0 * c1 * c1 - 1.0, s2 = 2.0 * s1 * c1;
+    const double c3 = c1 * (4.0 * c1 * c1 - 3.0), s3 = s1 * (3.0 - 4.0 * s1 * s1);
+    const double c4 = 2.0 * c2 * c2 - 1.0, s4 = 2.0 * s2 * c2;
+    const double t = 1.0 - 0.17 * (c1 * cos30 + s1 * sin30) + 0.24 * c2 + 0.32 * (c3 * cos6 - s3 * sin6) -
+                     0.20 * (c4 * cos63 + s4 * sin63);
+    const double away = (hMean - 275.0) / 25.0;
+    const double dTheta = 30.0 * std::exp(-away * away);
     const double rt = -std::sin(radians(2.0 * dTheta)) * 2.0 * chromaWeight(cMean);
     const double l50 = (lMean - 50.0) * (lMean - 50.0);
     const double sl = 1.0 + 0.015 * l50 / std::sqrt(20.0 + l50);
