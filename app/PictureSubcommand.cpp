@@ -170,16 +170,10 @@ std::int32_t PictureSubcommand::run()
             std::cerr << "Dithering is only supported for square patterns. " << std::endl;
             return 1;
         }
-        if (sharpBoard) {
-            const Tuple<2, unsigned> board = result.layer(0).size;
-            Tuple<2, unsigned> first;
-            Signal<3, unsigned char> cells = sharpSampler().coveredCells(first);
-            image = std::move(cells);
+        if (sharpBoard)
+            ditherSharpCells();
+        else
             dither();
-            SharpSampler::placeOnBoard(result, board, first);
-        } else {
-            dither();
-        }
     } else if (sharpBoard) {
         sampleSharpCells();
     } else {
@@ -339,16 +333,26 @@ void PictureSubcommand::sampleCells()
 
 void PictureSubcommand::sampleSharpCells()
 {
-    const SharpSampler sampler = sharpSampler();
+    const SharpSampler sampler = sharpSampler(image);
     Vector<3, unsigned char> key;
     for (LayerCursor cell = result.cursor(0); !cell.atEnd(); cell.next())
         if (sampler.cellColor(cell.cellPosition(), key))
             cell.symbol() = char(symbolFor(key));
 }
 
-SharpSampler PictureSubcommand::sharpSampler() const
+void PictureSubcommand::ditherSharpCells()
 {
-    return SharpSampler(image, result, [this](const unsigned char* pixel) { return isTransparent(pixel); });
+    const Signal<3, unsigned char> picture(std::move(image));
+    const SharpSampler sampler = sharpSampler(picture);
+    Tuple<2, unsigned> first;
+    image = sampler.coveredCells(first);
+    dither();
+    sampler.placeOnBoard(result, first);
+}
+
+SharpSampler PictureSubcommand::sharpSampler(const Signal<3, unsigned char>& picture) const
+{
+    return SharpSampler(picture, result, [this](const unsigned char* pixel) { return isTransparent(pixel); });
 }
 
 std::uint8_t PictureSubcommand::symbolFor(const Vector<3, unsigned char>& key)

@@ -27,7 +27,8 @@ private:
     void resample(const ZARV::Tuple<2, unsigned>& target);
     void sampleCells();
     void sampleSharpCells();
-    SharpSampler sharpSampler() const;
+    void ditherSharpCells();
+    SharpSampler sharpSampler(const ZARV::Signal<3, unsigned char>& picture) const;
     std::uint8_t symbolFor(const ZARV::Vector<3, unsigned char>& key);
     void dither();
 

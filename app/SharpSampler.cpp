@@ -114,7 +114,7 @@ Signal<3, unsigned char> SharpSampler::coveredCells(Tuple<2, unsigned>& first) c
     return cells;
 }
 
-void SharpSampler::placeOnBoard(BeadPattern& pattern, const Tuple<2, unsigned>& board, const Tuple<2, unsigned>& first)
+void SharpSampler::placeOnBoard(BeadPattern& pattern, const Tuple<2, unsigned>& first) const
 {
     const PatternLayer part = pattern.layer(0);
     pattern.clear();
@@ -123,6 +123,10 @@ void SharpSampler::placeOnBoard(BeadPattern& pattern, const Tuple<2, unsigned>& 
     for (unsigned row = 0; row < part.size[1]; ++row)
         std::copy_n(part.symbols.begin() + std::size_t(row) * part.size[0], part.size[0],
                     cells.begin() + std::size_t(first[1] + row) * board[0] + first[0]);
+    Vector<3, unsigned char> unused;
+    for (LayerCursor cell = pattern.cursor(0); !cell.atEnd(); cell.next())
+        if (!cellColor(cell.cellPosition(), unused))
+            cell.symbol() = '.';
 }
 
 } // namespace Quilto

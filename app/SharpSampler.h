@@ -26,15 +26,16 @@ public:
     // centre; false when most of the square is transparent or off the picture.
     bool cellColor(const ZARV::Point<2, float>& centre, ZARV::Vector<3, unsigned char>& color) const;
 
-    // Square boards: the mean colours of all pixels under the cells whose
-    // centres lie on the picture, as a picture whose last stored row is the
-    // top row of cells; first is the column and row of its top-left cell.
+    // Square boards, for dithering: the mean colours of all pixels, opaque or
+    // not, under the cells whose centres lie on the picture, as a picture
+    // whose last stored row is the top row of cells; first is the column and
+    // row of its top-left cell.
     ZARV::Signal<3, unsigned char> coveredCells(ZARV::Tuple<2, unsigned>& first) const;
 
-    // Replaces the pattern's layers by one square layer of board size, empty
-    // but for the layer 0 it had, which is put with its top-left cell at first.
-    static void placeOnBoard(BeadPattern& pattern, const ZARV::Tuple<2, unsigned>& board,
-                             const ZARV::Tuple<2, unsigned>& first);
+    // Replaces the pattern's layers by one empty square layer of board size
+    // with the layer 0 it had put on it at first, then empties the cells that
+    // cellColor leaves empty.
+    void placeOnBoard(BeadPattern& pattern, const ZARV::Tuple<2, unsigned>& first) const;
 
 private:
     // Sums the pixels under the square around centre, weighted by the area

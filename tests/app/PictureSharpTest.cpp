@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -107,9 +108,14 @@ TEST_F(PictureSharpTest, WholeMultiplesMapExactlyOnSquareBoards)
         for (unsigned factor = 1; factor <= 4; ++factor)
             EXPECT_EQ(rows(draw(sprite, factor), with(options, {"--sharp", "--pegboard", "square", "12"})), exact)
                 << "drawn " << factor << "x, " << options.size() << " transparency arguments";
-        // Dithering works on the cell colours, which here are the sprite's own.
+        // Dithering works on the cell colours, which here are the sprite's own,
+        // so nothing is diffused; mostly transparent cells are emptied after.
+        std::vector<std::string> dithered = rows(draw(sprite, 1), {"--dithering"});
+        if (!options.empty())
+            for (std::string& row : dithered)
+                std::replace(row.begin(), row.end(), 'm', '.');
         EXPECT_EQ(rows(draw(sprite, 3), with(options, {"--sharp", "--dithering", "--pegboard", "square", "12"})),
-                  rows(draw(sprite, 1), with(options, {"--dithering"})));
+                  dithered);
     }
 }
 
