@@ -161,8 +161,9 @@ std::int32_t PictureSubcommand::run()
             if (!beads.isFree(std::uint8_t(s)))
                 colours.push_back(beads.colorOf(std::uint8_t(s)));
         distance = ZARV::ciede2000Distance(colours);
-    } else
+    } else {
         distance = ZARV::rgbDistance;
+    }
 
     if (dithering.assigned) {
         if (type != Square) {
