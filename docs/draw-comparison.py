@@ -7,11 +7,9 @@ Usage: docs/draw-comparison.py [path/to/quilto]   (default: build/quilto)
 """
 import importlib.util
 import os
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 QUILTO = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "quilto")
@@ -42,31 +40,6 @@ draw_sample = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(draw_sample)
 
 
-def recompress(path):
-    """quilto writes its PNGs quickly rather than small; squeeze the image data for the README."""
-    with open(path, "rb") as f:
-        data = f.read()
-    chunks, at, image = [], 8, b""
-    while at < len(data):
-        (length,) = struct.unpack(">I", data[at:at + 4])
-        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
-        at += 12 + length
-        if kind == b"IDAT":
-            image += body
-        else:
-            chunks.append((kind, body))
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-
-    with open(path, "wb") as out:
-        out.write(data[:8])
-        for kind, body in chunks:
-            if kind == b"IEND":
-                out.write(chunk(b"IDAT", zlib.compress(zlib.decompress(image), 9)))
-            out.write(chunk(kind, body))
-
-
 def quilto(*arguments):
     subprocess.run([QUILTO, *arguments], check=True)
 
@@ -81,9 +54,8 @@ def main():
             for mode, options in modes.items():
                 pattern = os.path.join(work, name + "-" + mode + ".txt")
                 quilto("picture", picture, "palettes/hama.txt", pattern, "--pegboard", "square", board, *options)
-                image = os.path.join(HERE, name + "-" + mode + ".png")
-                quilto("show", "palettes/hama.txt", pattern, image, "-s", "4", "--background", "1", "1", "1")
-                recompress(image)
+                quilto("show", "palettes/hama.txt", pattern, os.path.join(HERE, name + "-" + mode + ".png"),
+                       "-s", "4", "--background", "1", "1", "1")
 
 
 main()
