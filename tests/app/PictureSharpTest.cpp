@@ -119,6 +119,14 @@ TEST_F(PictureSharpTest, WholeMultiplesMapExactlyOnSquareBoards)
     }
 }
 
+TEST_F(PictureSharpTest, FourHundredPixelStripesOnFourPegs)
+{
+    // Stretching between the outer pegs blends these; by area each row is one stripe.
+    const Sprite stripes = {{2, 2, 2, 2}, {3, 3, 3, 3}, {4, 4, 4, 4}, {0, 0, 0, 0}};
+    EXPECT_EQ(rows(draw(stripes, 100), {"--sharp", "--pegboard", "square", "4"}),
+              (std::vector<std::string>{"rrrr", "gggg", "bbbb", "kkkk"}));
+}
+
 TEST_F(PictureSharpTest, SmallerSpritesAreCentredAtOnePixelPerCell)
 {
     struct Case {
