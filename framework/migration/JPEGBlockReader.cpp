@@ -21,6 +21,14 @@ namespace {
 // Kernel arithmetic is single precision; only the cosine is taken in double.
 constexpr float PI = 3.1415927f;
 constexpr float INVERSE_SQRT2 = 0.70710677f;
+// Where the processor has them, the inverse DCT uses wider vectors; they
+// run the same single-precision products and sums, so no result changes.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTORS
+#endif
+
 // Smaller pictures are not worth a thread.
 constexpr std::uint32_t ROWS_PER_THREAD = 256;
 
@@ -296,6 +304,8 @@ void BlockReader::decodeBlock(std::uint32_t component, const HuffmanSlot& dc, co
                               std::int16_t coefficients[64])
 {
     coefficients[0] = std::int16_t(decodeDC(component, dc));
+    // Zeros first; runs, ZRL and the end of block then only move on.
+    std::fill_n(coefficients + 1, 63, std::int16_t(0));
     std::uint32_t k = 1;
     while (k < 64) {
         const std::uint32_t rs = decode(ac);
@@ -305,20 +315,17 @@ void BlockReader::decodeBlock(std::uint32_t component, const HuffmanSlot& dc, co
                 formatError("More than " + std::to_string(10) + " AC extend bits encountered. ");
             if (k + r > 63)
                 formatError("AC coefficient beyond the end of the block. ");
-            std::fill(coefficients + k, coefficients + k + r, std::int16_t(0));
             k += r;
             coefficients[k] = std::int16_t(extend(receive(s), s));
             ++k;
         } else if (r == 15) {
             if (k + 16 > 64)
                 formatError("AC coefficient beyond the end of the block. ");
-            std::fill(coefficients + k, coefficients + k + 16, std::int16_t(0));
             k += 16;
         } else {
             const std::uint32_t run = (1u << r) + receive(r);
             if (run > 1)
                 formatError("Encountered larger than EOB0 in sequential mode. ");
-            std::fill(coefficients + k, coefficients + 64, std::int16_t(0));
             break;
         }
     }
@@ -337,7 +344,7 @@ void BlockReader::idctBlock(Plane& plane, Size origin, std::uint32_t component, 
     transformBlock(plane, origin, quantization(component), coefficients);
 }
 
-void BlockReader::transformBlock(Plane& plane, Size origin, const QuantizationSlot& table,
+WIDE_VECTORS void BlockReader::transformBlock(Plane& plane, Size origin, const QuantizationSlot& table,
                                  std::int16_t coefficients[64]) const
 {
     std::uint8_t sampleBytes[64];
@@ -358,22 +365,33 @@ void BlockReader::transformBlock(Plane& plane, Size origin, const QuantizationSl
         // The same sums in the same order without the zero terms: their
         // products are ±0, which leave a non-zero sum as it is and a zero
         // sum +0 (it starts +0, and x + -x is +0), so no bit changes. Runs
-        // of four zero coefficients are passed over in one test.
-        alignas(16) float sums[64] = {};
+        // of four zero coefficients are passed over in one test; terms are
+        // then added four at a time, still in order.
+        const float* terms[64];
+        float values[64];
+        std::uint32_t count = 0;
         for (std::uint32_t group = 0; group < 64; group += 4) {
             std::uint64_t four;
             std::memcpy(&four, coefficients + group, sizeof four);
             if (four == 0)
                 continue;
-            for (std::uint32_t k = group; k < group + 4; ++k) {
-                if (coefficients[k] == 0)
-                    continue;
-                const float value = float(std::int16_t(coefficients[k] * table.values[k]));
-                const std::array<float, 64>& weight = weights[k];
-                for (std::uint32_t i = 0; i < 64; ++i)
-                    sums[i] += weight[i] * value;
-            }
+            for (std::uint32_t k = group; k < group + 4; ++k)
+                if (coefficients[k] != 0) {
+                    terms[count] = weights[k].data();
+                    values[count++] = float(std::int16_t(coefficients[k] * table.values[k]));
+                }
         }
+        alignas(16) float sums[64] = {};
+        std::uint32_t n = 0;
+        for (; n + 3 < count; n += 4) {
+            const float *w0 = terms[n], *w1 = terms[n + 1], *w2 = terms[n + 2], *w3 = terms[n + 3];
+            const float v0 = values[n], v1 = values[n + 1], v2 = values[n + 2], v3 = values[n + 3];
+            for (std::uint32_t i = 0; i < 64; ++i)
+                sums[i] = (((sums[i] + w0[i] * v0) + w1[i] * v1) + w2[i] * v2) + w3[i] * v3;
+        }
+        for (; n < count; ++n)
+            for (std::uint32_t i = 0; i < 64; ++i)
+                sums[i] += terms[n][i] * values[n];
         for (std::uint32_t i = 0; i < 64; ++i)
             sampleBytes[i] = clampToByte(sums[i] + 128.5f);
     }
