@@ -108,9 +108,9 @@ void ProgressiveDCTMode::decodeDCRefinement(std::uint32_t al)
     });
 }
 
-ProgressiveDCTMode::ACCode ProgressiveDCTMode::decodeAC(const BlockReader::HuffmanSlot& slot, std::uint32_t maxBits)
+void ProgressiveDCTMode::decodeAC(const BlockReader::HuffmanSlot& slot, std::uint32_t maxBits, ACCode& code)
 {
-    ACCode code;
+    code = ACCode();
     const std::uint32_t rs = reader.decode(slot);
     const std::uint32_t r = rs >> 4, s = rs & 15;
     if (s != 0) {
@@ -124,7 +124,6 @@ ProgressiveDCTMode::ACCode ProgressiveDCTMode::decodeAC(const BlockReader::Huffm
     } else {
         code.run = 16;
     }
-    return code;
 }
 
 void ProgressiveDCTMode::decodeACFirst(Component& component, const BlockReader::HuffmanSlot& slot,
@@ -136,7 +135,8 @@ void ProgressiveDCTMode::decodeACFirst(Component& component, const BlockReader::
         std::int16_t* block = component.block(b);
         std::uint32_t k = scan.spectralStart;
         while (k <= scan.spectralEnd) {
-            const ACCode code = decodeAC(slot, 10);
+            ACCode code;
+            decodeAC(slot, 10, code);
             if (code.hasValue) {
                 k += code.run;
                 if (k > scan.spectralEnd)
@@ -173,7 +173,8 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
         std::int16_t* block = component.block(b);
         std::uint32_t k = start;
         while (k <= end) {
-            const ACCode code = decodeAC(slot, 1);
+            ACCode code;
+            decodeAC(slot, 1, code);
             if (code.hasValue || code.run > 0) {
                 // Zero-history coefficients count down the run; the others
                 // take a correction bit on the way.

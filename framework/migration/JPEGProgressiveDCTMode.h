@@ -41,7 +41,9 @@ private:
     };
 
     std::uint32_t componentIndex(std::uint8_t identifier) const;
-    ACCode decodeAC(const BlockReader::HuffmanSlot& slot, std::uint32_t maxBits);
+    // Fills `code` in place: a returned record built from narrow fields
+    // would be read back wider than it was written, which stalls.
+    void decodeAC(const BlockReader::HuffmanSlot& slot, std::uint32_t maxBits, ACCode& code);
     // Calls visit(component, block or nullptr for MCU padding) in MCU order.
     template <class Visit>
     void forEachDCBlock(Visit visit);
