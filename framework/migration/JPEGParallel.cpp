@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,6 +31,7 @@ void parallelRanges(std::uint32_t count, std::uint32_t grain,
     }
     std::vector<std::exception_ptr> failures(parts);
     std::vector<std::thread> threads;
+    threads.reserve(parts);
     auto run = [&](std::uint32_t part) {
         try {
             work(std::uint32_t(std::uint64_t(count) * part / parts), std::uint32_t(std::uint64_t(count) * (part + 1) / parts));
@@ -37,8 +39,14 @@ void parallelRanges(std::uint32_t count, std::uint32_t grain,
             failures[part] = std::current_exception();
         }
     };
-    for (std::uint32_t part = 1; part < parts; ++part)
-        threads.emplace_back(run, part);
+    for (std::uint32_t part = 1; part < parts; ++part) {
+        try {
+            threads.emplace_back(run, part);
+        } catch (const std::system_error&) {
+            // No thread to be had: the caller does this part itself.
+            run(part);
+        }
+    }
     run(0);
     for (std::thread& thread : threads)
         thread.join();
@@ -62,13 +70,18 @@ void BackgroundWork::start(std::function<void()> task)
         task();
         return;
     }
-    thread = std::thread([this, task = std::move(task)] {
+    auto guarded = [this, task = std::move(task)] {
         try {
             task();
         } catch (...) {
             failure = std::current_exception();
         }
-    });
+    };
+    try {
+        thread = std::thread(guarded);
+    } catch (const std::system_error&) {
+        guarded();
+    }
 }
 
 void BackgroundWork::wait()
