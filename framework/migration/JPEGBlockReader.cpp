@@ -409,7 +409,8 @@ void BlockReader::deliver(const Plane* const planes[3], DynamicBuffer& data, Met
     const ImageLayout layout(image);
     data.setSize(layout.bytesPerLine * imageHeight);
     // The buffer holds the picture bottom row first.
-    auto line = [&](std::uint32_t y) { return data.data() + std::size_t(imageHeight - 1 - y) * layout.bytesPerLine; };
+    std::uint8_t* const bytes = data.data();
+    auto line = [&](std::uint32_t y) { return bytes + std::size_t(imageHeight - 1 - y) * layout.bytesPerLine; };
     if (channels == 1) {
         const Plane& gray = *planes[0];
         for (std::uint32_t y = 0; y < imageHeight; ++y)
