@@ -4,6 +4,7 @@
 #include "framework/migration/JPEGParallel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace ZARV::Migration::JPEG {
@@ -162,6 +163,21 @@ void ProgressiveDCTMode::refine(std::int16_t& coefficient, std::int32_t p)
     coefficient = std::int16_t(coefficient > 0 ? coefficient + p : coefficient - p);
 }
 
+void ProgressiveDCTMode::refineNonZero(std::int16_t* block, std::uint32_t from, std::uint32_t to, std::int32_t p)
+{
+    for (std::uint32_t j = from; j <= to;) {
+        // Four zeros at once where they are aligned; the order stays.
+        std::uint64_t four;
+        if ((j & 3) == 0 && j + 3 <= to && (std::memcpy(&four, block + j, sizeof four), four == 0)) {
+            j += 4;
+            continue;
+        }
+        if (block[j] != 0)
+            refine(block[j], p);
+        ++j;
+    }
+}
+
 void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockReader::HuffmanSlot& slot,
                                             const ScanHeader& scan)
 {
@@ -199,15 +215,9 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
             } else {
                 if (code.endOfBandRun > blocks - b)
                     formatError("End of band run beyond the last block. ");
-                for (; k <= end; ++k)
-                    if (block[k] != 0)
-                        refine(block[k], p);
-                for (std::uint32_t next = 1; next < code.endOfBandRun; ++next) {
-                    std::int16_t* later = component.block(b + next);
-                    for (std::uint32_t j = start; j <= end; ++j)
-                        if (later[j] != 0)
-                            refine(later[j], p);
-                }
+                refineNonZero(block, k, end, p);
+                for (std::uint32_t next = 1; next < code.endOfBandRun; ++next)
+                    refineNonZero(component.block(b + next), start, end, p);
                 b += code.endOfBandRun - 1;
                 break;
             }

@@ -52,6 +52,8 @@ private:
     void decodeACFirst(Component& component, const BlockReader::HuffmanSlot& slot, const ScanHeader& scan);
     void decodeACRefinement(Component& component, const BlockReader::HuffmanSlot& slot, const ScanHeader& scan);
     void refine(std::int16_t& coefficient, std::int32_t p);
+    // Refines the coefficients with history from `from` to `to`, in order.
+    void refineNonZero(std::int16_t* block, std::uint32_t from, std::uint32_t to, std::int32_t p);
 
     BlockReader& reader;
     Size image{0, 0};
