@@ -6,8 +6,9 @@
 
 namespace ZARV::Migration {
 
-// Baseline and progressive Huffman-coded JPEG with 8-bit samples, one
-// component (gray) or three (YCbCr, delivered as RGB).
+// Baseline, extended sequential and progressive Huffman-coded JPEG with
+// 8-bit samples, one component (gray) or three (YCbCr, or RGB by Adobe's
+// marker; delivered as RGB). An EXIF orientation is passed on as metadata.
 class JPEGImporter : public DataImporter {
 public:
     // Reads from the stream's position through the end-of-image marker.
