@@ -2,7 +2,7 @@
 // against hashes recorded from the plain decoder (64-term inverse DCT,
 // one-bit-at-a-time Huffman walk, full-size chroma planes).
 
-#include "JPEGOracle.h"
+#include "JPEGStreamBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +94,26 @@ TEST_P(JPEGGoldenTest, ReferencePathsGiveTheSameBytes)
     importInto(file, fast, fastMetadata);
     importInto(file, simple, simpleMetadata, true);
     ASSERT_EQ(fast.size(), simple.size());
+    EXPECT_EQ(std::memcmp(fast.constData(), simple.constData(), fast.size()), 0);
+}
+
+TEST(JPEGFastPathTest, ZeroProductsAndExtremeTermsMatchTheReference)
+{
+    // Quantization 8: the DC predictor 8192 makes a product of 65536, which
+    // wraps to 0 in 16 bits, so a non-zero coefficient adds a zero term; the
+    // next DC product wraps to a negative one; the AC terms at the limits of
+    // their range cancel and clip.
+    JPEGStreamBuilder file;
+    file.grayHeader(56, 8).scan({{1, 0x00}});
+    file.block(2047).block(2047).block(2047).block(2047).block(4, {{1, 1023}, {2, -1023}, {63, 1}});
+    file.block(-2047, {{5, -1}, {9, 1}}).block(0, {{1, 1023}, {3, 1023}, {10, -1023}, {35, 1023}});
+    file.end();
+    ZARV::IncrementalBuffer fast, simple;
+    ZARV::Migration::ImageMetadata fastMetadata, simpleMetadata;
+    importInto(file.bytes, fast, fastMetadata);
+    importInto(file.bytes, simple, simpleMetadata, true);
+    ASSERT_EQ(fast.size(), 56u * 8u);
+    ASSERT_EQ(simple.size(), fast.size());
     EXPECT_EQ(std::memcmp(fast.constData(), simple.constData(), fast.size()), 0);
 }
 
