@@ -153,6 +153,8 @@ void BlockReader::installHuffmanTable(const HuffmanTable& table)
     slot.lookup.build(code);
     slot.values = table.values;
     slot.values.push_back(0);
+    if (table.tableClass() == 1)
+        slot.lookup.buildCoefficients(slot.values);
     slot.defined = true;
 }
 
@@ -308,6 +310,21 @@ void BlockReader::decodeBlock(std::uint32_t component, const HuffmanSlot& dc, co
     std::fill_n(coefficients + 1, 63, std::int16_t(0));
     std::uint32_t k = 1;
     while (k < 64) {
+        // Short codes with their value bits in one lookup, as the general
+        // path below would take them apart.
+        std::uint32_t peeked;
+        if (!reference && bits.peek16(peeked)) {
+            const JPEGHuffmanLookup::Coefficient& fast = ac.lookup.coefficient(peeked);
+            if (fast.bits != 0 && ac.defined) {
+                if (k + fast.run > 63)
+                    formatError("AC coefficient beyond the end of the block. ");
+                bits.skip(fast.bits);
+                k += fast.run;
+                coefficients[k] = fast.value;
+                ++k;
+                continue;
+            }
+        }
         const std::uint32_t rs = decode(ac);
         const std::uint32_t r = rs >> 4, s = rs & 15;
         if (s != 0) {

@@ -1,5 +1,7 @@
 #include "framework/migration/JPEGHuffmanLookup.h"
 
+#include "framework/migration/JPEGBitReader.h"
+
 namespace ZARV::Migration::JPEG {
 
 void JPEGHuffmanLookup::build(const HuffmanCode& code)
@@ -21,6 +23,27 @@ void JPEGHuffmanLookup::build(const HuffmanCode& code)
             firstCode[length] = canonical;
             firstEntry[length] = entry;
         }
+    }
+}
+
+void JPEGHuffmanLookup::buildCoefficients(const std::vector<std::uint8_t>& values)
+{
+    for (std::uint32_t bits = 0; bits < table.size(); ++bits) {
+        Coefficient& coefficient = coefficients[bits];
+        coefficient = Coefficient();
+        const std::uint32_t first = table[bits];
+        if (first == 0)
+            continue;
+        const std::uint32_t length = first >> 16;
+        const std::uint32_t symbol = values[first & 0xFFFF];
+        const std::uint32_t size = symbol & 15;
+        // Sizes above 10 are refused by the decoder that takes them apart.
+        if (size == 0 || size > 10 || length + size > FIRST_BITS)
+            continue;
+        const std::uint32_t extra = (bits >> (FIRST_BITS - length - size)) & ((1u << size) - 1);
+        coefficient.value = std::int16_t(extend(extra, size));
+        coefficient.run = std::uint8_t(symbol >> 4);
+        coefficient.bits = std::uint8_t(length + size);
     }
 }
 
