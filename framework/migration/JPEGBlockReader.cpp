@@ -312,18 +312,15 @@ void BlockReader::decodeBlock(std::uint32_t component, const HuffmanSlot& dc, co
     while (k < 64) {
         // Short codes with their value bits in one lookup, as the general
         // path below would take them apart.
-        std::uint32_t peeked;
-        if (!reference && bits.peek16(peeked)) {
-            const JPEGHuffmanLookup::Coefficient& fast = ac.lookup.coefficient(peeked);
-            if (fast.bits != 0 && ac.defined) {
-                if (k + fast.run > 63)
-                    formatError("AC coefficient beyond the end of the block. ");
-                bits.skip(fast.bits);
-                k += fast.run;
-                coefficients[k] = fast.value;
-                ++k;
-                continue;
-            }
+        std::int16_t value;
+        std::uint32_t run;
+        if (decodeShortCoefficient(ac, value, run)) {
+            if (k + run > 63)
+                formatError("AC coefficient beyond the end of the block. ");
+            k += run;
+            coefficients[k] = value;
+            ++k;
+            continue;
         }
         const std::uint32_t rs = decode(ac);
         const std::uint32_t r = rs >> 4, s = rs & 15;

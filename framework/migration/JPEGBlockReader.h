@@ -118,6 +118,21 @@ public:
         }
         return walkTree(slot);
     }
+    // An AC code with its value bits when the first lookup holds both;
+    // false leaves the bits to decode() and receive().
+    bool decodeShortCoefficient(const HuffmanSlot& slot, std::int16_t& value, std::uint32_t& run)
+    {
+        std::uint32_t peeked;
+        if (reference || !slot.defined || !bits.peek16(peeked))
+            return false;
+        const JPEGHuffmanLookup::Coefficient& fast = slot.lookup.coefficient(peeked);
+        if (fast.bits == 0)
+            return false;
+        bits.skip(fast.bits);
+        value = fast.value;
+        run = fast.run;
+        return true;
+    }
     std::uint32_t bit() { return bits.bit(); }
     std::uint32_t receive(std::uint32_t n) { return bits.receive(n); }
     // Decodes a DC difference into the component's predictor and answers it.

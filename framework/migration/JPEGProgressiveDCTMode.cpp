@@ -136,6 +136,16 @@ void ProgressiveDCTMode::decodeACFirst(Component& component, const BlockReader::
         std::int16_t* block = component.block(b);
         std::uint32_t k = scan.spectralStart;
         while (k <= scan.spectralEnd) {
+            std::int16_t value;
+            std::uint32_t run;
+            if (reader.decodeShortCoefficient(slot, value, run)) {
+                k += run;
+                if (k > scan.spectralEnd)
+                    formatError("AC coefficient beyond the end of the spectral band. ");
+                block[k] = std::int16_t(std::int32_t(value) << al);
+                ++k;
+                continue;
+            }
             ACCode code;
             decodeAC(slot, 10, code);
             if (code.hasValue) {
