@@ -20,6 +20,8 @@ CreateSubcommand::CreateSubcommand() : QuiltoSubcommand("create", "Create empty 
 
 std::int32_t CreateSubcommand::run()
 {
+    if (overwritesInput(output.value, {reshape.value, fillPalette.value}))
+        return 1;
     PatternType type;
     if (!pegboard.patternType(type))
         return 1;
