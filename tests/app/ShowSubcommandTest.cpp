@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -242,4 +243,27 @@ TEST_F(ShowCommand, GreyAndBitmapImagesHoldTheLumaOfTheColourImage)
     // The weights themselves: the five pixels of the top row show red, red, green, blue and white.
     ASSERT_EQ(show("square\n\nrgbw\n\n", {"-s", "1"}, "row.pgm").exitCode, 0);
     EXPECT_EQ(QuiltoTest::readFile(directory + "/row.pgm").substr(11, 5), "\x4c\x4c\x96\x1d\xff");
+}
+
+TEST_F(ShowCommand, NeedsLittleMoreMemoryThanTheLargestImage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    // At bead size 150 the layers give images of 68 MiB and 85 MiB; the second
+    // one must not be kept beside the first, nor be copied for writing.
+    std::string layers = "square\n\n";
+    for (const auto& [size, symbol] : {std::pair{26, 'r'}, std::pair{29, 'b'}}) {
+        for (int row = 0; row < size; ++row)
+            layers += std::string(std::size_t(size), symbol) + "\n";
+        layers += "\n";
+    }
+    writeFile(directory + "/big.txt", layers);
+    for (const char* image : {"big.ppm", "big.pgm", "big.png"}) {
+        const std::string command = "cd '" + directory + "' && ulimit -v 133000 && exec '" QUILTO_BINARY
+                                    "' show palette.txt big.txt " + image + " -s 150 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << image;
+    }
+    EXPECT_EQ(QuiltoTest::readFile(directory + "/big_1.pgm").size(), std::size_t(5438) * 5438 + 17);
+#endif
 }
