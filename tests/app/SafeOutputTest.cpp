@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -160,4 +167,37 @@ TEST_F(SafeOutput, AnUnwritableFolderIsReportedAndLeavesNothing)
         EXPECT_EQ(result.err, "Failed to open missing/out.txt\n") << arguments[0];
     }
     EXPECT_FALSE(fs::exists(path("missing")));
+}
+
+TEST_F(SafeOutput, AShowKilledWhileWritingLeavesTheOldImage)
+{
+    write("board.ppm", "old image");
+    std::string big = "square\n\n";
+    for (int row = 0; row < 29; ++row)
+        big += std::string(29, 'r') + "\n";
+    write("big.txt", big + "\n");
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(directory.c_str()) == 0)
+            execl(QUILTO_BINARY, QUILTO_BINARY, "show", "pal.txt", "big.txt", "board.ppm", "-s", "150", nullptr);
+        _exit(127);
+    }
+    // Killed once writing has begun: a new file shows up, or the old one changes.
+    auto writing = [&] {
+        for (const std::string& name : names())
+            if (name != "board.ppm" && name.front() == '.')
+                return true;
+        return read("board.ppm") != "old image";
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!writing() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "show ended before it could be interrupted";
+    const std::string left = read("board.ppm");
+    EXPECT_TRUE(left == "old image") << left.size() << " bytes, starting " << left.substr(0, 16);
 }
