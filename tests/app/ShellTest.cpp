@@ -42,6 +42,12 @@ struct ShellCase {
     std::string err;
 };
 
+void PrintTo(const ShellCase& c, std::ostream* out)
+{
+    for (const std::string& argument : c.arguments)
+        *out << '"' << argument << "\" ";
+}
+
 class Shell : public testing::TestWithParam<ShellCase> {};
 
 TEST_P(Shell, PrintsExactlyAndExits)
