@@ -73,7 +73,10 @@ bool QuiltoSubcommand::loadPalette(const std::string& name, Palette& palette)
 
 bool QuiltoSubcommand::loadPattern(const std::string& name, BeadPattern& pattern)
 {
-    return loadText(name, [&](ZARV::ReadStream& stream) { return readPattern(stream, pattern); });
+    if (!loadText(name, [&](ZARV::ReadStream& stream) { return readPattern(stream, pattern); }))
+        return false;
+    // Every command works on layers, and reshaping takes the input's first one.
+    return pattern.layerCount() > 0 || failed("Pattern " + name + " holds no layer.");
 }
 
 bool QuiltoSubcommand::overwritesInput(const std::string& output, const std::vector<std::string>& inputs,
