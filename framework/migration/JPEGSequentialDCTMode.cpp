@@ -61,7 +61,10 @@ bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
         forEachBlock(first, end, [&](std::uint32_t i, std::uint32_t, std::uint32_t) {
             reader.checkRestart();
             reader.decodeBlock(i, *components[i].dc, *components[i].ac, block);
-            tables[i] = &reader.quantization(i);
+            // Set once, after the component's first block: from then on the
+            // transform thread reads it.
+            if (!tables[i])
+                tables[i] = &reader.quantization(i);
             block += 64;
         });
         transform.start([this, &batch, &tables, first, end, rowBlocks] {
