@@ -46,7 +46,12 @@ bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
     if (!file)
         return failed("Failed to open " + name);
     ZARV::CppInStream stream(file);
-    const auto importer = request.format.empty() ? importerForData(stream) : importerFor(request.format, stream);
+    // A PNG or JPEG signature outweighs the name: pictures saved under the
+    // wrong extension are common, and their own importer is the only one
+    // that can read them.
+    auto importer = importerForSignature(stream);
+    if (!importer)
+        importer = request.format.empty() ? importerForData(stream) : importerFor(request.format, stream);
     if (!importer)
         return failed("Failed to load " + name);
     stream.seek(0);

@@ -59,11 +59,18 @@ std::unique_ptr<DataImporter> importerForName(const std::string& fileName, const
     return std::unique_ptr<DataImporter>(codec && codec->importer ? codec->importer() : nullptr);
 }
 
-std::unique_ptr<DataImporter> importerForData(RandomReadStream& stream, const std::vector<Codec>& table)
+std::unique_ptr<DataImporter> importerForSignature(RandomReadStream& stream, const std::vector<Codec>& table)
 {
     for (const Codec& codec : table)
         if (!codec.signature.empty() && codec.importer && startsWith(stream, codec.signature))
             return std::unique_ptr<DataImporter>(codec.importer());
+    return nullptr;
+}
+
+std::unique_ptr<DataImporter> importerForData(RandomReadStream& stream, const std::vector<Codec>& table)
+{
+    if (auto importer = importerForSignature(stream, table))
+        return importer;
     stream.seek(0);
     if (nativeScore(stream) > 0)
         return std::make_unique<NativeImporter>();

@@ -43,6 +43,9 @@ std::unique_ptr<DataExporter> exporterForName(const std::string& fileName,
                                               const std::vector<Codec>& table = codecTable());
 std::unique_ptr<DataImporter> importerForName(const std::string& fileName,
                                               const std::vector<Codec>& table = codecTable());
+// Tries the codec signatures in table order; the stream is left wherever the last test stopped.
+std::unique_ptr<DataImporter> importerForSignature(RandomReadStream& stream,
+                                                   const std::vector<Codec>& table = codecTable());
 // Tries the codec signatures in table order, then the native container; the
 // stream is rewound before each test and left wherever the last test stopped.
 std::unique_ptr<DataImporter> importerForData(RandomReadStream& stream, const std::vector<Codec>& table = codecTable());
