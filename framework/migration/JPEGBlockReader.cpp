@@ -29,6 +29,22 @@ constexpr float INVERSE_SQRT2 = 0.70710677f;
 #define WIDE_VECTORS
 #endif
 
+// Adds each term's 64 weights times its value to the sums, term after term.
+WIDE_VECTORS void sumTerms(const float* const terms[64], const float values[64], std::uint32_t count,
+                           float sums[64])
+{
+    std::uint32_t n = 0;
+    for (; n + 3 < count; n += 4) {
+        const float *w0 = terms[n], *w1 = terms[n + 1], *w2 = terms[n + 2], *w3 = terms[n + 3];
+        const float v0 = values[n], v1 = values[n + 1], v2 = values[n + 2], v3 = values[n + 3];
+        for (std::uint32_t i = 0; i < 64; ++i)
+            sums[i] = (((sums[i] + w0[i] * v0) + w1[i] * v1) + w2[i] * v2) + w3[i] * v3;
+    }
+    for (; n < count; ++n)
+        for (std::uint32_t i = 0; i < 64; ++i)
+            sums[i] += terms[n][i] * values[n];
+}
+
 // Smaller pictures are not worth a thread.
 constexpr std::uint32_t ROWS_PER_THREAD = 256;
 
@@ -358,7 +374,7 @@ void BlockReader::idctBlock(Plane& plane, Size origin, std::uint32_t component, 
     transformBlock(plane, origin, quantization(component), coefficients);
 }
 
-WIDE_VECTORS void BlockReader::transformBlock(Plane& plane, Size origin, const QuantizationSlot& table,
+void BlockReader::transformBlock(Plane& plane, Size origin, const QuantizationSlot& table,
                                  std::int16_t coefficients[64]) const
 {
     std::uint8_t sampleBytes[64];
@@ -396,16 +412,7 @@ WIDE_VECTORS void BlockReader::transformBlock(Plane& plane, Size origin, const Q
                 }
         }
         alignas(16) float sums[64] = {};
-        std::uint32_t n = 0;
-        for (; n + 3 < count; n += 4) {
-            const float *w0 = terms[n], *w1 = terms[n + 1], *w2 = terms[n + 2], *w3 = terms[n + 3];
-            const float v0 = values[n], v1 = values[n + 1], v2 = values[n + 2], v3 = values[n + 3];
-            for (std::uint32_t i = 0; i < 64; ++i)
-                sums[i] = (((sums[i] + w0[i] * v0) + w1[i] * v1) + w2[i] * v2) + w3[i] * v3;
-        }
-        for (; n < count; ++n)
-            for (std::uint32_t i = 0; i < 64; ++i)
-                sums[i] += terms[n][i] * values[n];
+        sumTerms(terms, values, count, sums);
         for (std::uint32_t i = 0; i < 64; ++i)
             sampleBytes[i] = clampToByte(sums[i] + 128.5f);
     }
