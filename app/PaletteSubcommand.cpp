@@ -1,5 +1,6 @@
 #include "app/PaletteSubcommand.h"
 
+#include "app/PictureOrientation.h"
 #include "app/RgbPicture.h"
 #include "bead/Palette.h"
 #include "framework/core/CppOutStream.h"
@@ -39,7 +40,9 @@ std::int32_t PaletteSubcommand::run()
     request.format = picture.value;
     if (!loadImage(picture.value, request))
         return 1;
-    const ZARV::Signal<3, unsigned char> image = rgbPicture(request);
+    ZARV::Signal<3, unsigned char> image = rgbPicture(request);
+    request.data = ZARV::IncrementalBuffer();
+    PictureOrientation(request.metadata).apply(image);
     const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
 
     // The top row of the picture is the last stored row.

@@ -1,5 +1,6 @@
 #include "app/PictureSubcommand.h"
 
+#include "app/PictureOrientation.h"
 #include "app/RgbPicture.h"
 #include "framework/core/BinarySignal.h"
 #include "framework/core/Exception.h"
@@ -18,6 +19,14 @@ using ZARV::Tuple;
 using ZARV::Vector;
 
 namespace {
+
+bool hasColours(const Palette& palette)
+{
+    for (unsigned symbol = 0; symbol < 256; ++symbol)
+        if (!palette.isFree(std::uint8_t(symbol)))
+            return true;
+    return false;
+}
 
 unsigned char toByte(float value) { return static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f)); }
 
@@ -97,6 +106,7 @@ PictureSubcommand::PictureSubcommand() : QuiltoSubcommand("picture", "Generate p
     processor().addNamed("--transparent-color", transparentColor.parameter);
     processor().addNamed("--transparent-threshold", transparentThresholdParameter);
     processor().addNamed("--transparent-position", transparentPosition);
+    processor().addNamed("--transparent-alpha", transparentAlpha);
     processor().addNamed("--pegboard", pegboard.parameter);
     processor().addNamed("--dithering", dithering);
 }
@@ -112,8 +122,15 @@ std::int32_t PictureSubcommand::run()
     if (!loadImage(picture.value, request))
         return 1;
     image = rgbPicture(request);
+    // The decoded file is no longer needed; a photo's copy would double the memory.
+    request.data = ZARV::IncrementalBuffer();
+    PictureOrientation(request.metadata).apply(image);
     if (!loadPalette(palette.value, beads))
         return 1;
+    if (!hasColours(beads)) {
+        std::cerr << "palette " << palette.value << " defines no colours" << std::endl;
+        return 1;
+    }
 
     setTransparency();
     if (crop.assigned)
@@ -164,6 +181,8 @@ std::int32_t PictureSubcommand::run()
 
 void PictureSubcommand::setTransparency()
 {
+    alphaTransparency = transparentAlpha.assigned && image.dimensions()[0] >= 4;
+    transparencySet = transparentAlpha.assigned;
     Vector<3, float> colour;
     if (transparentColor.parameter.assigned) {
         colour = Vector<3, float>(transparentColor.toColor().rgb);
@@ -179,12 +198,14 @@ void PictureSubcommand::setTransparency()
         transparentLow[c] = toByte(std::floor((colour[c] - t) * 255.0f));
         transparentHigh[c] = toByte(std::ceil((colour[c] + t) * 255.0f));
     }
-    transparencySet = true;
+    colourTransparency = transparencySet = true;
 }
 
 bool PictureSubcommand::isTransparent(const unsigned char* pixel) const
 {
-    if (!transparencySet)
+    if (isTransparentByAlpha(pixel))
+        return true;
+    if (!colourTransparency)
         return false;
     for (unsigned c = 0; c < 3; ++c)
         if (pixel[c] < transparentLow[c] || pixel[c] > transparentHigh[c])
@@ -301,13 +322,15 @@ void PictureSubcommand::sampleCells()
         const float x = scale[0] * p[0] + offset[0], y = scale[1] * p[1] + offset[1];
         if (!(x >= 0.0f && x < float(width) && y >= 0.0f && y < float(height)))
             continue;
-        Vector<3, unsigned char> key;
-        for (unsigned c = 0; c < 3 && c < channels; ++c)
-            key[c] = toByte(bilinear(x, y, [&](unsigned sx, unsigned sy) {
+        // Red, green, blue and, for the transparency test, alpha.
+        unsigned char pixel[4] = {};
+        for (unsigned c = 0; c < (alphaTransparency ? 4u : 3u) && c < channels; ++c)
+            pixel[c] = toByte(bilinear(x, y, [&](unsigned sx, unsigned sy) {
                 return float(image.mirroredAt(Tuple<3, unsigned>(c, sx, sy)));
             }));
-        if (isTransparent(key.begin()))
+        if (isTransparent(pixel))
             continue;
+        const Vector<3, unsigned char> key(pixel[0], pixel[1], pixel[2]);
         auto cached = symbolCache.find(key);
         if (cached == symbolCache.end()) {
             const ZARV::Color colour(float(key[0]) / 255.0f, float(key[1]) / 255.0f, float(key[2]) / 255.0f);
@@ -333,12 +356,19 @@ void PictureSubcommand::dither()
             wanted += row[x] * (5.0f / 16.0f);
             if (x + 1 < width)
                 wanted += row[x + 1] * (1.0f / 16.0f);
-            for (unsigned c = 0; c < 3; ++c)
-                wanted[c] += float(image.at(Tuple<3, unsigned>(c, x, y))) / 255.0f;
-            const std::uint8_t symbol = beads.nearest(ZARV::Color(wanted), distance);
-            symbols.push_back(char(symbol));
+            const unsigned char* pixel = &image.at(Tuple<3, unsigned>(0, x, y));
             if (x >= 1)
                 row[x - 1] = error;
+            // A hole takes no bead and passes no error on: what flowed into it is dropped.
+            if (isTransparentByAlpha(pixel)) {
+                symbols.push_back('.');
+                error = Vector<3, float>();
+                continue;
+            }
+            for (unsigned c = 0; c < 3; ++c)
+                wanted[c] += float(pixel[c]) / 255.0f;
+            const std::uint8_t symbol = beads.nearest(ZARV::Color(wanted), distance);
+            symbols.push_back(char(symbol));
             error = wanted - Vector<3, float>(beads.colorOf(symbol).rgb);
         }
     }

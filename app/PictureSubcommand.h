@@ -19,7 +19,9 @@ public:
 
 private:
     void setTransparency();
+    // pixel holds red, green, blue and, when the picture has it, alpha.
     bool isTransparent(const unsigned char* pixel) const;
+    bool isTransparentByAlpha(const unsigned char* pixel) const { return alphaTransparency && pixel[3] < 128; }
     // The box's y counts from the picture's top row, the last stored row.
     void cropBox(std::int64_t x, std::int64_t y, unsigned width, unsigned height);
     void cropTransparentBorders();
@@ -44,12 +46,16 @@ private:
                                                                    "threshold box side in the range 0.0-1.0"};
     ZARV::ArgumentProcessor::SimpleValue<unsigned> positionX{"x"}, positionY{"y"};
     ZARV::ArgumentProcessor::Parameter transparentPosition{positionX, false, "position in image to pick transparent color"};
+    ZARV::ArgumentProcessor::Parameter transparentAlpha{false, "transparent where alpha is below 128"};
     PegboardArgument pegboard{false};
     ZARV::ArgumentProcessor::Parameter dithering{false, "dithering"};
 
     // (channels, width, height), channels 0 to 2 red, green, blue.
     ZARV::Signal<3, unsigned char> image;
+    // Any criterion, by colour or by alpha, is set.
     bool transparencySet = false;
+    bool colourTransparency = false;
+    bool alphaTransparency = false;
     ZARV::Vector<3, unsigned char> transparentLow, transparentHigh;
     Palette beads;
     BeadPattern result;

@@ -2,7 +2,6 @@
 // internals were made faster, kept byte for byte. QUILTO_RECORD_GOLDEN=1
 // rewrites the recorded file instead of comparing with it.
 #include "tests/app/PictureFiles.h"
-#include "tests/migration/PNGTestSupport.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -37,18 +36,6 @@ Rows photo(unsigned width, unsigned height, unsigned channels, std::uint32_t see
     return rows;
 }
 
-std::string png(const Rows& rows, unsigned channels)
-{
-    PNGTest::Picture picture;
-    picture.width = std::uint32_t(rows[0].size() / channels);
-    picture.height = std::uint32_t(rows.size());
-    picture.colorType = channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGBA;
-    for (const auto& row : rows)
-        picture.rows.emplace_back(row.begin(), row.end());
-    const PNGTest::Bytes file = PNGTest::writeWithLibpng(picture);
-    return std::string(file.begin(), file.end());
-}
-
 struct Picture {
     std::string name, extension, file;
 };
@@ -61,8 +48,8 @@ std::vector<Picture> pictures()
         {"rgb 33x101", ".ppm", ppm(photo(33, 101, 3, 3))},
         {"rgb 301x223", ".ppm", ppm(photo(301, 223, 3, 4))},
         {"grey 45x38", ".pgm", pgm(photo(45, 38, 1, 5))},
-        {"rgba 40x30", ".png", png(photo(40, 30, 4, 6), 4)},
-        {"grey alpha 27x35", ".png", png(photo(27, 35, 2, 7), 2)},
+        {"rgba 40x30", ".png", pngWithAlpha(photo(40, 30, 4, 6), 4)},
+        {"grey alpha 27x35", ".png", pngWithAlpha(photo(27, 35, 2, 7), 2)},
     };
 }
 

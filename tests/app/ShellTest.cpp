@@ -108,7 +108,8 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "Usage: quilto picture [--crop x y width height] [--crop-transparent]\n"
               "        [--hsv-weights H S V] [--transparent-color R G B]\n"
               "        [--transparent-threshold x] [--transparent-position x y]\n"
-              "        [--pegboard type size] [--dithering] [--help] picture palette pattern\n"
+              "        [--transparent-alpha] [--pegboard type size] [--dithering] [--help]\n"
+              "        picture palette pattern\n"
               "\n"
               "picture -- Generate pattern from a picture and palette. \n"
               "\n"
@@ -124,6 +125,7 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "  --transparent-color R G B  RGB color normalized to 0.0-1.0 \n"
               "  --transparent-threshold x  threshold box side in the range 0.0-1.0 \n"
               "  --transparent-position x y  position in image to pick transparent color \n"
+              "  --transparent-alpha  transparent where alpha is below 128 \n"
               "  --pegboard type size  pegboard types are square | hex | circle \n"
               "  --dithering   dithering \n"
               "  --help        print this help message \n");
