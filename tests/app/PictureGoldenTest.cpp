@@ -67,6 +67,8 @@ const std::vector<std::vector<std::string>> optionSets = {
     {"--transparent-color", "0.5", "0.4", "0.3", "--transparent-threshold", "0.2", "--pegboard", "square", "25"},
     {"--hsv-weights", "1", "0.5", "0.25", "--pegboard", "hex", "15"},
     {"--hsv-weights", "0.3", "1", "2", "--dithering"},
+    {"--transparent-alpha", "--pegboard", "square", "21"},
+    {"--transparent-alpha", "--transparent-position", "0", "0", "--crop-transparent", "--dithering"},
 };
 
 std::string caseName(const Picture& picture, const std::vector<std::string>& options)
