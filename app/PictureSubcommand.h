@@ -3,12 +3,12 @@
 #include "app/ColorArgument.h"
 #include "app/PegboardArgument.h"
 #include "app/QuiltoSubcommand.h"
+#include "app/SymbolCache.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "framework/core/Color.h"
 #include "framework/core/Signal.h"
 
-#include <map>
 
 namespace Quilto {
 
@@ -25,8 +25,9 @@ private:
     // The box's y counts from the picture's top row, the last stored row.
     void cropBox(std::int64_t x, std::int64_t y, unsigned width, unsigned height);
     void cropTransparentBorders();
-    void resample(const ZARV::Tuple<2, unsigned>& target);
     void sampleCells();
+    // The nearest palette symbol to a pixel's red, green and blue bytes, cached.
+    std::uint8_t symbolFor(const unsigned char* rgb);
     void dither();
 
     ZARV::ArgumentProcessor::DirectValue<std::string> picture{"picture"};
@@ -60,7 +61,7 @@ private:
     Palette beads;
     BeadPattern result;
     ZARV::ColorDistance distance;
-    std::map<ZARV::Vector<3, unsigned char>, std::uint8_t> symbolCache;
+    SymbolCache symbolCache;
 };
 
 } // namespace Quilto

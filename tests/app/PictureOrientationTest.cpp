@@ -1,5 +1,6 @@
 // picture and palette work on a photo turned upright by its recorded
 // orientation, run as real processes.
+#include "app/QuiltoSubcommand.h"
 #include "tests/app/PictureFiles.h"
 #include "tests/migration/JPEGOracle.h"
 #include "tests/support/RunProgram.h"
@@ -115,18 +116,14 @@ TEST_F(PictureOrientationTest, JpegWithExifOrientationMatchesTheSameJpegTurnedBy
     withExif.insert(withExif.end(), exif.begin(), exif.end());
     withExif.insert(withExif.end(), plain.begin() + long(afterJfif), plain.end());
 
-    {
-        ZARV::BorrowConstBuffer buffer(withExif.data(), std::uint32_t(withExif.size()));
-        ZARV::ConstBufferStream stream(buffer);
-        ZARV::Migration::JPEGImporter importer;
-        importer.attach(stream);
-        ZARV::IncrementalBuffer data;
-        ZARV::Migration::ImageMetadata metadata;
-        importer.read(data, metadata);
-        if (!metadata.has("orientation"))
-            GTEST_SKIP() << "this JPEG importer does not report the Exif orientation";
-        ASSERT_EQ(metadata.get("orientation"), "6");
-    }
+    const std::string bytes(withExif.begin(), withExif.end());
+    writeFile(path("photo.jpg"), bytes);
+    Quilto::ImageRequest request;
+    request.format = path("photo.jpg");
+    ASSERT_TRUE(Quilto::QuiltoSubcommand::loadImage(path("photo.jpg"), request));
+    if (!request.metadata.has("orientation"))
+        GTEST_SKIP() << "this JPEG importer does not report the Exif orientation";
+    ASSERT_EQ(request.metadata.get("orientation"), "6");
 
     // Our own decode of the same data, turned 90 degrees clockwise.
     const JPEGOracle::Picture decoded = JPEGOracle::importBytes(plain);
@@ -135,7 +132,6 @@ TEST_F(PictureOrientationTest, JpegWithExifOrientationMatchesTheSameJpegTurnedBy
         for (std::uint32_t c = 0; c < decoded.height; ++c)
             upright[r][c] = decoded.samples[std::size_t(decoded.height - 1 - c) * decoded.width + r];
 
-    const std::string bytes(withExif.begin(), withExif.end());
     EXPECT_EQ(pattern("photo.jpg", bytes), pattern("upright.pgm", pgm(upright)));
     EXPECT_EQ(pattern("photo.jpg", bytes, {"--pegboard", "square", "5"}),
               pattern("upright.pgm", pgm(upright), {"--pegboard", "square", "5"}));
