@@ -12,8 +12,6 @@ namespace Quilto {
 // marked known, so only the memory pages of colours in use are ever touched.
 class SymbolCache {
 public:
-    SymbolCache();
-
     static std::uint32_t key(const unsigned char* rgb)
     {
         return std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
@@ -22,21 +20,18 @@ public:
     // Whether the colour has a symbol, which then is in symbol.
     bool find(std::uint32_t key, std::uint8_t& symbol) const
     {
-        if (((known[key / 64] >> (key % 64)) & 1u) == 0)
+        if (known.empty() || ((known[key / 64] >> (key % 64)) & 1u) == 0)
             return false;
         symbol = symbols[key];
         return true;
     }
 
-    void set(std::uint32_t key, std::uint8_t symbol)
-    {
-        known[key / 64] |= std::uint64_t(1) << (key % 64);
-        symbols[key] = symbol;
-    }
+    void set(std::uint32_t key, std::uint8_t symbol);
 
 private:
     static constexpr std::uint32_t colours = 1u << 24;
 
+    // Both made on the first set, so that a command that never samples pays nothing.
     std::unique_ptr<std::uint8_t[]> symbols;
     std::vector<std::uint64_t> known;
 };

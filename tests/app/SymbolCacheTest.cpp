@@ -9,6 +9,8 @@
 TEST(SymbolCacheTest, AnswersLikeAMap)
 {
     Quilto::SymbolCache cache;
+    std::uint8_t unused = 0;
+    EXPECT_FALSE(cache.find(0, unused));
     std::map<std::uint32_t, std::uint8_t> map;
     // The corners of the colour cube, every symbol byte, and keys that share a word of known bits.
     const std::uint32_t keys[] = {0, 0xFFFFFF, 63, 64, 65, 0x00FF00, 0x7F7F7F, 0xFFFFFE, 1234567};
