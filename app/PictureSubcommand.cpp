@@ -61,7 +61,7 @@ std::int32_t PictureSubcommand::run()
     if (!loadImage(picture.value, request))
         return 1;
     image = rgbPicture(request);
-    // The decoded file is no longer needed; a photo's copy would double the memory.
+    // image holds the pixels now; keeping the decoded buffer too would double a photo's memory.
     request.data = ZARV::IncrementalBuffer();
     PictureOrientation(request.metadata).apply(image);
     if (!loadPalette(palette.value, beads))

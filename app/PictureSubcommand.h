@@ -9,7 +9,6 @@
 #include "framework/core/Color.h"
 #include "framework/core/Signal.h"
 
-
 namespace Quilto {
 
 class PictureSubcommand : public QuiltoSubcommand {
