@@ -62,6 +62,10 @@ TEST_F(PictureOrientationTest, EveryOrientationIsShownUpright)
             << "orientation " << c.value;
     // No entry at all.
     EXPECT_EQ(pattern("in.zarv", native(stored, 1)), patternText("square", {"234", "567"}));
+    // A single column becomes a single row.
+    const Rows column = {{50}, {51}, {52}};
+    EXPECT_EQ(pattern("in.zarv", native(column, 1, orientation("6"))), patternText("square", {"432"}));
+    EXPECT_EQ(pattern("in.zarv", native(column, 1, orientation("8"))), patternText("square", {"234"}));
 }
 
 TEST_F(PictureOrientationTest, CropsAndPositionsCountInTheUprightPicture)
