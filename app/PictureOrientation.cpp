@@ -17,11 +17,11 @@ unsigned fromMetadata(const ZARV::Migration::Metadata& metadata)
 
 } // namespace
 
-PictureOrientation::PictureOrientation(const ZARV::Migration::Metadata& metadata) : PictureOrientation(fromMetadata(metadata)) {}
+PictureOrientation::PictureOrientation(const ZARV::Migration::Metadata& metadata) : value(fromMetadata(metadata)) {}
 
 void PictureOrientation::apply(ZARV::Signal<3, unsigned char>& picture) const
 {
-    if (keepsPicture())
+    if (value == 1)
         return;
     const ZARV::Tuple<3, unsigned> stored = picture.dimensions();
     const unsigned channels = stored[0];

@@ -14,15 +14,15 @@ public:
     // The value of the key "orientation"; anything but "2" to "8" keeps the
     // picture as stored.
     explicit PictureOrientation(const ZARV::Migration::Metadata& metadata);
-    explicit PictureOrientation(unsigned value) : value(value >= 2 && value <= 8 ? value : 1) {}
 
-    bool keepsPicture() const { return value == 1; }
-    bool swapsAxes() const { return value >= 5; }
     // Replaces a (channels, width, height) picture, stored rows bottom-up, by
     // its upright form.
     void apply(ZARV::Signal<3, unsigned char>& picture) const;
 
 private:
+    bool swapsAxes() const { return value >= 5; }
+
+    // 1 to 8, 1 for as stored.
     unsigned value;
 };
 
