@@ -3,6 +3,7 @@
 #include "app/ColorArgument.h"
 #include "app/PegboardArgument.h"
 #include "app/QuiltoSubcommand.h"
+#include "app/SharpSampler.h"
 #include "app/SymbolCache.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
@@ -25,6 +26,9 @@ private:
     void cropBox(std::int64_t x, std::int64_t y, unsigned width, unsigned height);
     void cropTransparentBorders();
     void sampleCells();
+    void sampleSharpCells();
+    void ditherSharpCells();
+    SharpSampler sharpSampler(const ZARV::Signal<3, unsigned char>& picture) const;
     // The nearest palette symbol to a pixel's red, green and blue bytes, cached.
     std::uint8_t symbolFor(const unsigned char* rgb);
     void dither();
@@ -49,6 +53,9 @@ private:
     ZARV::ArgumentProcessor::Parameter transparentAlpha{false, "transparent where alpha is below 128"};
     PegboardArgument pegboard{false};
     ZARV::ArgumentProcessor::Parameter dithering{false, "dithering"};
+    ZARV::ArgumentProcessor::Parameter sharp{false, "pegboard cells take the mean of the pixels they cover, pixel art "
+                                                    "keeps its pixels"};
+    ZARV::ArgumentProcessor::Parameter perceptual{false, "color distance CIEDE2000 in CIELAB"};
 
     // (channels, width, height), channels 0 to 2 red, green, blue.
     ZARV::Signal<3, unsigned char> image;

@@ -108,8 +108,8 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "Usage: quilto picture [--crop x y width height] [--crop-transparent]\n"
               "        [--hsv-weights H S V] [--transparent-color R G B]\n"
               "        [--transparent-threshold x] [--transparent-position x y]\n"
-              "        [--transparent-alpha] [--pegboard type size] [--dithering] [--help]\n"
-              "        picture palette pattern\n"
+              "        [--transparent-alpha] [--pegboard type size] [--dithering] [--sharp]\n"
+              "        [--perceptual] [--help] picture palette pattern\n"
               "\n"
               "picture -- Generate pattern from a picture and palette. \n"
               "\n"
@@ -128,6 +128,9 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "  --transparent-alpha  transparent where alpha is below 128 \n"
               "  --pegboard type size  pegboard types are square | hex | circle \n"
               "  --dithering   dithering \n"
+              "  --sharp       pegboard cells take the mean of the pixels they cover, pixel \n"
+              "                art keeps its pixels \n"
+              "  --perceptual  color distance CIEDE2000 in CIELAB \n"
               "  --help        print this help message \n");
 }
 
