@@ -381,6 +381,12 @@ TEST_F(PictureTest, TransparentAlpha)
         {"on a pegboard", pngWithAlpha(Rows(8, {60, 0, 60, 0, 60, 0, 60, 0, 90, 255, 90, 255, 90, 255, 90, 255}), 2),
          {"--transparent-alpha", "--pegboard", "square", "5"},
          {"...RZ", "...RZ", "...RZ", "...RZ", "...RZ"}},
+        // Sharp cells that take one pixel each, sampled or dithered.
+        {"sharp", pngWithAlpha(greyAlpha, 2), {"--transparent-alpha", "--pegboard", "square", "4", "--sharp"},
+         {"....", "..>?", "FG.I", "...."}},
+        {"sharp dithering", pngWithAlpha(greyAlpha, 2),
+         {"--transparent-alpha", "--pegboard", "square", "4", "--sharp", "--dithering"},
+         {"....", "..>?", "FG.I", "...."}},
     };
     for (const auto& c : cases) {
         const RunResult result = run(c.picture, greyPalette(), c.options);
