@@ -1,6 +1,6 @@
 // Patterns the picture command made from photo-like pictures before its
 // internals were made faster, kept byte for byte. QUILTO_RECORD_GOLDEN=1
-// rewrites the recorded file instead of comparing with it.
+// records the cases the file does not hold yet instead of comparing.
 #include "tests/app/PictureFiles.h"
 #include "tests/support/RunProgram.h"
 
@@ -67,6 +67,14 @@ const std::vector<std::vector<std::string>> optionSets = {
     {"--transparent-color", "0.5", "0.4", "0.3", "--transparent-threshold", "0.2", "--pegboard", "square", "25"},
     {"--hsv-weights", "1", "0.5", "0.25", "--pegboard", "hex", "15"},
     {"--hsv-weights", "0.3", "1", "2", "--dithering"},
+    {"--sharp", "--pegboard", "square", "29"},
+    {"--sharp", "--pegboard", "hex", "15"},
+    {"--sharp", "--pegboard", "circle", "9"},
+    {"--sharp", "--dithering", "--pegboard", "square", "20"},
+    {"--sharp", "--transparent-color", "0.5", "0.4", "0.3", "--transparent-threshold", "0.2", "--pegboard", "square", "12"},
+    {"--perceptual"},
+    {"--perceptual", "--pegboard", "hex", "13"},
+    {"--perceptual", "--dithering", "--pegboard", "square", "15"},
     {"--transparent-alpha", "--pegboard", "square", "21"},
     {"--transparent-alpha", "--transparent-position", "0", "0", "--crop-transparent", "--dithering"},
 };
@@ -99,32 +107,37 @@ std::map<std::string, std::string> readGolden()
 TEST(PictureGoldenTest, PatternsStayByteForByte)
 {
     const bool record = std::getenv("QUILTO_RECORD_GOLDEN") != nullptr;
-    const std::map<std::string, std::string> golden = record ? std::map<std::string, std::string>() : readGolden();
+    std::map<std::string, std::string> golden = readGolden();
     ASSERT_TRUE(record || !golden.empty()) << "no recorded patterns in " << goldenPath;
     const std::string directory = makeTempDirectory();
-    std::ostringstream recorded;
     for (const Picture& picture : pictures()) {
         const std::string input = directory + "/in" + picture.extension, output = directory + "/out.txt";
         writeFile(input, picture.file);
         for (const auto& options : optionSets) {
+            const std::string name = caseName(picture, options);
+            const auto expected = golden.find(name);
+            // Recording adds only the cases not held yet, so that no pattern
+            // recorded earlier is ever replaced by a later program's.
+            if (record && expected != golden.end())
+                continue;
             std::remove(output.c_str());
             std::vector<std::string> arguments = {"picture", input, "palettes/hama.txt", output};
             arguments.insert(arguments.end(), options.begin(), options.end());
             const RunResult result = runQuilto(arguments);
-            const std::string name = caseName(picture, options);
             ASSERT_EQ(result.exitCode, 0) << name << ": " << result.err;
             const std::string pattern = readFile(output);
             if (record) {
-                recorded << name << "\n" << pattern.size() << "\n" << pattern << "\n";
+                golden[name] = pattern;
                 continue;
             }
-            const auto expected = golden.find(name);
             ASSERT_NE(expected, golden.end()) << name;
             EXPECT_EQ(pattern, expected->second) << name;
         }
     }
     if (record) {
-        std::ofstream(goldenPath, std::ios::binary) << recorded.str();
+        std::ofstream file(goldenPath, std::ios::binary);
+        for (const auto& [name, pattern] : golden)
+            file << name << "\n" << pattern.size() << "\n" << pattern << "\n";
         GTEST_SKIP() << "recorded " << goldenPath;
     }
 }
