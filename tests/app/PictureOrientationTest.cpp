@@ -125,8 +125,7 @@ TEST_F(PictureOrientationTest, JpegWithExifOrientationMatchesTheSameJpegTurnedBy
     Quilto::ImageRequest request;
     request.format = path("photo.jpg");
     ASSERT_TRUE(Quilto::QuiltoSubcommand::loadImage(path("photo.jpg"), request));
-    if (!request.metadata.has("orientation"))
-        GTEST_SKIP() << "this JPEG importer does not report the Exif orientation";
+    ASSERT_TRUE(request.metadata.has("orientation"));
     ASSERT_EQ(request.metadata.get("orientation"), "6");
 
     // Our own decode of the same data, turned 90 degrees clockwise.
