@@ -1,10 +1,10 @@
 #include "app/PaletteSubcommand.h"
 
+#include "app/PictureOrientation.h"
 #include "app/RgbPicture.h"
+#include "app/SymbolCache.h"
 #include "bead/Palette.h"
 #include "framework/core/Tuple.h"
-
-#include <map>
 
 namespace Quilto {
 
@@ -38,21 +38,25 @@ std::int32_t PaletteSubcommand::run()
     request.format = picture.value;
     if (!loadImage(picture.value, request))
         return 1;
-    const ZARV::Signal<3, unsigned char> image = rgbPicture(request);
+    ZARV::Signal<3, unsigned char> image = rgbPicture(request);
+    request.data = ZARV::IncrementalBuffer();
+    PictureOrientation(request.metadata).apply(image);
     const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
 
     // The top row of the picture is the last stored row.
     Palette result;
-    std::map<ZARV::Vector<3, unsigned char>, char> symbols;
+    SymbolCache symbols;
     char next = '0';
     for (unsigned y = height; y-- > 0;)
         for (unsigned x = 0; x < width; ++x) {
             const unsigned char* pixel = &image.at(ZARV::Tuple<3, unsigned>(0, x, y));
-            const ZARV::Vector<3, unsigned char> key(pixel[0], pixel[1], pixel[2]);
-            if (!symbols.emplace(key, next).second)
+            const std::uint32_t key = SymbolCache::key(pixel);
+            std::uint8_t given;
+            if (symbols.find(key, given))
                 continue;
+            symbols.set(key, std::uint8_t(next));
             result.set(std::uint8_t(next),
-                       ZARV::Color(float(key[0]) / 255.0f, float(key[1]) / 255.0f, float(key[2]) / 255.0f));
+                       ZARV::Color(float(pixel[0]) / 255.0f, float(pixel[1]) / 255.0f, float(pixel[2]) / 255.0f));
             next = nextSymbol(next);
         }
 

@@ -1,5 +1,7 @@
 #include "app/PictureSubcommand.h"
 
+#include "app/PictureOrientation.h"
+#include "app/ResampledPicture.h"
 #include "app/RgbPicture.h"
 #include "framework/core/BinarySignal.h"
 #include "framework/core/Exception.h"
@@ -19,66 +21,12 @@ using ZARV::Vector;
 
 namespace {
 
-unsigned char toByte(float value) { return static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f)); }
-
-// Bilinear blend of the four samples around (x, y), x and y not negative.
-template <class Sample>
-float bilinear(float x, float y, Sample p)
+bool hasColours(const Palette& palette)
 {
-    const float x0 = std::floor(x), y0 = std::floor(y);
-    const float fx = x - x0, fy = y - y0;
-    const unsigned ix = unsigned(x0), iy = unsigned(y0);
-    return (1.0f - fy) * ((1.0f - fx) * p(ix, iy) + fx * p(ix + 1, iy)) +
-           fy * ((1.0f - fx) * p(ix, iy + 1) + fx * p(ix + 1, iy + 1));
-}
-
-// Halves a line of count samples (at least 2) spaced stride apart with the
-// binomial kernel 1 4 6 4 1. A single output, which the kernel's two ends
-// cannot both give, takes the first end's taps that exist.
-void halveLine(const unsigned char* in, std::size_t inStride, unsigned count, unsigned char* out,
-               std::size_t outStride)
-{
-    auto at = [&](unsigned i) { return unsigned(in[i * inStride]); };
-    const unsigned n = count / 2;
-    if (n == 1) {
-        out[0] = count >= 3 ? (6 * at(0) + 4 * at(1) + at(2)) / 11 : (6 * at(0) + 4 * at(1)) / 10;
-        return;
-    }
-    out[0] = (6 * at(0) + 4 * at(1) + at(2)) / 11;
-    for (unsigned i = 1; i + 1 < n; ++i)
-        out[i * outStride] = (at(2 * i - 2) + 4 * at(2 * i - 1) + 6 * at(2 * i) + 4 * at(2 * i + 1) + at(2 * i + 2)) / 16;
-    out[(n - 1) * outStride] = (at(2 * n - 4) + 4 * at(2 * n - 3) + 6 * at(2 * n - 2)) / 11;
-}
-
-// Halves the width (axis 0) or the height (axis 1) of every plane of a
-// (width, height, planes) signal.
-void halve(Signal<3, unsigned char>& planes, unsigned axis)
-{
-    const Tuple<3, unsigned> in = planes.dimensions();
-    Tuple<3, unsigned> size = in;
-    size[axis] /= 2;
-    Signal<3, unsigned char> out(size);
-    const std::size_t inPlane = std::size_t(in[0]) * in[1], outPlane = std::size_t(size[0]) * size[1];
-    for (unsigned c = 0; c < in[2]; ++c) {
-        const unsigned char* source = planes.data() + c * inPlane;
-        unsigned char* target = out.data() + c * outPlane;
-        if (axis == 0)
-            for (unsigned y = 0; y < in[1]; ++y)
-                halveLine(source + std::size_t(y) * in[0], 1, in[0], target + std::size_t(y) * size[0], 1);
-        else
-            for (unsigned x = 0; x < in[0]; ++x)
-                halveLine(source + x, in[0], in[1], target + x, size[0]);
-    }
-    planes = std::move(out);
-}
-
-// Output i of n samples from an input of extent: the first and last outputs
-// fall on the first and last inputs; a single output takes the middle. The
-// product can round past the last input, which would blend it with black.
-float resampleCoordinate(unsigned i, float step, unsigned extent, unsigned n)
-{
-    const float last = float(extent) - 1.0f;
-    return n == 1 ? last * 0.5f : std::min(float(i) * step, last);
+    for (unsigned symbol = 0; symbol < 256; ++symbol)
+        if (!palette.isFree(std::uint8_t(symbol)))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -97,6 +45,7 @@ PictureSubcommand::PictureSubcommand() : QuiltoSubcommand("picture", "Generate p
     processor().addNamed("--transparent-color", transparentColor.parameter);
     processor().addNamed("--transparent-threshold", transparentThresholdParameter);
     processor().addNamed("--transparent-position", transparentPosition);
+    processor().addNamed("--transparent-alpha", transparentAlpha);
     processor().addNamed("--pegboard", pegboard.parameter);
     processor().addNamed("--dithering", dithering);
     processor().addNamed("--sharp", sharp);
@@ -122,8 +71,15 @@ std::int32_t PictureSubcommand::run()
     if (!loadImage(picture.value, request))
         return 1;
     image = rgbPicture(request);
+    // image holds the pixels now; keeping the decoded buffer too would double a photo's memory.
+    request.data = ZARV::IncrementalBuffer();
+    PictureOrientation(request.metadata).apply(image);
     if (!loadPalette(palette.value, beads))
         return 1;
+    if (!hasColours(beads)) {
+        std::cerr << "palette " << palette.value << " defines no colours" << std::endl;
+        return 1;
+    }
 
     setTransparency();
     if (crop.assigned)
@@ -148,7 +104,7 @@ std::int32_t PictureSubcommand::run()
                 const Tuple<2, unsigned> f(
                     ZARV::scaleToFit(Tuple<2, float>(float(width), float(height)), Tuple<2, float>(t)));
                 if (f.volume() != 0)
-                    resample(f);
+                    image = resampledPicture(std::move(image), f);
             }
         }
     } else {
@@ -187,6 +143,8 @@ std::int32_t PictureSubcommand::run()
 
 void PictureSubcommand::setTransparency()
 {
+    alphaTransparency = transparentAlpha.assigned && image.dimensions()[0] >= 4;
+    transparencySet = transparentAlpha.assigned;
     Vector<3, float> colour;
     if (transparentColor.parameter.assigned) {
         colour = Vector<3, float>(transparentColor.toColor().rgb);
@@ -202,12 +160,14 @@ void PictureSubcommand::setTransparency()
         transparentLow[c] = toByte(std::floor((colour[c] - t) * 255.0f));
         transparentHigh[c] = toByte(std::ceil((colour[c] + t) * 255.0f));
     }
-    transparencySet = true;
+    colourTransparency = transparencySet = true;
 }
 
 bool PictureSubcommand::isTransparent(const unsigned char* pixel) const
 {
-    if (!transparencySet)
+    if (isTransparentByAlpha(pixel))
+        return true;
+    if (!colourTransparency)
         return false;
     for (unsigned c = 0; c < 3; ++c)
         if (pixel[c] < transparentLow[c] || pixel[c] > transparentHigh[c])
@@ -259,35 +219,6 @@ void PictureSubcommand::cropTransparentBorders()
                 unsigned(box.size[1]));
 }
 
-void PictureSubcommand::resample(const Tuple<2, unsigned>& target)
-{
-    Signal<3, unsigned char> planes;
-    planes.assign(image);
-    planes.reorder(Tuple<3, unsigned>(1, 2, 0));
-    while (planes.dimensions()[0] >= 2 * target[0] && planes.dimensions()[1] >= 2 * target[1]) {
-        if (planes.dimensions()[2] > 4)
-            throw ZARV::SupportException("more than 4 channels");
-        halve(planes, 0);
-        halve(planes, 1);
-    }
-
-    const unsigned width = planes.dimensions()[0], height = planes.dimensions()[1], channels = planes.dimensions()[2];
-    const float sx = target[0] == 1 ? 0.0f : (float(width) - 1.0f) * (1.0f / float(target[0] - 1));
-    const float sy = target[1] == 1 ? 0.0f : (float(height) - 1.0f) * (1.0f / float(target[1] - 1));
-    Signal<3, unsigned char> out(Tuple<3, unsigned>(target[0], target[1], channels));
-    for (unsigned c = 0; c < channels; ++c) {
-        auto sample = [&](unsigned x, unsigned y) {
-            return x < width && y < height ? float(planes.at(Tuple<3, unsigned>(x, y, c))) : 0.0f;
-        };
-        for (unsigned y = 0; y < target[1]; ++y)
-            for (unsigned x = 0; x < target[0]; ++x)
-                out.at(Tuple<3, unsigned>(x, y, c)) = toByte(bilinear(resampleCoordinate(x, sx, width, target[0]),
-                                                                      resampleCoordinate(y, sy, height, target[1]), sample));
-    }
-    out.reorder(Tuple<3, unsigned>(2, 0, 1));
-    image = std::move(out);
-}
-
 void PictureSubcommand::sampleCells()
 {
     const unsigned channels = image.dimensions()[0], width = image.dimensions()[1], height = image.dimensions()[2];
@@ -319,18 +250,23 @@ void PictureSubcommand::sampleCells()
     scale[1] = -scale[1];
     offset[1] = -offset[1] + (float(height) - 1.0f);
 
+    const unsigned char* pixels = image.data();
+    const std::size_t line = std::size_t(channels) * width;
+    const unsigned sampled = std::min(channels, alphaTransparency ? 4u : 3u);
     for (LayerCursor cell = result.cursor(0); !cell.atEnd(); cell.next()) {
         const Point<2, float> p = cell.cellPosition();
         const float x = scale[0] * p[0] + offset[0], y = scale[1] * p[1] + offset[1];
         if (!(x >= 0.0f && x < float(width) && y >= 0.0f && y < float(height)))
             continue;
-        Vector<3, unsigned char> key;
-        for (unsigned c = 0; c < 3 && c < channels; ++c)
-            key[c] = toByte(bilinear(x, y, [&](unsigned sx, unsigned sy) {
-                return float(image.mirroredAt(Tuple<3, unsigned>(c, sx, sy)));
+        // Red, green, blue and, for the transparency test, alpha; a neighbour
+        // beyond the last row or column repeats the edge.
+        unsigned char pixel[4] = {};
+        for (unsigned c = 0; c < sampled; ++c)
+            pixel[c] = toByte(bilinear(x, y, [&](unsigned sx, unsigned sy) {
+                return float(pixels[std::min(sy, height - 1) * line + std::min(sx, width - 1) * channels + c]);
             }));
-        if (!isTransparent(key.begin()))
-            cell.symbol() = char(symbolFor(key));
+        if (!isTransparent(pixel))
+            cell.symbol() = char(symbolFor(pixel));
     }
 }
 
@@ -340,7 +276,7 @@ void PictureSubcommand::sampleSharpCells()
     Vector<3, unsigned char> key;
     for (LayerCursor cell = result.cursor(0); !cell.atEnd(); cell.next())
         if (sampler.cellColor(cell.cellPosition(), key))
-            cell.symbol() = char(symbolFor(key));
+            cell.symbol() = char(symbolFor(key.begin()));
 }
 
 void PictureSubcommand::ditherSharpCells()
@@ -358,19 +294,23 @@ SharpSampler PictureSubcommand::sharpSampler(const Signal<3, unsigned char>& pic
     return SharpSampler(picture, result, [this](const unsigned char* pixel) { return isTransparent(pixel); });
 }
 
-std::uint8_t PictureSubcommand::symbolFor(const Vector<3, unsigned char>& key)
+std::uint8_t PictureSubcommand::symbolFor(const unsigned char* rgb)
 {
-    auto cached = symbolCache.find(key);
-    if (cached == symbolCache.end()) {
-        const ZARV::Color colour(float(key[0]) / 255.0f, float(key[1]) / 255.0f, float(key[2]) / 255.0f);
-        cached = symbolCache.emplace(key, beads.nearest(colour, distance)).first;
+    const std::uint32_t key = SymbolCache::key(rgb);
+    std::uint8_t symbol;
+    if (!symbolCache.find(key, symbol)) {
+        symbol = beads.nearest(ZARV::Color(float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f),
+                               distance);
+        symbolCache.set(key, symbol);
     }
-    return cached->second;
+    return symbol;
 }
 
 void PictureSubcommand::dither()
 {
     const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
+    // The sharp cells' colours come without alpha.
+    const bool alphaHoles = alphaTransparency && image.dimensions()[0] >= 4;
     std::string symbols;
     std::vector<Vector<3, float>> row(width);
     Vector<3, float> error;
@@ -384,12 +324,19 @@ void PictureSubcommand::dither()
             wanted += row[x] * (5.0f / 16.0f);
             if (x + 1 < width)
                 wanted += row[x + 1] * (1.0f / 16.0f);
-            for (unsigned c = 0; c < 3; ++c)
-                wanted[c] += float(image.at(Tuple<3, unsigned>(c, x, y))) / 255.0f;
-            const std::uint8_t symbol = beads.nearest(ZARV::Color(wanted), distance);
-            symbols.push_back(char(symbol));
+            const unsigned char* pixel = &image.at(Tuple<3, unsigned>(0, x, y));
             if (x >= 1)
                 row[x - 1] = error;
+            // A hole takes no bead and passes no error on: what flowed into it is dropped.
+            if (alphaHoles && isTransparentByAlpha(pixel)) {
+                symbols.push_back('.');
+                error = Vector<3, float>();
+                continue;
+            }
+            for (unsigned c = 0; c < 3; ++c)
+                wanted[c] += float(pixel[c]) / 255.0f;
+            const std::uint8_t symbol = beads.nearest(ZARV::Color(wanted), distance);
+            symbols.push_back(char(symbol));
             error = wanted - Vector<3, float>(beads.colorOf(symbol).rgb);
         }
     }

@@ -4,12 +4,11 @@
 #include "app/PegboardArgument.h"
 #include "app/QuiltoSubcommand.h"
 #include "app/SharpSampler.h"
+#include "app/SymbolCache.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "framework/core/Color.h"
 #include "framework/core/Signal.h"
-
-#include <map>
 
 namespace Quilto {
 
@@ -20,16 +19,18 @@ public:
 
 private:
     void setTransparency();
+    // pixel holds red, green, blue and, when the picture has it, alpha.
     bool isTransparent(const unsigned char* pixel) const;
+    bool isTransparentByAlpha(const unsigned char* pixel) const { return alphaTransparency && pixel[3] < 128; }
     // The box's y counts from the picture's top row, the last stored row.
     void cropBox(std::int64_t x, std::int64_t y, unsigned width, unsigned height);
     void cropTransparentBorders();
-    void resample(const ZARV::Tuple<2, unsigned>& target);
     void sampleCells();
     void sampleSharpCells();
     void ditherSharpCells();
     SharpSampler sharpSampler(const ZARV::Signal<3, unsigned char>& picture) const;
-    std::uint8_t symbolFor(const ZARV::Vector<3, unsigned char>& key);
+    // The nearest palette symbol to a pixel's red, green and blue bytes, cached.
+    std::uint8_t symbolFor(const unsigned char* rgb);
     void dither();
 
     ZARV::ArgumentProcessor::DirectValue<std::string> picture{"picture"};
@@ -49,6 +50,7 @@ private:
                                                                    "threshold box side in the range 0.0-1.0"};
     ZARV::ArgumentProcessor::SimpleValue<unsigned> positionX{"x"}, positionY{"y"};
     ZARV::ArgumentProcessor::Parameter transparentPosition{positionX, false, "position in image to pick transparent color"};
+    ZARV::ArgumentProcessor::Parameter transparentAlpha{false, "transparent where alpha is below 128"};
     PegboardArgument pegboard{false};
     ZARV::ArgumentProcessor::Parameter dithering{false, "dithering"};
     ZARV::ArgumentProcessor::Parameter sharp{false, "pegboard cells take the mean of the pixels they cover, pixel art "
@@ -57,12 +59,15 @@ private:
 
     // (channels, width, height), channels 0 to 2 red, green, blue.
     ZARV::Signal<3, unsigned char> image;
+    // Any criterion, by colour or by alpha, is set.
     bool transparencySet = false;
+    bool colourTransparency = false;
+    bool alphaTransparency = false;
     ZARV::Vector<3, unsigned char> transparentLow, transparentHigh;
     Palette beads;
     BeadPattern result;
     ZARV::ColorDistance distance;
-    std::map<ZARV::Vector<3, unsigned char>, std::uint8_t> symbolCache;
+    SymbolCache symbolCache;
 };
 
 } // namespace Quilto

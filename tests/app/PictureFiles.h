@@ -1,7 +1,10 @@
 #pragma once
 
-// Small NetPBM pictures, palettes and pattern texts for the end-to-end tests
-// of picture, palette and create.
+// Small NetPBM, PNG and native pictures, palettes and pattern texts for the
+// end-to-end tests of picture, palette and create.
+#include "tests/migration/PNGTestSupport.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,6 +25,42 @@ inline std::string netpbm(const char* magic, const Rows& rows, unsigned channels
 }
 
 inline std::string pgm(const Rows& rows) { return netpbm("P5", rows, 1); }
+
+// Grey with alpha (2 channels) or RGBA (4 channels), written by libpng.
+inline std::string pngWithAlpha(const Rows& rows, unsigned channels)
+{
+    PNGTest::Picture picture;
+    picture.width = std::uint32_t(rows[0].size() / channels);
+    picture.height = std::uint32_t(rows.size());
+    picture.colorType = channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGBA;
+    for (const auto& row : rows)
+        picture.rows.emplace_back(row.begin(), row.end());
+    const PNGTest::Bytes file = PNGTest::writeWithLibpng(picture);
+    return std::string(file.begin(), file.end());
+}
+
+// The framework's own container, whose header can carry any metadata entry;
+// it stores the rows bottom-up, so the file's top row goes last.
+inline std::string native(const Rows& rows, unsigned channels, const std::string& extraEntries = "")
+{
+    const std::size_t width = rows.empty() ? 0 : rows[0].size() / channels;
+    std::string file = "\"Width\"=\"" + std::to_string(width) + "\"\n\"Height\"=\"" + std::to_string(rows.size()) +
+                       "\"\n\"Channels\"=\"" + std::to_string(channels) +
+                       "\"\n\"Type\"=\"8-bit unsigned little endian\"\n\"Format\"=\"" +
+                       (channels >= 3 ? "RGBA" : "INTENSITY") + "\"\n" + extraEntries;
+    // The content test that recognises the container only accepts 3n + 1 header lines.
+    const char* fillers[] = {"\"Pixel alignment\"=\"0\"\n", "\"Line alignment\"=\"0\"\n"};
+    for (const char* filler : fillers)
+        if (std::count(file.begin(), file.end(), '\n') % 3 != 1)
+            file += filler;
+    file.push_back('\0');
+    std::string data;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        data.append(row->begin(), row->end());
+    for (int i = 0; i < 4; ++i)
+        file.push_back(char(data.size() >> (8 * i)));
+    return file + data;
+}
 inline std::string ppm(const Rows& rows) { return netpbm("P6", rows, 3); }
 
 // One line per symbol with components given as bytes.

@@ -22,10 +22,12 @@ protected:
     // Runs picture on the given files and returns the pattern text, or "" when none was written.
     RunResult run(const std::string& picture, const std::string& palette, std::vector<std::string> options = {})
     {
-        writeFile(path("in.pgm"), picture);
+        // The name's extension chooses the importer.
+        const std::string name = path(picture.rfind("\x89PNG", 0) == 0 ? "in.png" : "in.pgm");
+        writeFile(name, picture);
         writeFile(path("palette.txt"), palette);
         std::remove(path("out.txt").c_str());
-        std::vector<std::string> arguments = {"picture", path("in.pgm"), path("palette.txt"), path("out.txt")};
+        std::vector<std::string> arguments = {"picture", name, path("palette.txt"), path("out.txt")};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return runQuilto(arguments);
     }
@@ -343,4 +345,63 @@ TEST_F(PictureTest, BuiltinPaletteByName)
     const RunResult result = runQuilto({"picture", path("in.ppm"), "palettes/hama.txt", path("out.txt")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(pattern(), patternText("square", {"0"}));
+}
+
+TEST_F(PictureTest, PaletteWithoutColoursIsRefused)
+{
+    const RunResult result = run(pgm({{50, 60}}), "");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "palette " + path("palette.txt") + " defines no colours\n");
+    EXPECT_EQ(pattern(), "");
+}
+
+TEST_F(PictureTest, TransparentAlpha)
+{
+    // Grey with alpha: 127 is transparent, 128 is not.
+    const Rows greyAlpha = {{60, 0, 61, 127, 62, 128, 63, 255}, {70, 255, 71, 255, 72, 10, 73, 255}};
+    // Red, green, blue and alpha; the first two pixels are white.
+    const Rows rgba = {{255, 255, 255, 255, 255, 255, 255, 0, 80, 80, 80, 255, 90, 90, 90, 100}};
+    const struct {
+        const char* name;
+        std::string picture;
+        std::vector<std::string> options;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"grey alpha", pngWithAlpha(greyAlpha, 2), {"--transparent-alpha"}, {"..>?", "FG.I"}},
+        {"without the flag", pngWithAlpha(greyAlpha, 2), {}, {"<=>?", "FGHI"}},
+        {"alongside a colour", pngWithAlpha(rgba, 4), {"--transparent-alpha", "--transparent-color", "1", "1", "1"},
+         {"..P."}},
+        {"rgba", pngWithAlpha(rgba, 4), {"--transparent-alpha"}, {"~.P."}},
+        {"no alpha channel", pgm({{60, 61}}), {"--transparent-alpha"}, {"<="}},
+        {"crop to the opaque", pngWithAlpha({{60, 0, 61, 255, 62, 0}, {63, 0, 64, 255, 65, 0}}, 2),
+         {"--transparent-alpha", "--crop-transparent"}, {"=", "@"}},
+        // The flag is a criterion, but an opaque picture has nothing to crop.
+        {"crop without alpha", pgm({{60, 61}}), {"--transparent-alpha", "--crop-transparent"}, {"<="}},
+        // Halved to alpha 0, 15, 175, 255 (grey -, -, 80, 90); the cells blend between those columns.
+        {"on a pegboard", pngWithAlpha(Rows(8, {60, 0, 60, 0, 60, 0, 60, 0, 90, 255, 90, 255, 90, 255, 90, 255}), 2),
+         {"--transparent-alpha", "--pegboard", "square", "5"},
+         {"...RZ", "...RZ", "...RZ", "...RZ", "...RZ"}},
+        // Sharp cells that take one pixel each, sampled or dithered.
+        {"sharp", pngWithAlpha(greyAlpha, 2), {"--transparent-alpha", "--pegboard", "square", "4", "--sharp"},
+         {"....", "..>?", "FG.I", "...."}},
+        {"sharp dithering", pngWithAlpha(greyAlpha, 2),
+         {"--transparent-alpha", "--pegboard", "square", "4", "--sharp", "--dithering"},
+         {"....", "..>?", "FG.I", "...."}},
+    };
+    for (const auto& c : cases) {
+        const RunResult result = run(c.picture, greyPalette(), c.options);
+        ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err;
+        EXPECT_EQ(pattern(), patternText("square", c.expected)) << c.name;
+    }
+}
+
+TEST_F(PictureTest, DitheringLeavesAlphaHolesEmptyAndDropsTheirError)
+{
+    // Every pixel 128 over black and white; the second pixel of the top row is a hole.
+    const Rows rows = {{128, 255, 128, 0, 128, 255, 128, 255}, {128, 255, 128, 255, 128, 255, 128, 255}};
+    const RunResult result =
+        run(pngWithAlpha(rows, 2), paletteText({{'0', 0, 0, 0}, {'1', 255, 255, 255}}), {"--transparent-alpha", "--dithering"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // Had the hole passed its error on, the third pixel would turn black.
+    EXPECT_EQ(pattern(), patternText("square", {"1.10", "0101"}));
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "framework/core/Signal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quilto {
+
+// Clamped to 0 to 255 and truncated.
+inline unsigned char toByte(float value) { return static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f)); }
+
+// Bilinear blend of the four samples p(x, y) around (x, y), x and y not negative.
+template <class Sample>
+float bilinear(float x, float y, Sample p)
+{
+    const float x0 = std::floor(x), y0 = std::floor(y);
+    const float fx = x - x0, fy = y - y0;
+    const unsigned ix = unsigned(x0), iy = unsigned(y0);
+    return (1.0f - fy) * ((1.0f - fx) * p(ix, iy) + fx * p(ix + 1, iy)) +
+           fy * ((1.0f - fx) * p(ix, iy + 1) + fx * p(ix + 1, iy + 1));
+}
+
+// A (channels, width, height) picture shrunk to target (both at least 1):
+// halved with the binomial kernel 1 4 6 4 1 while both sides are at least
+// twice the target, then a bilinear step whose first and last rows and
+// columns fall on the picture's. Works in the picture's own layout, so the
+// picture is never reordered; taken by value so that it is released after
+// the first halving.
+ZARV::Signal<3, unsigned char> resampledPicture(ZARV::Signal<3, unsigned char> picture,
+                                                const ZARV::Tuple<2, unsigned>& target);
+
+} // namespace Quilto
