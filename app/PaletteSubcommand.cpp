@@ -38,8 +38,7 @@ std::int32_t PaletteSubcommand::run()
     request.format = picture.value;
     if (!loadImage(picture.value, request))
         return 1;
-    ZARV::Signal<3, unsigned char> image = rgbPicture(request);
-    request.data = ZARV::IncrementalBuffer();
+    ZARV::Signal<3, unsigned char> image = takeRgbPicture(request);
     PictureOrientation(request.metadata).apply(image);
     const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
 

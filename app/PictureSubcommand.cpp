@@ -70,9 +70,7 @@ std::int32_t PictureSubcommand::run()
     request.format = picture.value;
     if (!loadImage(picture.value, request))
         return 1;
-    image = rgbPicture(request);
-    // image holds the pixels now; keeping the decoded buffer too would double a photo's memory.
-    request.data = ZARV::IncrementalBuffer();
+    image = takeRgbPicture(request);
     PictureOrientation(request.metadata).apply(image);
     if (!loadPalette(palette.value, beads))
         return 1;

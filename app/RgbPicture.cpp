@@ -42,50 +42,80 @@ private:
     Value type;
 };
 
+// What the view makes of a request's buffer, checked before any pixel is read.
+struct ViewShape {
+    explicit ViewShape(const ImageRequest& request)
+        : read(request.metadata.type), layout(request.metadata), channels(request.metadata.channels)
+    {
+        using namespace ZARV::Migration;
+        sampleBytes = read.bytes();
+        // Samples must each fill whole bytes, as 1-bit PBM pixels do one byte each.
+        if (sampleBytes == 0 || std::uint64_t(channels) * sampleBytes != layout.bytesPerPixel)
+            throw ZARV::UnexpectedValueException(toText(request.metadata.type),
+                                                 "8-bit or 16-bit unsigned, or 1-bit unsigned in whole bytes");
+        if (channels == 0)
+            throw ZARV::SupportException("pictures without channels");
+        const std::uint64_t size = std::uint64_t(layout.bytesPerLine) * layout.height;
+        if (size > request.data.size())
+            throw ZARV::SpaceException<std::uint64_t>(size, request.data.size());
+        outChannels = channels < 3 ? channels + 2 : channels;
+        // A picture without pixels keeps neither rows nor columns, so that no
+        // command walks billions of empty rows of a picture zero pixels wide.
+        width = layout.height == 0 ? 0 : layout.width;
+        height = layout.width == 0 ? 0 : layout.height;
+        ordered = request.metadata.type.bits == 8 && channels >= 3;
+        for (unsigned c = 0; c < channels; ++c)
+            ordered = ordered && layout.channelOrder[c] == c;
+    }
+
+    ZARV::Tuple<3, unsigned> dimensions() const { return ZARV::Tuple<3, unsigned>(outChannels, width, height); }
+    std::uint64_t rowBytes() const { return std::uint64_t(width) * channels; }
+    // The buffer as it stands is the view, without padding between rows.
+    bool isTheView() const { return ordered && layout.bytesPerLine == rowBytes() && width > 0 && height > 0; }
+
+    SampleReader read;
+    ZARV::Migration::ImageLayout layout;
+    std::uint32_t channels;
+    unsigned sampleBytes = 0, outChannels = 0;
+    std::uint32_t width = 0, height = 0;
+    // 8-bit colour rows in channel order already are the view's rows.
+    bool ordered = false;
+};
+
 } // namespace
 
 ZARV::Signal<3, unsigned char> rgbPicture(const ImageRequest& request)
 {
-    using namespace ZARV::Migration;
-    const SampleReader read(request.metadata.type);
-    const ImageLayout layout(request.metadata);
-    const std::uint32_t channels = request.metadata.channels;
-    const unsigned sampleBytes = read.bytes();
-    // Samples must each fill whole bytes, as 1-bit PBM pixels do one byte each.
-    if (sampleBytes == 0 || std::uint64_t(channels) * sampleBytes != layout.bytesPerPixel)
-        throw ZARV::UnexpectedValueException(toText(request.metadata.type), "8-bit or 16-bit unsigned, or 1-bit unsigned in whole bytes");
-    if (channels == 0)
-        throw ZARV::SupportException("pictures without channels");
-    const std::uint64_t size = std::uint64_t(layout.bytesPerLine) * layout.height;
-    if (size > request.data.size())
-        throw ZARV::SpaceException<std::uint64_t>(size, request.data.size());
-
-    const unsigned outChannels = channels < 3 ? channels + 2 : channels;
-    // A picture without pixels keeps neither rows nor columns, so that no
-    // command walks billions of empty rows of a picture zero pixels wide.
-    const std::uint32_t width = layout.height == 0 ? 0 : layout.width;
-    const std::uint32_t height = layout.width == 0 ? 0 : layout.height;
-    ZARV::Signal<3, unsigned char> picture(ZARV::Tuple<3, unsigned>(outChannels, width, height));
+    const ViewShape view(request);
+    ZARV::Signal<3, unsigned char> picture(view.dimensions());
     unsigned char* out = picture.data();
-    bool ordered = true;
-    for (unsigned c = 0; c < channels; ++c)
-        ordered = ordered && layout.channelOrder[c] == c;
-    // 8-bit colour rows in channel order already are the view's rows.
-    if (request.metadata.type.bits == 8 && channels >= 3 && ordered) {
-        const std::uint64_t rowBytes = std::uint64_t(width) * channels;
-        for (std::uint32_t y = 0; y < height; ++y, out += rowBytes)
-            std::memcpy(out, request.data.constData() + std::uint64_t(y) * layout.bytesPerLine, rowBytes);
+    const std::uint8_t* const data = request.data.constData();
+    const ZARV::Migration::ImageLayout& layout = view.layout;
+    if (view.ordered) {
+        for (std::uint32_t y = 0; y < view.height; ++y, out += view.rowBytes())
+            std::memcpy(out, data + std::uint64_t(y) * layout.bytesPerLine, view.rowBytes());
         return picture;
     }
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint8_t* pixel =
-                request.data.constData() + std::uint64_t(y) * layout.bytesPerLine + std::uint64_t(x) * layout.bytesPerPixel;
-            for (unsigned c = 0; c < outChannels; ++c) {
-                const unsigned source = channels >= 3 ? c : c < 3 ? 0 : 1;
-                *out++ = read(pixel + layout.channelOrder[source] * sampleBytes);
+    for (std::uint32_t y = 0; y < view.height; ++y)
+        for (std::uint32_t x = 0; x < view.width; ++x) {
+            const std::uint8_t* pixel = data + std::uint64_t(y) * layout.bytesPerLine + std::uint64_t(x) * layout.bytesPerPixel;
+            for (unsigned c = 0; c < view.outChannels; ++c) {
+                const unsigned source = view.channels >= 3 ? c : c < 3 ? 0 : 1;
+                *out++ = view.read(pixel + layout.channelOrder[source] * view.sampleBytes);
             }
         }
+    return picture;
+}
+
+ZARV::Signal<3, unsigned char> takeRgbPicture(ImageRequest& request)
+{
+    ZARV::Signal<3, unsigned char> picture;
+    const ViewShape view(request);
+    if (view.isTheView())
+        picture.adopt(request.data.release(), view.dimensions());
+    else
+        picture = rgbPicture(request);
+    request.data = ZARV::IncrementalBuffer();
     return picture;
 }
 

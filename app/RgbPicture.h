@@ -11,5 +11,9 @@ namespace Quilto {
 // fourth), so that colour keys, transparency and dithering always find three.
 // 16-bit samples are rounded to 8 bits; 1-bit samples (PBM) are black when set.
 ZARV::Signal<3, unsigned char> rgbPicture(const ImageRequest& request);
+// The same, using up the request's pixel data so that the picture is never
+// held twice: buffers that already are the view are taken over, others freed
+// once copied. The request keeps its metadata.
+ZARV::Signal<3, unsigned char> takeRgbPicture(ImageRequest& request);
 
 } // namespace Quilto

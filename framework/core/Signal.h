@@ -152,6 +152,16 @@ public:
         this->elementCount = newCount;
     }
 
+    // Takes over storage made with new T[] that holds at least the
+    // dimensions' count of elements, in storage order.
+    void adopt(T* storage, const Tuple<N, unsigned>& dimensions)
+    {
+        delete[] this->elements;
+        this->elements = storage;
+        this->shape = dimensions;
+        this->elementCount = signalCount(dimensions);
+    }
+
     // Takes the shape and the samples of any signal of the same kind.
     template <class P>
     void assign(const SignalBase<N, T, P>& source)

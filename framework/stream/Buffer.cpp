@@ -81,6 +81,13 @@ IncrementalBuffer& IncrementalBuffer::operator=(IncrementalBuffer&& other) noexc
 
 IncrementalBuffer::~IncrementalBuffer() { delete[] block; }
 
+std::uint8_t* IncrementalBuffer::release()
+{
+    capacity_ = 0;
+    size_ = 0;
+    return std::exchange(block, nullptr);
+}
+
 void IncrementalBuffer::reallocate(std::uint32_t size, std::uint32_t keep)
 {
     const std::uint32_t doubled = capacity_ > 0x7FFFFFFFu ? 0xFFFFFFFFu : capacity_ * 2;

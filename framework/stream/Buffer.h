@@ -87,6 +87,9 @@ public:
     void assign(const void* source, std::uint32_t count) override;
 
     std::uint32_t capacity() const { return capacity_; }
+    // Hands the block (made with new[], capacity() bytes) to the caller, who
+    // deletes it with delete[]; the buffer is left empty.
+    std::uint8_t* release();
 
 private:
     // A block of at least `size` bytes (doubling), keeping the first `keep`.

@@ -68,7 +68,29 @@ TEST(RgbPicture, EveryDeliveredSampleTypeBecomesEightBitRgb)
         const unsigned channels = picture.dimensions()[0];
         EXPECT_EQ(picture.dimensions()[1], 2u) << c.name;
         EXPECT_EQ(Bytes(picture.data(), picture.data() + 2 * channels), c.view) << c.name;
+
+        // Taking the picture gives the same view, taken over or copied, and
+        // leaves no pixel data behind in the request.
+        Quilto::ImageRequest request = requestOf(c);
+        const auto taken = Quilto::takeRgbPicture(request);
+        EXPECT_EQ(taken.dimensions(), picture.dimensions()) << c.name;
+        EXPECT_EQ(Bytes(taken.data(), taken.data() + 2 * channels), c.view) << c.name;
+        EXPECT_EQ(request.data.size(), 0u) << c.name;
+        EXPECT_EQ(request.data.capacity(), 0u) << c.name;
     }
+}
+
+TEST(RgbPicture, RowsWithPaddingAreCopiedNotTakenOver)
+{
+    // Rows aligned to 32 bits carry two padding bytes each at this width.
+    Quilto::ImageRequest request;
+    request.metadata = ImageMetadata(2, 2, 3, 24);
+    request.metadata.lineAlignment = 32;
+    const Bytes data = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+    request.data.assign(data.data(), std::uint32_t(data.size()));
+    const auto picture = Quilto::takeRgbPicture(request);
+    EXPECT_EQ(Bytes(picture.begin(), picture.end()), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(request.data.capacity(), 0u);
 }
 
 TEST(RgbPicture, RefusesSamplesItCannotReduce)
