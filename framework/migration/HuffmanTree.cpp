@@ -96,7 +96,7 @@ bool HuffmanTree::build(const HuffmanCode& code) {
 
 
 bool HuffmanTable::build(const HuffmanCode& code) {
-    if (code.fill() == HuffmanCode::Fill::OverSubscribed) {
+    if (code.fill() == HuffmanCode::Fill::OverSubscribed || code.entries.size() > 0x10000) {
         return false;
     }
     std::fill(std::begin(lengthCount), std::end(lengthCount), 0);

@@ -79,7 +79,8 @@ public:
 
     explicit HuffmanTable(uint32_t rootBits) : root(size_t(1) << rootBits) {}
 
-    // Returns false when the code is over-subscribed or longer than 15 bits.
+    // Returns false when the code is over-subscribed, longer than 15 bits or
+    // of more than 65536 symbols.
     bool build(const HuffmanCode& code);
 
     // `bits` offers peek() (the next bits, first in bit 0; zeros past the

@@ -76,14 +76,6 @@ void buildTable(HuffmanTable& table, const HuffmanCode& code, bool loneCode) {
     }
 }
 
-uint64_t load64(const uint8_t* bytes) {
-    uint64_t value = 0;
-    for (uint32_t i = 0; i < 8; ++i) {
-        value |= uint64_t(bytes[i]) << (8 * i);
-    }
-    return value;
-}
-
 } // namespace
 
 // Bytes written so far and the room reserved for more; the buffer's size is
@@ -176,28 +168,11 @@ void BitReader::pullByte() {
     count += 8;
 }
 
-void BitReader::refill() {
-    if (end - next >= 8) {
-        hold |= load64(next) << count;
-        next += (63 - count) >> 3;
-        count |= 56;
-        // Bits of bytes not yet taken would be added twice.
-        hold &= (uint64_t(1) << count) - 1;
-        return;
-    }
+void BitReader::refillSlowly() {
     while (count <= 56 && (next != end || nextPiece())) {
         hold |= uint64_t(*next++) << count;
         count += 8;
     }
-}
-
-uint32_t BitReader::bits(uint32_t wanted) {
-    while (count < wanted) {
-        pullByte();
-    }
-    const uint32_t value = uint32_t(hold & ((uint64_t(1) << wanted) - 1));
-    drop(wanted);
-    return value;
 }
 
 void BitReader::copyBytes(uint8_t* target, uint32_t length) {

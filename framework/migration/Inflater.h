@@ -21,7 +21,21 @@ public:
     BitReader(ReadStream& stream, IncrementalBuffer& piece);
 
     // Tops the buffer up to at least 57 bits while the read input lasts.
-    void refill();
+    void refill() {
+        if (end - next >= 8) {
+            uint64_t word = 0;
+            for (uint32_t i = 0; i < 8; ++i) {
+                word |= uint64_t(next[i]) << (8 * i);
+            }
+            hold |= word << count;
+            next += (63 - count) >> 3;
+            count |= 56;
+            // Bits of bytes not yet taken would be added twice.
+            hold &= (uint64_t(1) << count) - 1;
+        } else {
+            refillSlowly();
+        }
+    }
     uint64_t peek() const { return hold; }
     uint32_t available() const { return count; }
     // At most available() bits.
@@ -33,7 +47,14 @@ public:
     uint32_t bit() { return bits(1); }
     // `count` bits (at most 32), the first bit read in bit 0. Reading past
     // the end of the stream fails as the stream fails.
-    uint32_t bits(uint32_t wanted);
+    uint32_t bits(uint32_t wanted) {
+        while (count < wanted) {
+            pullByte();
+        }
+        const uint32_t value = uint32_t(hold & ((uint64_t(1) << wanted) - 1));
+        drop(wanted);
+        return value;
+    }
     // Drops the unused bits of the current byte.
     void align() { drop(count % 8); }
     // After align(): the next `length` bytes.
@@ -41,6 +62,7 @@ public:
     void finish();
 
 private:
+    void refillSlowly();
     bool nextPiece();
     void pullByte();
 
