@@ -99,6 +99,8 @@ PictureSubcommand::PictureSubcommand() : QuiltoSubcommand("picture", "Generate p
     processor().addNamed("--transparent-position", transparentPosition);
     processor().addNamed("--pegboard", pegboard.parameter);
     processor().addNamed("--dithering", dithering);
+    processor().addNamed("--sharp", sharp);
+    processor().addNamed("--perceptual", perceptual);
 }
 
 std::int32_t PictureSubcommand::run()
@@ -106,6 +108,12 @@ std::int32_t PictureSubcommand::run()
     PatternType type = Square;
     if (pegboard.parameter.assigned && !pegboard.patternType(type))
         return 1;
+    if (perceptual.assigned && hsvWeights.assigned) {
+        std::cerr << "Perceptual color distance and HSV weights exclude each other." << std::endl;
+        return 1;
+    }
+    // Without a pegboard every cell already takes exactly one pixel.
+    const bool sharpBoard = sharp.assigned && pegboard.parameter.assigned;
 
     ImageRequest request;
     request.format = picture.value;
@@ -130,8 +138,9 @@ std::int32_t PictureSubcommand::run()
     const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
     if (pegboard.parameter.assigned) {
         result.addFilledLayer(Tuple<2, unsigned>(pegboard.size.value, pegboard.size.value), '.');
-        // A layer without cells has no bounding box to fit, an empty picture nothing to scale.
-        if (!result.layer(0).symbols.empty() && width > 0 && height > 0) {
+        // A layer without cells has no bounding box to fit, an empty picture
+        // nothing to scale; sharp cells average the picture as it is.
+        if (!sharpBoard && !result.layer(0).symbols.empty() && width > 0 && height > 0) {
             const Tuple<2, unsigned> t(result.layerBounds(0).size);
             if (t.volume() != 0) {
                 const Tuple<2, unsigned> f(
@@ -144,10 +153,17 @@ std::int32_t PictureSubcommand::run()
         result.addFilledLayer(Tuple<2, unsigned>(width, height), '.');
     }
 
-    if (hsvWeights.assigned)
+    if (hsvWeights.assigned) {
         distance = ZARV::hsvDistance(Vector<3, float>(weightH.value, weightS.value, weightV.value));
-    else
+    } else if (perceptual.assigned) {
+        std::vector<ZARV::Color> colours;
+        for (unsigned s = 0; s < 256; ++s)
+            if (!beads.isFree(std::uint8_t(s)))
+                colours.push_back(beads.colorOf(std::uint8_t(s)));
+        distance = ZARV::ciede2000Distance(colours);
+    } else {
         distance = ZARV::rgbDistance;
+    }
 
     if (dithering.assigned) {
         if (type != Square) {
@@ -155,7 +171,12 @@ std::int32_t PictureSubcommand::run()
             std::cerr << "Dithering is only supported for square patterns. " << std::endl;
             return 1;
         }
-        dither();
+        if (sharpBoard)
+            ditherSharpCells();
+        else
+            dither();
+    } else if (sharpBoard) {
+        sampleSharpCells();
     } else {
         sampleCells();
     }
@@ -306,15 +327,43 @@ void PictureSubcommand::sampleCells()
             key[c] = toByte(bilinear(x, y, [&](unsigned sx, unsigned sy) {
                 return float(image.mirroredAt(Tuple<3, unsigned>(c, sx, sy)));
             }));
-        if (isTransparent(key.begin()))
-            continue;
-        auto cached = symbolCache.find(key);
-        if (cached == symbolCache.end()) {
-            const ZARV::Color colour(float(key[0]) / 255.0f, float(key[1]) / 255.0f, float(key[2]) / 255.0f);
-            cached = symbolCache.emplace(key, beads.nearest(colour, distance)).first;
-        }
-        cell.symbol() = char(cached->second);
+        if (!isTransparent(key.begin()))
+            cell.symbol() = char(symbolFor(key));
     }
+}
+
+void PictureSubcommand::sampleSharpCells()
+{
+    const SharpSampler sampler = sharpSampler(image);
+    Vector<3, unsigned char> key;
+    for (LayerCursor cell = result.cursor(0); !cell.atEnd(); cell.next())
+        if (sampler.cellColor(cell.cellPosition(), key))
+            cell.symbol() = char(symbolFor(key));
+}
+
+void PictureSubcommand::ditherSharpCells()
+{
+    const Signal<3, unsigned char> picture(std::move(image));
+    const SharpSampler sampler = sharpSampler(picture);
+    Tuple<2, unsigned> first;
+    image = sampler.coveredCells(first);
+    dither();
+    sampler.placeOnBoard(result, first);
+}
+
+SharpSampler PictureSubcommand::sharpSampler(const Signal<3, unsigned char>& picture) const
+{
+    return SharpSampler(picture, result, [this](const unsigned char* pixel) { return isTransparent(pixel); });
+}
+
+std::uint8_t PictureSubcommand::symbolFor(const Vector<3, unsigned char>& key)
+{
+    auto cached = symbolCache.find(key);
+    if (cached == symbolCache.end()) {
+        const ZARV::Color colour(float(key[0]) / 255.0f, float(key[1]) / 255.0f, float(key[2]) / 255.0f);
+        cached = symbolCache.emplace(key, beads.nearest(colour, distance)).first;
+    }
+    return cached->second;
 }
 
 void PictureSubcommand::dither()

@@ -3,6 +3,7 @@
 #include "app/ColorArgument.h"
 #include "app/PegboardArgument.h"
 #include "app/QuiltoSubcommand.h"
+#include "app/SharpSampler.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "framework/core/Color.h"
@@ -25,6 +26,10 @@ private:
     void cropTransparentBorders();
     void resample(const ZARV::Tuple<2, unsigned>& target);
     void sampleCells();
+    void sampleSharpCells();
+    void ditherSharpCells();
+    SharpSampler sharpSampler(const ZARV::Signal<3, unsigned char>& picture) const;
+    std::uint8_t symbolFor(const ZARV::Vector<3, unsigned char>& key);
     void dither();
 
     ZARV::ArgumentProcessor::DirectValue<std::string> picture{"picture"};
@@ -46,6 +51,9 @@ private:
     ZARV::ArgumentProcessor::Parameter transparentPosition{positionX, false, "position in image to pick transparent color"};
     PegboardArgument pegboard{false};
     ZARV::ArgumentProcessor::Parameter dithering{false, "dithering"};
+    ZARV::ArgumentProcessor::Parameter sharp{false, "pegboard cells take the mean of the pixels they cover, pixel art "
+                                                    "keeps its pixels"};
+    ZARV::ArgumentProcessor::Parameter perceptual{false, "color distance CIEDE2000 in CIELAB"};
 
     // (channels, width, height), channels 0 to 2 red, green, blue.
     ZARV::Signal<3, unsigned char> image;

@@ -29,16 +29,18 @@ def pixel(x, y):
     return sky
 
 
-def png(path):
-    rows = b"".join(b"\0" + bytes(c for x in range(W) for c in pixel(x, y)) for y in range(H))
+def write_png(path, width, height, pixel):
+    """Writes an 8-bit RGB PNG whose pixel (x, y), y from the top, is pixel(x, y)."""
+    rows = b"".join(b"\0" + bytes(c for x in range(width) for c in pixel(x, y)) for y in range(height))
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", W, H, 8, 2, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     with open(path, "wb") as out:
         out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
 
-png(sys.argv[1] if len(sys.argv) > 1 else "sample.png")
+if __name__ == "__main__":
+    write_png(sys.argv[1] if len(sys.argv) > 1 else "sample.png", W, H, pixel)

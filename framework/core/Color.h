@@ -3,6 +3,8 @@
 #include "framework/core/Tuple.h"
 
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace ZARV {
 
@@ -25,6 +27,11 @@ public:
 
     // Hue (unwrapped, -1/6 to 5/6), saturation and value.
     Tuple<3, float> toHsv() const;
+    // CIELAB (L*, a*, b*) of the colour read as sRGB, D65 white. Components
+    // outside 0 to 1 (dithering's wanted colours) follow the transfer curve
+    // mirrored at 0 and continued past 1, so their order and distances stay
+    // meaningful instead of collapsing onto the ends.
+    Tuple<3, double> toLab() const;
 
     void serialize(Serialization& serialization) override { serialization(rgb); }
 
@@ -45,6 +52,27 @@ public:
     float operator()(const Color& a, const Color& b) const;
 
     Vector<3, float> weights;
+};
+
+// CIEDE2000 colour difference of two CIELAB colours, kL = kC = kH = 1.
+double ciede2000(const Tuple<3, double>& lab1, const Tuple<3, double>& lab2);
+
+// CIEDE2000 of two colours read as sRGB. Made for Palette::nearest, which
+// passes the reference colours first and one wanted colour at a time second:
+// the references are converted once when it is made, the wanted colour once
+// per search rather than once per reference.
+class ciede2000Distance {
+public:
+    explicit ciede2000Distance(const std::vector<Color>& references);
+    float operator()(const Color& a, const Color& b) const;
+
+private:
+    const Tuple<3, double>& lab(const Color& color) const;
+
+    std::map<Tuple<3, float>, Tuple<3, double>> referenceLabs;
+    mutable Tuple<3, float> lastRgb;
+    mutable Tuple<3, double> lastLab;
+    mutable bool hasLast = false;
 };
 
 } // namespace ZARV

@@ -6,7 +6,10 @@
 #include "framework/migration/Zlib.h"
 #include "framework/stream/BufferStream.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace ZARV::Migration {
 
@@ -34,6 +37,92 @@ uint8_t colorTypeOf(const ImageMetadata& image) {
     }
     throw SupportException(toText(image.format) + " with " + std::to_string(image.channels) + " channels");
 }
+
+uint8_t paeth(int left, int above, int corner) {
+    // Distances of left + above - corner from each of the three.
+    const int toLeft = std::abs(above - corner);
+    const int toAbove = std::abs(left - corner);
+    const int toCorner = std::abs(left + above - 2 * corner);
+    if (toLeft <= toAbove && toLeft <= toCorner) {
+        return uint8_t(left);
+    }
+    return uint8_t(toAbove <= toCorner ? above : corner);
+}
+
+// The sum of the bytes' magnitudes, taken as signed; counting stops once
+// it reaches `bound`.
+uint64_t magnitudes(const uint8_t* bytes, uint32_t count, uint64_t bound) {
+    constexpr uint32_t STRETCH = 256;
+    uint64_t sum = 0;
+    for (uint32_t start = 0; start < count && sum < bound; start += STRETCH) {
+        uint32_t part = 0;
+        for (uint32_t i = start; i < std::min(count, start + STRETCH); ++i) {
+            part += uint32_t(std::abs(int(int8_t(bytes[i]))));
+        }
+        sum += part;
+    }
+    return sum;
+}
+
+// Chooses for every row the filter whose output has the smallest sum of
+// magnitudes, bytes taken as signed: small differences compress well.
+// Sub-byte samples do not line up with bytes, so their rows stay unfiltered.
+class RowFilter {
+public:
+    RowFilter(uint32_t lineBytes, uint32_t pixelBytes, bool adaptive)
+        : lineBytes(lineBytes), pixelBytes(std::min(pixelBytes, lineBytes)), adaptive(adaptive), zeros(lineBytes) {
+        for (uint8_t type = 0; type < TYPES; ++type) {
+            rows[type].assign(lineBytes + 1, type);
+        }
+    }
+
+    // The filter type byte and the filtered row; `above` is null for the
+    // image's first row.
+    const std::vector<uint8_t>& apply(const uint8_t* row, const uint8_t* above) {
+        std::copy(row, row + lineBytes, rows[0].begin() + 1);
+        if (!adaptive) {
+            return rows[0];
+        }
+        const uint8_t* up = above ? above : zeros.data();
+        uint8_t* sub = rows[1].data() + 1;
+        uint8_t* vertical = rows[2].data() + 1;
+        uint8_t* average = rows[3].data() + 1;
+        uint8_t* predicted = rows[4].data() + 1;
+        // The first pixel has nothing to its left.
+        for (uint32_t i = 0; i < pixelBytes; ++i) {
+            sub[i] = row[i];
+            vertical[i] = predicted[i] = uint8_t(row[i] - up[i]);
+            average[i] = uint8_t(row[i] - up[i] / 2);
+        }
+        for (uint32_t i = pixelBytes; i < lineBytes; ++i) {
+            const uint8_t left = row[i - pixelBytes];
+            sub[i] = uint8_t(row[i] - left);
+            vertical[i] = uint8_t(row[i] - up[i]);
+            average[i] = uint8_t(row[i] - (left + up[i]) / 2);
+            predicted[i] = uint8_t(row[i] - paeth(left, up[i], up[i - pixelBytes]));
+        }
+        // Ties go to the simpler filter.
+        uint32_t best = 0;
+        uint64_t bestSum = magnitudes(rows[0].data() + 1, lineBytes, UINT64_MAX);
+        for (uint32_t type = 1; type < TYPES; ++type) {
+            const uint64_t sum = magnitudes(rows[type].data() + 1, lineBytes, bestSum);
+            if (sum < bestSum) {
+                best = type;
+                bestSum = sum;
+            }
+        }
+        return rows[best];
+    }
+
+private:
+    static constexpr uint8_t TYPES = 5;
+
+    uint32_t lineBytes;
+    uint32_t pixelBytes;
+    bool adaptive;
+    std::vector<uint8_t> zeros;
+    std::vector<uint8_t> rows[TYPES];
+};
 
 } // namespace
 
@@ -63,11 +152,6 @@ void PNGExporter::write(const Buffer& data, const Metadata& metadata) {
         throw SpaceException<uint64_t>(uint64_t(lineBytes + 1) * image.height, 0xFFFFFFFF);
     }
     const uint8_t* pixels = data.constData(0, lineBytes * image.height);
-    IncrementalBuffer filtered((lineBytes + 1) * image.height);
-    for (uint32_t row = image.height; row-- > 0;) {
-        filtered.append("", 1);
-        filtered.append(pixels + row * lineBytes, lineBytes);
-    }
 
     // Refusals above come before the first byte is written.
     stream.write(PNG::SIGNATURE, sizeof PNG::SIGNATURE);
@@ -80,7 +164,13 @@ void PNGExporter::write(const Buffer& data, const Metadata& metadata) {
     writeChunk("IHDR", content);
     content.resize(0);
     fields.seek(0);
-    PNG::writeZlib(filtered, fields);
+    PNG::ZlibWriter zlib(fields);
+    RowFilter filter(lineBytes, std::max(1u, image.channels * image.type.bits / 8), image.type.bits >= 8);
+    for (uint32_t row = image.height; row-- > 0;) {
+        const uint8_t* above = row + 1 < image.height ? pixels + (row + 1) * lineBytes : nullptr;
+        zlib.write(filter.apply(pixels + row * lineBytes, above).data(), lineBytes + 1);
+    }
+    zlib.finish();
     writeChunk("IDAT", content);
     content.resize(0);
     writeChunk("IEND", content);

@@ -5,8 +5,8 @@
 
 namespace ZARV::Migration {
 
-// Writes gray, RGB and RGBA images as PNG: unfiltered rows in stored DEFLATE
-// blocks, the buffer's last row first.
+// Writes gray, RGB and RGBA images as PNG: filtered rows, compressed, the
+// buffer's last row first.
 class PNGExporter : public DataExporter {
 public:
     void write(const Buffer& data, const Metadata& metadata) override;

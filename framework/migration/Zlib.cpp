@@ -11,7 +11,6 @@ namespace ZARV::Migration {
 
 namespace {
 
-constexpr uint32_t STORED_BLOCK_LIMIT = 0xFFFF;
 // No DEFLATE stream yields more than 1032 bytes per input byte (a 258-byte
 // match in two bits); reserving beyond that would trust a hostile size.
 constexpr uint64_t LARGEST_EXPANSION = 1032;
@@ -20,60 +19,41 @@ constexpr uint32_t ADLER_MODULUS = 65521;
 // the modulo waits until then.
 constexpr uint32_t ADLER_RUN = 5552;
 
-// Bits least significant first; every full byte goes to the stream.
-class BitWriter {
-public:
-    explicit BitWriter(WriteStream& stream) : stream(stream) {}
-
-    void bits(uint32_t value, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) {
-            current |= uint8_t(((value >> i) & 1) << used);
-            if (++used == 8) {
-                flushByte();
-            }
-        }
-    }
-
-    void align() {
-        if (used != 0) {
-            flushByte();
-        }
-    }
-
-private:
-    void flushByte() {
-        stream.write(&current, 1);
-        current = 0;
-        used = 0;
-    }
-
-    WriteStream& stream;
-    uint8_t current = 0;
-    uint32_t used = 0;
-};
-
 template<class T>
 void serializeBigEndian(Serialization* direction, T& object) {
     SwapEndianess swapped(direction);
     object.serialize(swapped);
 }
 
+void writeHeader(WriteStream& stream, uint8_t flg) {
+    PNG::ZlibHeader header;
+    header.cmf = 0x78;
+    header.flg = flg;
+    serializeBigEndian(new Serializer(stream), header);
+}
+
+void writeChecksum(WriteStream& stream, uint32_t adler) {
+    PNG::ZlibChecksum checksum;
+    checksum.adler = adler;
+    serializeBigEndian(new Serializer(stream), checksum);
+}
+
+// The Adler-32 of two pieces joined, from the value of each and the length
+// of the second: its sums started from 1 and 0 instead of the first's.
+uint32_t joinAdler32(uint32_t first, uint32_t second, uint32_t secondCount) {
+    const uint64_t firstA = first & 0xFFFF;
+    const uint64_t a = (firstA + (second & 0xFFFF) + ADLER_MODULUS - 1) % ADLER_MODULUS;
+    const uint64_t shift = uint64_t(secondCount % ADLER_MODULUS) * ((firstA + ADLER_MODULUS - 1) % ADLER_MODULUS);
+    const uint64_t b = ((first >> 16) + (second >> 16) + shift) % ADLER_MODULUS;
+    return uint32_t(b << 16 | a);
+}
+
 } // namespace
 
 void deflateStored(const Buffer& input, WriteStream& stream) {
     BitWriter bits(stream);
-    uint32_t offset = 0;
-    do {
-        uint32_t remaining = input.size() - offset;
-        uint32_t piece = std::min(remaining, STORED_BLOCK_LIMIT);
-        bits.bits(remaining <= STORED_BLOCK_LIMIT ? 1 : 0, 1);
-        bits.bits(0, 2);
-        bits.align();
-        bits.bits(piece, 16);
-        bits.bits(~piece & 0xFFFF, 16);
-        stream.write(input.constData() + offset, piece);
-        offset += piece;
-    } while (offset < input.size());
+    writeStoredBlocks(bits, input.constData(), input.size(), true);
+    bits.flush();
 }
 
 namespace PNG {
@@ -134,14 +114,23 @@ void readZlib(Inflater& inflater, const Buffer& data, uint32_t expectedSize, Inc
 }
 
 void writeZlib(const Buffer& input, WriteStream& stream) {
-    ZlibHeader header;
-    header.cmf = 0x78;
-    header.flg = 0x01;
-    serializeBigEndian(new Serializer(stream), header);
+    // Fastest level: nothing is compressed.
+    writeHeader(stream, 0x01);
     deflateStored(input, stream);
-    ZlibChecksum checksum;
-    checksum.adler = adler32(input.constData(), input.size());
-    serializeBigEndian(new Serializer(stream), checksum);
+    writeChecksum(stream, adler32(input.constData(), input.size()));
+}
+
+// The default level's header, as the level bits only inform.
+ZlibWriter::ZlibWriter(WriteStream& stream) : stream(stream), deflater(stream) { writeHeader(stream, 0x9C); }
+
+void ZlibWriter::write(const uint8_t* bytes, uint32_t count) {
+    deflater.write(bytes, count);
+    adler = joinAdler32(adler, adler32(bytes, count), count);
+}
+
+void ZlibWriter::finish() {
+    deflater.finish();
+    writeChecksum(stream, adler);
 }
 
 } // namespace PNG

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/migration/Deflater.h"
 #include "framework/stream/Serialization.h"
 
 #include <cstdint>
@@ -45,7 +46,24 @@ uint32_t adler32(const uint8_t* bytes, uint32_t count);
 // it without the whole stream being inflated.
 void readZlib(Inflater& inflater, const Buffer& data, uint32_t expectedSize, IncrementalBuffer& output);
 
+// Writes `input` as a zlib stream of stored blocks.
 void writeZlib(const Buffer& input, WriteStream& stream);
+
+// A zlib stream compressed by a Deflater, written piece by piece.
+class ZlibWriter {
+public:
+    // Writes the header at once.
+    explicit ZlibWriter(WriteStream& stream);
+
+    void write(const uint8_t* bytes, uint32_t count);
+    // Ends the compressed data and writes the checksum.
+    void finish();
+
+private:
+    WriteStream& stream;
+    Deflater deflater;
+    uint32_t adler = 1;
+};
 
 } // namespace PNG
 } // namespace Migration

@@ -108,7 +108,8 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "Usage: quilto picture [--crop x y width height] [--crop-transparent]\n"
               "        [--hsv-weights H S V] [--transparent-color R G B]\n"
               "        [--transparent-threshold x] [--transparent-position x y]\n"
-              "        [--pegboard type size] [--dithering] [--help] picture palette pattern\n"
+              "        [--pegboard type size] [--dithering] [--sharp] [--perceptual] [--help]\n"
+              "        picture palette pattern\n"
               "\n"
               "picture -- Generate pattern from a picture and palette. \n"
               "\n"
@@ -126,6 +127,9 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "  --transparent-position x y  position in image to pick transparent color \n"
               "  --pegboard type size  pegboard types are square | hex | circle \n"
               "  --dithering   dithering \n"
+              "  --sharp       pegboard cells take the mean of the pixels they cover, pixel \n"
+              "                art keeps its pixels \n"
+              "  --perceptual  color distance CIEDE2000 in CIELAB \n"
               "  --help        print this help message \n");
 }
 

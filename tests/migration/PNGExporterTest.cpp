@@ -1,6 +1,7 @@
 #include "framework/migration/Inflater.h"
 #include "framework/migration/PNGExporter.h"
 #include "tests/migration/PNGTestSupport.h"
+#include "tests/migration/ShowLikeImage.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ std::vector<Chunk> chunksOf(const Bytes& file) {
 
 } // namespace
 
-TEST(PNGExporter, LibpngReadsTheDrawnPixels) {
+TEST(PNGExporter, LibpngAndOurImporterReadTheDrawnPixels) {
     struct Kind {
         int colorType;
         int bitDepth;
@@ -51,12 +52,14 @@ TEST(PNGExporter, LibpngReadsTheDrawnPixels) {
                       Kind{PNG_COLOR_TYPE_RGB, 16}, Kind{PNG_COLOR_TYPE_RGBA, 8}, Kind{PNG_COLOR_TYPE_RGBA, 16}}) {
         Picture drawn = drawPicture(37, 19, kind.colorType, kind.bitDepth);
         uint32_t channels = uint32_t(channelsOf(kind.colorType));
-        Bytes file = encode(expectedBuffer(drawn), metadataFor(37, 19, channels, uint32_t(kind.bitDepth)));
+        const Bytes buffer = expectedBuffer(drawn);
+        Bytes file = encode(buffer, metadataFor(37, 19, channels, uint32_t(kind.bitDepth)));
         Picture read;
         ASSERT_TRUE(readWithLibpng(file, read)) << kind.colorType << "/" << kind.bitDepth;
         EXPECT_EQ(read.colorType, kind.colorType);
         EXPECT_EQ(read.bitDepth, kind.bitDepth);
         EXPECT_EQ(read.rows, drawn.rows) << kind.colorType << "/" << kind.bitDepth;
+        EXPECT_EQ(decode(file).data, buffer) << kind.colorType << "/" << kind.bitDepth;
     }
 }
 
@@ -81,7 +84,7 @@ TEST(PNGExporter, PacksSubByteGrayRowsIntoWholeBytes) {
     }
 }
 
-TEST(PNGExporter, WritesOneImageDataChunkOfUnfilteredRowsTopRowFirst) {
+TEST(PNGExporter, WritesOneImageDataChunkOfRowsTopRowFirst) {
     // Bottom row (blue, white) first in the buffer, as the importer hands it over.
     const Bytes buffer = {0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0};
     Bytes file = encode(buffer, metadataFor(2, 2, 3, 8));
@@ -96,11 +99,24 @@ TEST(PNGExporter, WritesOneImageDataChunkOfUnfilteredRowsTopRowFirst) {
     // The IEND chunk's CRC is the well-known one.
     EXPECT_EQ(Bytes(file.end() - 4, file.end()), (Bytes{0xAE, 0x42, 0x60, 0x82}));
 
+    // Two rows of a filter byte and six colour bytes; the rows' filters are
+    // the encoder's choice, the pixels are not.
     Bytes inflated(15);
     uLongf size = uLongf(inflated.size());
     ASSERT_EQ(uncompress(inflated.data(), &size, chunks[1].data.data(), uLong(chunks[1].data.size())), Z_OK);
-    inflated.resize(size);
-    EXPECT_EQ(inflated, (Bytes{0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 255, 255, 255}));
+    EXPECT_EQ(size, 14u);
+    Picture read;
+    ASSERT_TRUE(readWithLibpng(file, read));
+    EXPECT_EQ(read.rows, (std::vector<Bytes>{{255, 0, 0, 0, 255, 0}, {0, 0, 255, 255, 255, 255}}));
+}
+
+TEST(PNGExporter, FlatAreasCompressToAFractionOfTheirSize) {
+    // A board of discs on a plain background, as the show command draws it.
+    ShowLike::Image image = ShowLike::draw(40, 8.0f);
+    const Bytes buffer(image.pixels.constData(), image.pixels.constData() + image.pixels.size());
+    Bytes file = encode(buffer, image.metadata);
+    EXPECT_LT(file.size(), buffer.size() / 20);
+    EXPECT_EQ(decode(file).data, buffer);
 }
 
 TEST(PNGExporter, SixteenBitGrayRoundTripsByteForByte) {

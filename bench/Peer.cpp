@@ -1,0 +1,173 @@
+// Reference programs for the benchmark script, built against the system's
+// libjpeg-turbo and libpng: they make the inputs (fixed seed) and decode them
+// the way djpeg and a plain libpng reader do, so that our times have a peer.
+#include <cstdio>
+#include <cstddef>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    unsigned width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+// Noise over gradients: smooth enough to look like a photo, noisy enough
+// that neither JPEG nor DEFLATE find it trivial.
+Picture photo(unsigned width, unsigned height, std::uint32_t seed)
+{
+    Picture p{width, height, std::vector<unsigned char>(std::size_t(width) * height * 3)};
+    std::uint32_t state = seed;
+    auto noise = [&] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return int(state % 41) - 20;
+    };
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            const int base[3] = {int(x * 255 / width), int(y * 255 / height),
+                                 int((x + height - y) * 255 / (width + height))};
+            for (unsigned c = 0; c < 3; ++c)
+                p.rgb[(std::size_t(y) * width + x) * 3 + c] = (unsigned char)std::clamp(base[c] + noise(), 0, 255);
+        }
+    return p;
+}
+
+void writeJpeg(const Picture& p, const std::string& name, bool progressive)
+{
+    FILE* file = std::fopen(name.c_str(), "wb");
+    if (!file) { std::perror(name.c_str()); std::exit(1); }
+    jpeg_compress_struct c;
+    jpeg_error_mgr error;
+    c.err = jpeg_std_error(&error);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, file);
+    c.image_width = p.width;
+    c.image_height = p.height;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c); // 4:2:0
+    jpeg_set_quality(&c, 90, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(&p.rgb[std::size_t(c.next_scanline) * p.width * 3]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(file);
+}
+
+void writePng(const Picture& p, const std::string& name)
+{
+    FILE* file = std::fopen(name.c_str(), "wb");
+    if (!file) { std::perror(name.c_str()); std::exit(1); }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) { std::fprintf(stderr, "libpng failed on %s\n", name.c_str()); std::exit(1); }
+    png_init_io(png, file);
+    png_set_compression_level(png, 6);
+    png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (unsigned y = 0; y < p.height; ++y)
+        png_write_row(png, &p.rgb[std::size_t(y) * p.width * 3]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// What djpeg does: decode to RGB rows and write them as a PPM.
+void decodeJpeg(const std::string& name, const std::string& out)
+{
+    FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file) { std::perror(name.c_str()); std::exit(1); }
+    jpeg_decompress_struct d;
+    jpeg_error_mgr error;
+    d.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, file);
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d);
+    FILE* target = std::fopen(out.c_str(), "wb");
+    std::fprintf(target, "P6\n%u %u\n255\n", d.output_width, d.output_height);
+    std::vector<unsigned char> row(std::size_t(d.output_width) * 3);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW r = row.data();
+        jpeg_read_scanlines(&d, &r, 1);
+        std::fwrite(row.data(), 1, row.size(), target);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    std::fclose(target);
+    std::fclose(file);
+}
+
+Picture readPng(const std::string& name)
+{
+    FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file) { std::perror(name.c_str()); std::exit(1); }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) { std::fprintf(stderr, "libpng failed on %s\n", name.c_str()); std::exit(1); }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_read_update_info(png, info);
+    Picture p{png_get_image_width(png, info), png_get_image_height(png, info), {}};
+    p.rgb.resize(std::size_t(p.width) * p.height * 3);
+    std::vector<png_bytep> rows(p.height);
+    for (unsigned y = 0; y < p.height; ++y)
+        rows[y] = &p.rgb[std::size_t(y) * p.width * 3];
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "make" && argc == 5) {
+        const Picture p = photo(unsigned(std::atoi(argv[3])), unsigned(std::atoi(argv[4])), 20240707);
+        const std::string base = argv[2];
+        writeJpeg(p, base + ".jpg", false);
+        writeJpeg(p, base + "-progressive.jpg", true);
+        writePng(p, base + ".png");
+        return 0;
+    }
+    if (mode == "djpeg" && argc == 4) {
+        decodeJpeg(argv[2], argv[3]);
+        return 0;
+    }
+    if (mode == "png" && argc == 3) {
+        const Picture p = readPng(argv[2]);
+        return p.rgb.empty() && p.width * p.height != 0;
+    }
+    // Rewrites a PNG's pixels at zlib level 6, to compare our encoder's size.
+    if (mode == "repng" && argc == 4) {
+        writePng(readPng(argv[2]), argv[3]);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: peer make BASE W H | djpeg IN OUT | png IN | repng IN OUT\n");
+    return 2;
+}
