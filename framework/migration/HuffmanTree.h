@@ -101,8 +101,9 @@ private:
         uint16_t length = 0; // 0: not resolved by the root table
     };
 
+    // Kept out of line, so that the fast path inlines.
     template<class BitSource>
-    uint32_t decodeSlowly(BitSource& bits) const {
+    [[gnu::noinline]] uint32_t decodeSlowly(BitSource& bits) const {
         // `code` holds the bits read so far, first bit most significant;
         // the codes of each length follow those of the shorter ones.
         uint32_t code = 0;

@@ -3,7 +3,9 @@
 #include "framework/migration/HuffmanTree.h"
 #include "framework/stream/Buffer.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace ZARV {
 
@@ -24,8 +26,12 @@ public:
     void refill() {
         if (end - next >= 8) {
             uint64_t word = 0;
-            for (uint32_t i = 0; i < 8; ++i) {
-                word |= uint64_t(next[i]) << (8 * i);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(&word, next, 8);
+            } else {
+                for (uint32_t i = 0; i < 8; ++i) {
+                    word |= uint64_t(next[i]) << (8 * i);
+                }
             }
             hold |= word << count;
             next += (63 - count) >> 3;
