@@ -77,29 +77,32 @@ public:
     static constexpr uint32_t EMPTY = HuffmanTree::EMPTY;
     static constexpr uint32_t MAX_LENGTH = 15;
 
-    explicit HuffmanTable(uint32_t rootBits) : root(size_t(1) << rootBits) {}
+    explicit HuffmanTable(uint32_t rootBits) : mask((1u << rootBits) - 1), root(size_t(1) << rootBits) {}
 
     // Returns false when the code is over-subscribed, longer than 15 bits or
     // of more than 65536 symbols.
     bool build(const HuffmanCode& code);
 
+    struct Entry {
+        uint16_t symbol = 0;
+        uint16_t length = 0; // 0: not resolved by the root table
+    };
+
+    // The entry of the next bits, first in bit 0; it holds only if its
+    // length is at most the number of bits there really are.
+    Entry lookup(uint64_t bits) const { return root[bits & mask]; }
+
     // `bits` offers peek() (the next bits, first in bit 0; zeros past the
     // input), available(), drop(count) and bit().
     template<class BitSource>
     uint32_t decode(BitSource& bits) const {
-        const Entry entry = root[bits.peek() & (root.size() - 1)];
+        const Entry entry = lookup(bits.peek());
         if (entry.length != 0 && entry.length <= bits.available()) {
             bits.drop(entry.length);
             return entry.symbol;
         }
         return decodeSlowly(bits);
     }
-
-private:
-    struct Entry {
-        uint16_t symbol = 0;
-        uint16_t length = 0; // 0: not resolved by the root table
-    };
 
     // Kept out of line, so that the fast path inlines.
     template<class BitSource>
@@ -126,6 +129,8 @@ private:
         return EMPTY;
     }
 
+private:
+    uint32_t mask;
     std::vector<Entry> root;
     uint32_t lengthCount[MAX_LENGTH + 1] = {};
     // Symbols in code order.

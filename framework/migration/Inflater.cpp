@@ -134,6 +134,72 @@ private:
     uint8_t* base;
 };
 
+// The reader's state in locals for the decoding loop. Every byte written to
+// the output might, for the compiler, be one of the reader's own, so state
+// kept there would be stored and loaded again for each byte; locals whose
+// address never escapes stay in registers. The state goes back to the
+// reader around every call that may read further.
+class LocalBits {
+public:
+    explicit LocalBits(BitReader& reader) : reader(reader) { load(); }
+
+    void refill() {
+        if (end - next >= 8) {
+            BitReader::refillWord(hold, count, next);
+        } else {
+            store();
+            reader.refill();
+            load();
+        }
+    }
+
+    uint32_t bits(uint32_t wanted) {
+        if (count < wanted) {
+            store();
+            const uint32_t value = reader.bits(wanted);
+            load();
+            return value;
+        }
+        const uint32_t value = uint32_t(hold & ((uint64_t(1) << wanted) - 1));
+        hold >>= wanted;
+        count -= wanted;
+        return value;
+    }
+
+    uint32_t decode(const HuffmanTable& table) {
+        const HuffmanTable::Entry entry = table.lookup(hold);
+        if (entry.length != 0 && entry.length <= count) {
+            hold >>= entry.length;
+            count -= entry.length;
+            return entry.symbol;
+        }
+        store();
+        const uint32_t symbol = table.decodeSlowly(reader);
+        load();
+        return symbol;
+    }
+
+    void store() {
+        reader.hold = hold;
+        reader.count = count;
+        reader.next = next;
+    }
+
+private:
+    void load() {
+        hold = reader.hold;
+        count = reader.count;
+        next = reader.next;
+        end = reader.end;
+    }
+
+    BitReader& reader;
+    uint64_t hold;
+    uint32_t count;
+    const uint8_t* next;
+    const uint8_t* end;
+};
+
 BitReader::BitReader(ReadStream& stream, IncrementalBuffer& piece)
     : stream(stream), random(dynamic_cast<RandomReadStream*>(&stream)), piece(piece) {
     if (random) {
@@ -309,15 +375,17 @@ void Inflater::readDynamicTables(BitReader& bits) {
     buildTable(distanceTable, distanceLengths, true);
 }
 
-bool Inflater::inflateBlock(BitReader& bits, Output& output, uint32_t limit, const HuffmanTable& literals,
+bool Inflater::inflateBlock(BitReader& reader, Output& output, uint32_t limit, const HuffmanTable& literals,
                             const HuffmanTable& distances) {
+    LocalBits bits(reader);
     for (;;) {
         // One refill covers a length, a distance and their extra bits.
         bits.refill();
-        const uint32_t symbol = literals.decode(bits);
+        const uint32_t symbol = bits.decode(literals);
         if (symbol < END_OF_BLOCK) {
             output.literal(symbol);
         } else if (symbol == END_OF_BLOCK) {
+            bits.store();
             return true;
         } else if (symbol > LAST_LENGTH_SYMBOL) {
             // Also an unused code word of an incomplete code.
@@ -325,7 +393,7 @@ bool Inflater::inflateBlock(BitReader& bits, Output& output, uint32_t limit, con
         } else {
             const Base& length = LENGTHS[symbol - END_OF_BLOCK - 1];
             const uint32_t lengthValue = length.value + bits.bits(length.extraBits);
-            const uint32_t code = distances.decode(bits);
+            const uint32_t code = bits.decode(distances);
             if (code > LAST_DISTANCE_SYMBOL) {
                 fail("Invalid code word in distance code. ");
             }
@@ -333,6 +401,7 @@ bool Inflater::inflateBlock(BitReader& bits, Output& output, uint32_t limit, con
             output.copy(distance.value + bits.bits(distance.extraBits), lengthValue);
         }
         if (output.produced() > limit) {
+            bits.store();
             return false;
         }
     }

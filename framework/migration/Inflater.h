@@ -25,19 +25,7 @@ public:
     // Tops the buffer up to at least 57 bits while the read input lasts.
     void refill() {
         if (end - next >= 8) {
-            uint64_t word = 0;
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(&word, next, 8);
-            } else {
-                for (uint32_t i = 0; i < 8; ++i) {
-                    word |= uint64_t(next[i]) << (8 * i);
-                }
-            }
-            hold |= word << count;
-            next += (63 - count) >> 3;
-            count |= 56;
-            // Bits of bytes not yet taken would be added twice.
-            hold &= (uint64_t(1) << count) - 1;
+            refillWord(hold, count, next);
         } else {
             refillSlowly();
         }
@@ -68,6 +56,25 @@ public:
     void finish();
 
 private:
+    friend class LocalBits;
+
+    // With eight bytes at `next`: tops `hold` up to at least 56 bits.
+    static void refillWord(uint64_t& hold, uint32_t& count, const uint8_t*& next) {
+        uint64_t word = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&word, next, 8);
+        } else {
+            for (uint32_t i = 0; i < 8; ++i) {
+                word |= uint64_t(next[i]) << (8 * i);
+            }
+        }
+        hold |= word << count;
+        next += (63 - count) >> 3;
+        count |= 56;
+        // Bits of bytes not yet taken would be added twice.
+        hold &= (uint64_t(1) << count) - 1;
+    }
+
     void refillSlowly();
     bool nextPiece();
     void pullByte();
