@@ -2,12 +2,32 @@
 
 #include "bead/Palette.h"
 
+#include <cmath>
 
 namespace Quilto {
 
 using ZARV::Hyperrectangle;
 using ZARV::Point;
 using ZARV::Tuple;
+
+namespace {
+
+// Closed on both sides: the input's outermost cells lie on its box's edges.
+// Positions reach it through a single-precision offset, so a cell meant for an
+// edge may miss it by a few units in the last place; far less than the half
+// cell to the next position.
+bool withinBox(const Hyperrectangle<2, float>& box, const Point<2, float>& p)
+{
+    for (unsigned d = 0; d < 2; ++d) {
+        const float low = box.origin[d], high = box.origin[d] + box.size[d];
+        const float slack = 1e-6f * (1.0f + std::fabs(low) + std::fabs(high) + std::fabs(p[d]));
+        if (p[d] < low - slack || p[d] > high + slack)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 CreateSubcommand::CreateSubcommand() : QuiltoSubcommand("create", "Create empty pattern.")
 {
@@ -20,6 +40,8 @@ CreateSubcommand::CreateSubcommand() : QuiltoSubcommand("create", "Create empty 
 
 std::int32_t CreateSubcommand::run()
 {
+    if (overwritesInput(output.value, {reshape.value, fillPalette.value}))
+        return 1;
     PatternType type;
     if (!pegboard.patternType(type))
         return 1;
@@ -53,7 +75,7 @@ void CreateSubcommand::reshapeFrom(const BeadPattern& input, BeadPattern& patter
         for (LayerCursor cell = pattern.cursor(k); !cell.atEnd(); cell.next()) {
             const Point<2, float> position = cell.cellPosition();
             const Point<2, float> p{offset[0] + position[0], offset[1] + position[1]};
-            if (in.contains(p))
+            if (withinBox(in, p))
                 cell.symbol() = input.nearestSymbol(k, p);
         }
     }

@@ -97,6 +97,21 @@ std::string numberText(float value)
     return out.str();
 }
 
+// The colour name part for a symbol. A byte that TeX, xcolor or the TikZ
+// option parser reads as syntax (and any byte outside printable ASCII) is
+// spelt as "x" and two hex digits: an "&" in a name makes pdflatex hang. The
+// longer spelling cannot clash with the one-byte names.
+std::string colourEntry(char symbol)
+{
+    static const std::string plain = "\"'()*+-./;<?@[`|";
+    const auto byte = static_cast<unsigned char>(symbol);
+    if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+        plain.find(symbol) != std::string::npos)
+        return std::string(1, symbol);
+    const char* const digits = "0123456789ABCDEF";
+    return {'x', digits[byte >> 4], digits[byte & 15]};
+}
+
 // Collects what a writer produces into a string.
 class StringOutput {
 public:
@@ -121,7 +136,7 @@ public:
             if (document.palette.isFree(std::uint8_t(s)))
                 continue;
             const ZARV::Color colour = document.palette.colorOf(std::uint8_t(s));
-            const ZARV::Web::Bindings bindings{{"Entry", std::string(1, static_cast<char>(s))},
+            const ZARV::Web::Bindings bindings{{"Entry", colourEntry(static_cast<char>(s))},
                                                {"Red", numberText(colour.rgb[0])},
                                                {"Green", numberText(colour.rgb[1])},
                                                {"Blue", numberText(colour.rgb[2])}};
@@ -141,7 +156,7 @@ public:
             cross.write(out.text(), bindings);
             out.text() << ZARV::EndOfLine;
             if (!document.palette.isFree(std::uint8_t(symbol))) {
-                bindings["Entry"] = std::string(1, symbol);
+                bindings["Entry"] = colourEntry(symbol);
                 bead.write(out.text(), bindings);
                 out.text() << ZARV::EndOfLine;
             }
@@ -162,7 +177,7 @@ public:
                          [&](char a, char b) { return usage.count(a) > usage.count(b); });
         StringOutput out;
         for (std::size_t i = 0; i < symbols.size(); ++i) {
-            const ZARV::Web::Bindings bindings{{"Entry", std::string(1, symbols[i])},
+            const ZARV::Web::Bindings bindings{{"Entry", colourEntry(symbols[i])},
                                                {"Count", std::to_string(usage.count(symbols[i]))}};
             usageEntry.write(out.text(), bindings);
             const bool endsRow = (i + 1) % entriesPerRow == 0 || i + 1 == symbols.size();

@@ -171,6 +171,8 @@ void PackSubcommand::packRegion(const ZARV::Signal<2, char>& layer, const Hyperr
 
 std::int32_t PackSubcommand::run()
 {
+    if (overwritesInput(output.value, {palette.value}, patterns.texts))
+        return 1;
     if (typeFromName(pegboard.type.value) != Square) {
         std::cerr << "Pattern type must be \"square\"." << std::endl;
         return 1;

@@ -2,11 +2,8 @@
 
 #include "app/RgbPicture.h"
 #include "bead/Palette.h"
-#include "framework/core/CppOutStream.h"
 #include "framework/core/Tuple.h"
 
-#include <fstream>
-#include <iostream>
 #include <map>
 
 namespace Quilto {
@@ -35,6 +32,8 @@ PaletteSubcommand::PaletteSubcommand() : QuiltoSubcommand("palette", "Generate p
 
 std::int32_t PaletteSubcommand::run()
 {
+    if (overwritesInput(palette.value, {picture.value}))
+        return 1;
     ImageRequest request;
     request.format = picture.value;
     if (!loadImage(picture.value, request))
@@ -57,14 +56,7 @@ std::int32_t PaletteSubcommand::run()
             next = nextSymbol(next);
         }
 
-    std::ofstream file(palette.value, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        std::cerr << "Failed to open " << palette.value << std::endl;
-        return 1;
-    }
-    ZARV::CppOutStream out(file);
-    writePalette(result, out);
-    return 0;
+    return saveFile(palette.value, [&](ZARV::WriteStream& out) { writePalette(result, out); }) ? 0 : 1;
 }
 
 } // namespace Quilto

@@ -105,6 +105,8 @@ PictureSubcommand::PictureSubcommand() : QuiltoSubcommand("picture", "Generate p
 
 std::int32_t PictureSubcommand::run()
 {
+    if (overwritesInput(pattern.value, {picture.value, palette.value}))
+        return 1;
     PatternType type = Square;
     if (pegboard.parameter.assigned && !pegboard.patternType(type))
         return 1;

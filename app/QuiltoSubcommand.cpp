@@ -4,9 +4,11 @@
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "framework/core/CppOutStream.h"
+#include "framework/core/PendingFile.h"
 #include "framework/migration/Codecs.h"
 #include "framework/stream/CppInStream.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -71,18 +73,42 @@ bool QuiltoSubcommand::loadPalette(const std::string& name, Palette& palette)
 
 bool QuiltoSubcommand::loadPattern(const std::string& name, BeadPattern& pattern)
 {
-    return loadText(name, [&](ZARV::ReadStream& stream) { return readPattern(stream, pattern); });
+    if (!loadText(name, [&](ZARV::ReadStream& stream) { return readPattern(stream, pattern); }))
+        return false;
+    // Every command works on layers, and reshaping takes the input's first one.
+    return pattern.layerCount() > 0 || failed("Pattern " + name + " holds no layer.");
+}
+
+bool QuiltoSubcommand::overwritesInput(const std::string& output, const std::vector<std::string>& inputs,
+                                       const std::vector<std::string>& moreInputs)
+{
+    for (const auto* list : {&inputs, &moreInputs})
+        for (const std::string& input : *list) {
+            // A built-in entry wins over a file of the same name, which is then never read.
+            if (input.empty() || builtinResources().archive.exists(input))
+                continue;
+            std::error_code error;
+            if (std::filesystem::equivalent(output, input, error)) {
+                std::cerr << "Output " << output << " is the input " << input << "; nothing was written." << std::endl;
+                return true;
+            }
+        }
+    return false;
+}
+
+bool QuiltoSubcommand::saveFile(const std::string& name, const std::function<void(ZARV::WriteStream&)>& write)
+{
+    ZARV::PendingFile file(name);
+    if (!file.isOpen())
+        return failed("Failed to open " + name);
+    write(file.stream());
+    file.commit();
+    return true;
 }
 
 bool QuiltoSubcommand::savePattern(const std::string& name, const BeadPattern& pattern)
 {
-    std::ofstream file(name, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return failed("Failed to open " + name);
-    ZARV::CppOutStream stream(file);
-    writePattern(pattern, stream);
-    stream.flush();
-    return true;
+    return saveFile(name, [&](ZARV::WriteStream& stream) { writePattern(pattern, stream); });
 }
 
 std::int32_t QuiltoSubcommand::savePatternOrPrint(bool named, const std::string& name, const BeadPattern& pattern)

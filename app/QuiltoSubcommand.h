@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Quilto {
 
@@ -39,10 +40,16 @@ public:
     static bool loadImage(const std::string& name, ImageRequest& request);
     static bool loadPalette(const std::string& name, Palette& palette);
     static bool loadPattern(const std::string& name, BeadPattern& pattern);
-    // Creates or truncates the file name.
+    // Replaces the file name only once the whole pattern is written.
     static bool savePattern(const std::string& name, const BeadPattern& pattern);
 
 protected:
+    // True, after a message, when output is the same file as one of the inputs
+    // (through any path or link); built-in resources and missing files are no such input.
+    static bool overwritesInput(const std::string& output, const std::vector<std::string>& inputs,
+                                const std::vector<std::string>& moreInputs = {});
+    // Writes the named file through write, replacing it only when write completes.
+    static bool saveFile(const std::string& name, const std::function<void(ZARV::WriteStream&)>& write);
     // Saves to the named file when one was given, else writes to the standard
     // output; returns the exit code.
     static std::int32_t savePatternOrPrint(bool named, const std::string& name, const BeadPattern& pattern);

@@ -3,7 +3,7 @@
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "framework/core/CoverageShape.h"
-#include "framework/core/CppOutStream.h"
+#include "framework/core/PendingFile.h"
 #include "framework/core/ImageCanvas.h"
 #include "framework/migration/Codecs.h"
 #include "framework/migration/ImageLayout.h"
@@ -11,8 +11,9 @@
 #include "framework/stream/Buffer.h"
 
 #include <cmath>
-#include <fstream>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 namespace Quilto {
 
@@ -91,6 +92,43 @@ void paintNearest(const BeadPattern& pattern, std::uint32_t k, const LayerView& 
         }
 }
 
+enum class Tone { Colour, Grey, BlackAndWhite };
+
+Tone toneFor(const std::string& extension)
+{
+    if (extension == "pgm")
+        return Tone::Grey;
+    return extension == "pbm" ? Tone::BlackAndWhite : Tone::Colour;
+}
+
+// Rec. 601 luma in integers, rounded: (299 R + 587 G + 114 B + 500) / 1000.
+std::uint8_t luma(const std::uint8_t* pixel, const ZARV::Migration::ImageLayout& layout)
+{
+    const std::uint32_t r = pixel[layout.channelOrder[0]], g = pixel[layout.channelOrder[1]],
+                        b = pixel[layout.channelOrder[2]];
+    return std::uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
+}
+
+// Rewrites the RGB image in place as one byte per pixel: the luma, or for
+// black and white 1 (black, as a bitmap's set bit means) where the luma is below 128.
+ZARV::Migration::ImageMetadata toGrey(ZARV::Buffer& buffer, const ZARV::Migration::ImageLayout& layout, Tone tone)
+{
+    std::uint8_t* bytes = buffer.data();
+    // Each grey byte lands at or before the pixel it is made from, so nothing unread is overwritten.
+    std::uint64_t out = 0;
+    for (std::uint32_t y = 0; y < layout.height; ++y)
+        for (std::uint32_t x = 0; x < layout.width; ++x) {
+            const std::uint8_t grey =
+                luma(bytes + std::uint64_t(y) * layout.bytesPerLine + std::uint64_t(x) * layout.bytesPerPixel, layout);
+            bytes[out++] = tone == Tone::Grey ? grey : std::uint8_t(grey < 128);
+        }
+    if (tone == Tone::Grey)
+        return ZARV::Migration::ImageMetadata(layout.width, layout.height, 1, 8);
+    ZARV::Migration::ImageMetadata bitmap(layout.width, layout.height, 1, 1);
+    bitmap.pixelAlignment = 8;
+    return bitmap;
+}
+
 } // namespace
 
 ShowSubcommand::ShowSubcommand() : QuiltoSubcommand("show", "Produce an image of a pattern.")
@@ -104,6 +142,8 @@ ShowSubcommand::ShowSubcommand() : QuiltoSubcommand("show", "Produce an image of
 
 std::int32_t ShowSubcommand::run()
 {
+    if (overwritesInput(image.value, {palette.value, pattern.value}))
+        return 1;
     Palette colours;
     if (!loadPalette(palette.value, colours))
         return 1;
@@ -118,38 +158,47 @@ std::int32_t ShowSubcommand::run()
     const std::size_t dot = image.value.rfind('.');
     const std::string base = image.value.substr(0, dot);
     const std::string extension = dot == std::string::npos ? "" : image.value.substr(dot);
+    const Tone tone = toneFor(ZARV::Migration::extension(image.value).value_or(""));
 
     const float size = pixels.value;
     const ZARV::Color backdrop = background.toColor();
-    ZARV::IncrementalBuffer buffer;
+    // No layer replaces its file before every layer has been written.
+    std::vector<std::unique_ptr<ZARV::PendingFile>> files;
     for (std::uint32_t k = 0; k < beads.layerCount(); ++k) {
         const LayerView view(beads, k, size);
         if (!view.valid()) {
             std::cerr << "Bead size " << size << " gives no image of a valid size." << std::endl;
             return 1;
         }
-        const ZARV::Migration::ImageMetadata metadata(view.width(), view.height(), 3, 24);
+        const std::string name = k == 0 ? image.value : base + "_" + std::to_string(k) + extension;
+        if (k > 0 && overwritesInput(name, {palette.value, pattern.value}))
+            return 1;
+        ZARV::Migration::ImageMetadata metadata(view.width(), view.height(), 3, 24);
         const ZARV::Migration::ImageLayout layout(metadata);
-        buffer.setSize(layout.bytesPerLine * layout.height);
+        // Sized exactly for this layer, so that no larger earlier capacity is kept.
+        const std::uint32_t bytes = layout.bytesPerLine * layout.height;
+        ZARV::IncrementalBuffer buffer(bytes, bytes);
         ZARV::ImageCanvas canvas(buffer, metadata);
         if (size > 1.5f)
             drawDiscs(beads, k, view, size, colours, backdrop, canvas);
         else
             paintNearest(beads, k, view, colours, backdrop, canvas);
+        if (tone != Tone::Colour)
+            metadata = toGrey(buffer, layout, tone);
 
-        const std::string name = k == 0 ? image.value : base + "_" + std::to_string(k) + extension;
-        std::ofstream file(name, std::ios::binary | std::ios::trunc);
-        if (!file) {
+        files.push_back(std::make_unique<ZARV::PendingFile>(name));
+        ZARV::PendingFile& file = *files.back();
+        if (!file.isOpen()) {
             std::cerr << "Failed to open " << name << std::endl;
             return 1;
         }
-        ZARV::CppOutStream stream(file);
-        exporter->stream = &stream;
+        exporter->stream = &file.stream();
         exporter->write(buffer, metadata);
         exporter->stream = nullptr;
-        stream.flush();
         file.close();
     }
+    for (const auto& file : files)
+        file->commit();
     return 0;
 }
 

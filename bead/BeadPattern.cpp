@@ -37,21 +37,33 @@ bool isHexGap(const Tuple<2, unsigned>& size, std::uint32_t index)
     return (index % row) % 2 != (index / row) % 2;
 }
 
-// Circle layers: ring q holds 6q cells around the centre.
+// Circle layers: ring q holds 6q cells around the centre, from index 3q(q - 1) + 1 on.
+std::uint64_t circleRing(std::uint32_t index)
+{
+    if (index == 0)
+        return 0;
+    const double ringBelow = std::floor(std::max(0.0, std::sqrt(2.0 * double((index - 1) / 6) + 0.25) - 0.5));
+    return std::uint64_t(ringBelow) + 1;
+}
+
+std::uint64_t ringStart(std::uint64_t q) { return 3 * q * (q - 1) + 1; }
+
+// Where the previous ring starts, so the first cell of a ring from the
+// second on does not sit at angle 0.
+std::uint64_t angleOrigin(std::uint64_t q) { return q <= 1 ? 1 : ringStart(q - 1); }
+
+float ringRadius(std::uint64_t q) { return float(6 * q) / twoPiSingle; }
+
 Point<2, float> circlePosition(std::uint32_t index)
 {
     if (index == 0)
         return Point<2, float>(0.0f, 0.0f);
-    const double ringBelow = std::floor(std::max(0.0, std::sqrt(2.0 * double((index - 1) / 6) + 0.25) - 0.5));
-    const std::uint64_t q = std::uint64_t(ringBelow) + 1;
+    const std::uint64_t q = circleRing(index);
     const std::uint64_t n = 6 * q;
-    // Where the previous ring starts, so the first cell of a ring from the
-    // second on does not sit at angle 0.
-    const std::uint64_t start = q <= 1 ? 1 : 3 * (q - 2) * (q - 1) + 1;
-    const std::uint64_t j = index - start;
+    const std::uint64_t j = index - angleOrigin(q);
     double angle = 2.0 * pi * double(float(j) / float(n));
     angle -= 2.0 * pi * std::floor((angle + pi) / (2.0 * pi));
-    const float radius = float(n) / twoPiSingle;
+    const float radius = ringRadius(q);
     return Point<2, float>(float(std::cos(angle)) * radius, float(std::sin(angle)) * radius);
 }
 
@@ -181,7 +193,156 @@ Hyperrectangle<2, float> BeadPattern::layerBounds(std::uint32_t i) const
     return Hyperrectangle<2, float>(Point<2, float>(0.0f, 0.0f), Tuple<2, float>(0.0f, 0.0f));
 }
 
+namespace {
+
+float squaredDistance(const Point<2, float>& cell, const Point<2, float>& p)
+{
+    const float dx = cell[0] - p[0], dy = cell[1] - p[1];
+    return (dx * dx + 0.0f) + dy * dy;
+}
+
+// The cell nearest to p among those offered, under the rule of the walk over
+// all cells: a smaller distance wins, an equal one goes to the earlier cell.
+class NearestCell {
+public:
+    NearestCell(PatternType type, const PatternLayer& layer, const Point<2, float>& p)
+        : type(type), layer(layer), p(p)
+    {
+    }
+
+    void offer(std::uint64_t index)
+    {
+        const float d = squaredDistance(cellPosition(type, layer.size, std::uint32_t(index)), p);
+        if (!found || d < distance || (d == distance && index < best)) {
+            found = true;
+            distance = d;
+            best = index;
+        }
+    }
+
+    // Whether a cell at least gap away could still win; the slack covers rounding.
+    bool mayBeat(double gap) const { return !found || gap <= 0.0 || gap * gap <= double(distance) * 1.00001; }
+
+    char symbol() const { return layer.symbols[best]; }
+
+    const PatternType type;
+    const PatternLayer& layer;
+    const Point<2, float> p;
+
+private:
+    bool found = false;
+    float distance = 0.0f;
+    std::uint64_t best = 0;
+};
+
+// Far from the cells, or in coordinates where floats grow coarse, many cells
+// can tie; only the full walk settles those.
+bool nearTheCells(const Point<2, float>& p, double xMin, double xMax, double yMin, double yMax)
+{
+    const double margin = 4.0, limit = 1048576.0;
+    return p[0] >= xMin - margin && p[0] <= xMax + margin && p[1] >= yMin - margin && p[1] <= yMax + margin &&
+           xMax - xMin < limit && yMax - yMin < limit;
+}
+
+std::int64_t clampedRound(double value, std::int64_t lo, std::int64_t hi)
+{
+    return std::min(std::max(std::int64_t(std::llround(value)), lo), hi);
+}
+
+// Square and hex cells lie in rows; the winner is within two rows and two
+// cells of the point's own, also beside a last row that is only partly filled.
+bool nearestInRows(NearestCell& nearest)
+{
+    const PatternLayer& layer = nearest.layer;
+    const bool hex = nearest.type == Hex;
+    const std::uint64_t count = layer.symbols.size(), stride = hex ? 2 : 1;
+    const std::uint64_t rowBytes = stride * layer.size[0];
+    const std::uint64_t rows = (count + rowBytes - 1) / rowBytes;
+    const double xStep = hex ? 0.5 : 1.0, yStep = hex ? double(hexRowStep) : 1.0;
+    const Point<2, float>& p = nearest.p;
+    if (!nearTheCells(p, 0.0, xStep * double(rowBytes - 1), 0.0, yStep * double(rows - 1)))
+        return false;
+    const std::int64_t row = clampedRound(p[1] / yStep, 0, std::int64_t(rows) - 1);
+    for (std::int64_t r = std::max<std::int64_t>(row - 2, 0); r <= std::min<std::int64_t>(row + 2, rows - 1); ++r) {
+        const std::uint64_t first = std::uint64_t(r) * rowBytes;
+        const std::uint64_t bytes = std::min(rowBytes, count - first);
+        // Hex cells sit where column and row have the same parity.
+        const std::uint64_t parity = hex ? std::uint64_t(r) % 2 : 0;
+        if (bytes <= parity)
+            continue;
+        const std::int64_t cells = std::int64_t((bytes - 1 - parity) / stride) + 1;
+        const std::int64_t k = clampedRound((p[0] / xStep - double(parity)) / double(stride), 0, cells - 1);
+        for (std::int64_t c = std::max<std::int64_t>(k - 2, 0); c <= std::min(k + 2, cells - 1); ++c)
+            nearest.offer(first + parity + std::uint64_t(c) * stride);
+    }
+    return true;
+}
+
+// The cells of ring q nearest to p by angle, or all of a ring the string ends in.
+void offerRing(NearestCell& nearest, std::uint64_t q, double angle)
+{
+    const std::uint64_t count = nearest.layer.symbols.size();
+    if (q == 0) {
+        nearest.offer(0);
+        return;
+    }
+    const std::uint64_t start = ringStart(q), n = 6 * q;
+    if (start + n > count) {
+        for (std::uint64_t i = start; i < count; ++i)
+            nearest.offer(i);
+        return;
+    }
+    // Cell j from the angle origin lies at the angle 2π·j / n.
+    const std::uint64_t originSlot = start - angleOrigin(q);
+    const double turn = angle / (2.0 * pi);
+    const std::int64_t slot = std::llround((turn < 0.0 ? turn + 1.0 : turn) * double(n));
+    for (std::int64_t s = slot - 1; s <= slot + 1; ++s) {
+        const std::uint64_t wrapped = std::uint64_t((s % std::int64_t(n) + std::int64_t(n)) % std::int64_t(n));
+        nearest.offer(start + (wrapped + n - originSlot % n) % n);
+    }
+}
+
+// Rings are about one unit apart; from the ring at the point's radius outwards
+// both ways until no ring can hold a nearer cell.
+bool nearestOnRings(NearestCell& nearest)
+{
+    const std::uint64_t last = circleRing(std::uint32_t(nearest.layer.symbols.size() - 1));
+    const double outer = ringRadius(last);
+    const Point<2, float>& p = nearest.p;
+    if (!nearTheCells(p, -outer, outer, -outer, outer))
+        return false;
+    const double radius = std::hypot(double(p[0]), double(p[1])), angle = std::atan2(double(p[1]), double(p[0]));
+    auto gap = [&](std::uint64_t q) {
+        const double ring = ringRadius(q);
+        return std::fabs(radius - ring) - 1e-5 * (1.0 + ring);
+    };
+    const std::int64_t home = clampedRound(radius / double(ringRadius(1)), 0, std::int64_t(last));
+    offerRing(nearest, std::uint64_t(home), angle);
+    bool inward = home > 0, outward = std::uint64_t(home) < last;
+    for (std::int64_t d = 1; inward || outward; ++d) {
+        inward = inward && home - d >= 0 && nearest.mayBeat(gap(std::uint64_t(home - d)));
+        if (inward)
+            offerRing(nearest, std::uint64_t(home - d), angle);
+        outward = outward && std::uint64_t(home + d) <= last && nearest.mayBeat(gap(std::uint64_t(home + d)));
+        if (outward)
+            offerRing(nearest, std::uint64_t(home + d), angle);
+    }
+    return true;
+}
+
+} // namespace
+
 char BeadPattern::nearestSymbol(std::uint32_t i, const Point<2, float>& p) const
+{
+    const PatternLayer& l = layer(i);
+    NearestCell nearest(patternType, l, p);
+    const bool rows = (patternType == Square || patternType == Hex) && l.size[0] != 0;
+    if (!l.symbols.empty() && ((rows && nearestInRows(nearest)) || (patternType == Circle && nearestOnRings(nearest))))
+        return nearest.symbol();
+    return walkNearestSymbol(i, p);
+}
+
+char BeadPattern::walkNearestSymbol(std::uint32_t i, const Point<2, float>& p) const
 {
     const PatternLayer& l = layer(i);
     // The cursor only reads here.
@@ -189,9 +350,7 @@ char BeadPattern::nearestSymbol(std::uint32_t i, const Point<2, float>& p) const
     char best = 0;
     float bestDistance = 0.0f;
     for (bool first = true; !cell.atEnd(); cell.next(), first = false) {
-        const Point<2, float> position = cell.cellPosition();
-        const float dx = position[0] - p[0], dy = position[1] - p[1];
-        const float distance = (dx * dx + 0.0f) + dy * dy;
+        const float distance = squaredDistance(cell.cellPosition(), p);
         if (first || distance < bestDistance) {
             best = cell.symbol();
             bestDistance = distance;

@@ -64,7 +64,11 @@ public:
 
     LayerCursor cursor(std::uint32_t i);
     ZARV::Hyperrectangle<2, float> layerBounds(std::uint32_t i) const;
+    // The symbol of the cell nearest to p, the earliest of equally near ones;
+    // 0 for a layer without cells. Found from the layer's geometry near its cells.
     char nearestSymbol(std::uint32_t i, const ZARV::Point<2, float>& p) const;
+    // The same by a walk over every cell: the reference, and the answer far from the cells.
+    char walkNearestSymbol(std::uint32_t i, const ZARV::Point<2, float>& p) const;
 
     // Grid access, square patterns only.
     void layerToSignal(std::uint32_t i, ZARV::Signal<2, char>& signal) const;

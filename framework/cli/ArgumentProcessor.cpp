@@ -68,7 +68,7 @@ bool ArgumentProcessor::process(int argc, const char* const* argv, ActionHandler
             const auto option = named.find(arg);
             if (option != named.end()) {
                 ++index;
-                const std::string failure = assignParameter(*parameters[option->second], index, argc, argv);
+                const std::string failure = assignParameter(*parameters[option->second], false, index, argc, argv);
                 if (!failure.empty()) {
                     handler.onError(*this, failure);
                     return false;
@@ -80,7 +80,7 @@ bool ArgumentProcessor::process(int argc, const char* const* argv, ActionHandler
             handler.onError(*this, "No more unnamed arguments to be processed, '" + arg + "' ignored. ");
             return false;
         }
-        const std::string failure = assignParameter(*parameters[*cursor++], index, argc, argv);
+        const std::string failure = assignParameter(*parameters[*cursor++], true, index, argc, argv);
         if (!failure.empty()) {
             handler.onError(*this, failure);
             return false;
@@ -100,7 +100,13 @@ bool ArgumentProcessor::process(int argc, const char* const* argv, ActionHandler
     return true;
 }
 
-std::string ArgumentProcessor::assignParameter(Parameter& parameter, int& index, int argc, const char* const* argv)
+bool ArgumentProcessor::isOption(const std::string& arg) const
+{
+    return named.count(arg) != 0 || arg == "--help" || (!info.version.empty() && arg == "--version");
+}
+
+std::string ArgumentProcessor::assignParameter(Parameter& parameter, bool positional, int& index, int argc,
+                                               const char* const* argv)
 {
     if (parameter.assigned)
         return parameter.description.empty() ? "Parameter already assigned. "
@@ -108,6 +114,16 @@ std::string ArgumentProcessor::assignParameter(Parameter& parameter, int& index,
     const int start = index;
     auto value = parameter.values.begin();
     while (value != parameter.values.end() && index < argc) {
+        // So that options may follow a list of file names; the first text was
+        // already judged by process, and the escape passes a name like an option.
+        if (positional && index > start && (*value)->collects()) {
+            if (argv[index] == escape) {
+                if (++index == argc)
+                    break;
+            } else if (isOption(argv[index])) {
+                break;
+            }
+        }
         (*value)->assign(argv[index]);
         ++index;
         if ((*value)->isFull())

@@ -22,6 +22,8 @@ public:
         virtual bool isFull() const = 0;
         virtual bool isSatisfied() const = 0;
         virtual void assign(const char* text) = 0;
+        // A value that takes a list; given positionally, the list ends at an option.
+        virtual bool collects() const { return false; }
 
         std::string name;
     };
@@ -72,6 +74,7 @@ public:
         bool isFull() const override { return texts.size() == maximum; }
         bool isSatisfied() const override { return texts.size() >= minimum; }
         void assign(const char* text) override { texts.emplace_back(text); }
+        bool collects() const override { return true; }
 
         std::vector<std::string> texts;
         std::uint32_t minimum, maximum;
@@ -125,7 +128,9 @@ public:
 
 private:
     // Returns the failure message, empty on success.
-    std::string assignParameter(Parameter& parameter, int& index, int argc, const char* const* argv);
+    std::string assignParameter(Parameter& parameter, bool positional, int& index, int argc,
+                                const char* const* argv);
+    bool isOption(const std::string& arg) const;
     void printRow(TextWriter& writer, const std::string& label, const std::string& text) const;
     std::string positionalLabel(const Parameter& parameter, std::uint32_t& counter) const;
     // Option names with their parameter indices, in registration order.

@@ -7,9 +7,11 @@
 #include "framework/stream/BufferStream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace ZARV::Migration {
 
@@ -20,7 +22,7 @@ namespace {
 constexpr uint32_t READ_PIECE = 65536;
 constexpr uint64_t LARGEST_BUFFER = 0xFFFFFFFF;
 
-[[noreturn]] void fail(const char* detail) { throw FormatException("png", detail); }
+[[noreturn]] void fail(const std::string& detail) { throw FormatException("png", detail); }
 
 bool isType(const uint8_t type[4], const char* name) { return std::memcmp(type, name, 4) == 0; }
 
@@ -32,7 +34,22 @@ void readInto(ReadStream& stream, DynamicBuffer& target, uint32_t length) {
     }
 }
 
-uint32_t paeth(uint32_t left, uint32_t above, uint32_t upperLeft) {
+// Origin and step of an interlace pass, columns then rows.
+struct Pass {
+    uint32_t x, y, dx, dy;
+
+    static uint32_t extent(uint32_t size, uint32_t origin, uint32_t step) {
+        return size > origin ? (size - origin - 1) / step + 1 : 0;
+    }
+    uint32_t width(uint32_t size) const { return extent(size, x, dx); }
+    uint32_t height(uint32_t size) const { return extent(size, y, dy); }
+};
+
+constexpr Pass WHOLE[1] = {{0, 0, 1, 1}};
+constexpr Pass ADAM7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+uint8_t paeth(uint8_t left, uint8_t above, uint8_t upperLeft) {
     int estimate = int(left) + int(above) - int(upperLeft);
     int toLeft = std::abs(estimate - int(left));
     int toAbove = std::abs(estimate - int(above));
@@ -43,33 +60,74 @@ uint32_t paeth(uint32_t left, uint32_t above, uint32_t upperLeft) {
     return toAbove <= toUpperLeft ? above : upperLeft;
 }
 
-// Rows of `filtered` each start with their filter type; the first row goes
-// to the last row of `target`.
-void unfilterRows(const uint8_t* filtered, uint8_t* target, uint32_t height, uint32_t lineBytes,
-                  uint32_t pixelBytes) {
-    const uint8_t* previous = nullptr;
-    for (uint32_t row = 0; row < height; ++row) {
-        const uint8_t* source = filtered + uint64_t(row) * (lineBytes + 1);
-        uint8_t type = *source++;
-        if (type >= 5) {
-            throw BoundException<unsigned char>(type, 5);
+void moveBytes(uint8_t* target, const uint8_t* source, uint32_t count) {
+    if (count > 0) {
+        std::memmove(target, source, count);
+    }
+}
+
+// One row; `above` is the previous row of the pass, zeros for its first.
+// `line` may start before `source` in the same block, as long as it does not
+// reach `above`. The first pixel has no left neighbour, so each filter's
+// loop starts past it.
+void unfilterRow(uint8_t type, const uint8_t* source, const uint8_t* above, uint8_t* line, uint32_t count,
+                 uint32_t pixelBytes) {
+    const uint32_t first = std::min(pixelBytes, count);
+    switch (type) {
+    case 0:
+        moveBytes(line, source, count);
+        break;
+    case 1:
+        moveBytes(line, source, first);
+        for (uint32_t i = first; i < count; ++i) {
+            line[i] = uint8_t(source[i] + line[i - pixelBytes]);
         }
-        uint8_t* line = target + uint64_t(height - 1 - row) * lineBytes;
-        for (uint32_t i = 0; i < lineBytes; ++i) {
-            uint32_t left = i >= pixelBytes ? line[i - pixelBytes] : 0;
-            uint32_t above = previous ? previous[i] : 0;
-            uint32_t upperLeft = previous && i >= pixelBytes ? previous[i - pixelBytes] : 0;
-            uint32_t predictor = 0;
-            switch (type) {
-            case 1: predictor = left; break;
-            case 2: predictor = above; break;
-            case 3: predictor = (left + above) / 2; break;
-            case 4: predictor = paeth(left, above, upperLeft); break;
-            default: break;
-            }
-            line[i] = uint8_t(source[i] + predictor);
+        break;
+    case 2:
+        for (uint32_t i = 0; i < count; ++i) {
+            line[i] = uint8_t(source[i] + above[i]);
         }
-        previous = line;
+        break;
+    case 3:
+        for (uint32_t i = 0; i < first; ++i) {
+            line[i] = uint8_t(source[i] + above[i] / 2);
+        }
+        for (uint32_t i = first; i < count; ++i) {
+            line[i] = uint8_t(source[i] + (line[i - pixelBytes] + above[i]) / 2);
+        }
+        break;
+    case 4:
+        for (uint32_t i = 0; i < first; ++i) {
+            line[i] = uint8_t(source[i] + above[i]);
+        }
+        for (uint32_t i = first; i < count; ++i) {
+            line[i] = uint8_t(source[i] + paeth(line[i - pixelBytes], above[i], above[i - pixelBytes]));
+        }
+        break;
+    default:
+        throw BoundException<unsigned char>(type, 5);
+    }
+}
+
+uint32_t samplesOf(uint8_t colorType) {
+    switch (colorType) {
+    case 0: return 1;
+    case 2: return 3;
+    case 3: return 1;
+    case 4: return 2;
+    case 6: return 4;
+    default: throw SupportException("PNG color type " + std::to_string(colorType));
+    }
+}
+
+bool validDepth(uint8_t colorType, uint8_t depth) {
+    switch (colorType) {
+    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6: return depth == 8 || depth == 16;
+    default: return true; // unknown colour types are refused once the file is read
     }
 }
 
@@ -80,8 +138,11 @@ void checkHeader(const PNG::IHDR& header) {
     if (header.filter != 0) {
         throw SupportException("PNG filter method " + std::to_string(header.filter));
     }
-    if (header.interlace != 0) {
+    if (header.interlace > 1) {
         throw SupportException("PNG interlace method " + std::to_string(header.interlace));
+    }
+    if (!validDepth(header.colorType, header.bitDepth)) {
+        fail("bit depth " + std::to_string(header.bitDepth) + " with color type " + std::to_string(header.colorType));
     }
 }
 
@@ -100,14 +161,200 @@ void checkPalette(bool seen, uint32_t length, uint8_t bitDepth) {
     }
 }
 
-uint32_t channelsOf(uint8_t colorType) {
-    switch (colorType) {
-    case 0: return 1;
-    case 2: return 3;
-    case 3: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: throw SupportException("PNG color type " + std::to_string(colorType));
+// What a file pixel becomes in the buffer handed over.
+class PixelFormat {
+public:
+    // Pictures with an alpha channel ignore a transparency chunk, which the
+    // standard does not allow them, as they always have.
+    PixelFormat(const PNG::IHDR& header, const Buffer& palette, const Buffer* transparency)
+        : depth(header.bitDepth), samples(samplesOf(header.colorType)), indexed(header.colorType == 3),
+          keyed(transparency != nullptr && header.colorType != 4 && header.colorType != 6), channels((indexed ? 3 : samples) + (keyed ? 1 : 0)),
+          sampleBytes(depth == 16 ? 2 : 1) {
+        if (indexed) {
+            makeColors(palette, keyed ? transparency : nullptr);
+        } else if (keyed) {
+            readKey(*transparency);
+        }
+    }
+
+    ImageMetadata metadata(const PNG::IHDR& header) const {
+        ImageMetadata image;
+        image.width = header.width;
+        image.height = header.height;
+        image.channels = channels;
+        image.type = Value(sampleBytes * 8, Value::Unsigned, sampleBytes == 2);
+        image.format = channels >= 3 ? ImageMetadata::Format::RGBA : ImageMetadata::Format::INTENSITY;
+        return image;
+    }
+
+    uint32_t pixelBytes() const { return channels * sampleBytes; }
+    // The distance to the byte a filter predicts from.
+    uint32_t filterBytes() const { return std::max<uint32_t>(1, samples * depth / 8); }
+    uint64_t lineBytes(uint64_t width) const { return (width * samples * depth + 7) / 8; }
+    // Whether unfiltered rows already are the pixels handed over.
+    bool copies() const { return !indexed && !keyed && depth >= 8; }
+
+    // `count` pixels of an unfiltered row into `out`, packed.
+    void convert(const uint8_t* row, uint32_t count, uint8_t* out) const {
+        if (indexed) {
+            const uint32_t size = pixelBytes();
+            for (uint32_t i = 0; i < count; ++i, out += size) {
+                const uint32_t index = sample(row, i);
+                if (index >= entries) {
+                    fail("palette index beyond the palette entries");
+                }
+                std::memcpy(out, colors.data() + index * size, size);
+            }
+        } else if (depth < 8) {
+            const uint32_t scale = 255 / ((1u << depth) - 1);
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t value = sample(row, i);
+                *out++ = uint8_t(value * scale);
+                if (keyed) {
+                    *out++ = value == key[0] ? 0 : 255;
+                }
+            }
+        } else {
+            const uint32_t size = samples * sampleBytes;
+            for (uint32_t i = 0; i < count; ++i, row += size) {
+                std::memcpy(out, row, size);
+                out += size;
+                bool transparent = true;
+                for (uint32_t s = 0; s < samples; ++s) {
+                    const uint32_t value = sampleBytes == 2 ? uint32_t(row[2 * s]) << 8 | row[2 * s + 1] : row[s];
+                    transparent = transparent && value == key[s];
+                }
+                std::memset(out, transparent ? 0 : 0xFF, sampleBytes);
+                out += sampleBytes;
+            }
+        }
+    }
+
+private:
+    // Sub-byte samples fill their bytes from the most significant bit.
+    uint32_t sample(const uint8_t* row, uint32_t i) const {
+        if (depth == 8) {
+            return row[i];
+        }
+        const uint32_t bit = i * depth;
+        return (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+    }
+
+    // Entries beyond the transparency list are opaque.
+    void makeColors(const Buffer& palette, const Buffer* transparency) {
+        entries = palette.size() / 3;
+        if (transparency && transparency->size() > entries) {
+            fail("transparency chunk larger than the palette");
+        }
+        const uint32_t size = pixelBytes();
+        colors.assign(entries * size, 0xFF);
+        for (uint32_t i = 0; i < entries; ++i) {
+            std::memcpy(colors.data() + i * size, palette.constData() + i * 3, 3);
+            if (transparency && i < transparency->size()) {
+                colors[i * size + 3] = transparency->constData()[i];
+            }
+        }
+    }
+
+    // Key samples are 16 bits each in the file, whatever the depth.
+    void readKey(const Buffer& transparency) {
+        if (transparency.size() != samples * 2) {
+            fail("transparency chunk size missmatch");
+        }
+        for (uint32_t s = 0; s < samples; ++s) {
+            key[s] = uint32_t(transparency.constData()[2 * s]) << 8 | transparency.constData()[2 * s + 1];
+        }
+    }
+
+    const uint32_t depth;
+    const uint32_t samples;
+    const bool indexed;
+    const bool keyed;
+    const uint32_t channels;
+    const uint32_t sampleBytes;
+    uint32_t entries = 0;
+    std::vector<uint8_t> colors;
+    std::array<uint32_t, 3> key{};
+};
+
+// An interlace pass without pixels has no rows, not even filter bytes; a
+// picture that is not interlaced has its filter bytes even at width 0.
+bool skipped(uint32_t passCount, const Pass& pass, uint32_t width, uint32_t height) {
+    return passCount > 1 && (pass.width(width) == 0 || pass.height(height) == 0);
+}
+
+// The inflated size of all passes, or more than LARGEST_BUFFER.
+uint64_t filteredSize(const PixelFormat& format, const Pass* passes, uint32_t count, uint32_t width,
+                      uint32_t height) {
+    uint64_t total = 0;
+    for (const Pass* pass = passes; pass != passes + count; ++pass) {
+        if (!skipped(count, *pass, width, height)) {
+            total += uint64_t(pass->height(height)) * (format.lineBytes(pass->width(width)) + 1);
+        }
+        if (total > LARGEST_BUFFER) {
+            break;
+        }
+    }
+    return total;
+}
+
+// Rows that are already the picture are unfiltered where they were
+// inflated, each moved over the filter bytes before it, then turned over so
+// that file row 0 is the last.
+void unfilterInPlace(uint8_t* rows, uint32_t height, uint32_t lineBytes, uint32_t pixelBytes) {
+    const std::vector<uint8_t> zeros(lineBytes, 0);
+    for (uint32_t j = 0; j < height; ++j) {
+        const uint8_t* filtered = rows + uint64_t(j) * (lineBytes + 1);
+        uint8_t* line = rows + uint64_t(j) * lineBytes;
+        unfilterRow(filtered[0], filtered + 1, j == 0 ? zeros.data() : line - lineBytes, line, lineBytes, pixelBytes);
+    }
+    for (uint32_t top = 0; top < height / 2; ++top) {
+        uint8_t* a = rows + uint64_t(top) * lineBytes;
+        std::swap_ranges(a, a + lineBytes, rows + uint64_t(height - 1 - top) * lineBytes);
+    }
+}
+
+// Unfilters pass after pass into two alternating rows and puts each pixel
+// in its place, file row 0 at the last buffer row.
+void decodePasses(const uint8_t* filtered, const PixelFormat& format, const Pass* passes, uint32_t count,
+                  uint32_t width, uint32_t height, uint8_t* out) {
+    const bool interlaced = count > 1;
+    const uint32_t pixelBytes = format.pixelBytes();
+    const uint64_t outLine = uint64_t(width) * pixelBytes;
+    const uint32_t widest = uint32_t(format.lineBytes(width));
+    const std::vector<uint8_t> zeros(widest, 0);
+    std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(widest), std::vector<uint8_t>(widest)};
+    std::vector<uint8_t> converted;
+    if (interlaced && !format.copies()) {
+        converted.resize(size_t(width) * pixelBytes);
+    }
+    for (const Pass* pass = passes; pass != passes + count; ++pass) {
+        if (skipped(count, *pass, width, height)) {
+            continue;
+        }
+        const uint32_t passWidth = pass->width(width);
+        const uint32_t passHeight = pass->height(height);
+        const uint32_t lineBytes = uint32_t(format.lineBytes(passWidth));
+        const uint8_t* previous = zeros.data();
+        for (uint32_t j = 0; j < passHeight; ++j, filtered += lineBytes + 1) {
+            uint8_t* target = out + (height - 1 - (pass->y + uint64_t(j) * pass->dy)) * outLine;
+            uint8_t* line = rows[j & 1].data();
+            unfilterRow(filtered[0], filtered + 1, previous, line, lineBytes, format.filterBytes());
+            previous = line;
+            if (!interlaced) {
+                format.convert(line, passWidth, target);
+                continue;
+            }
+            const uint8_t* pixels = line;
+            if (!format.copies()) {
+                format.convert(line, passWidth, converted.data());
+                pixels = converted.data();
+            }
+            for (uint32_t i = 0; i < passWidth; ++i) {
+                std::memcpy(target + (pass->x + uint64_t(i) * pass->dx) * pixelBytes, pixels + uint64_t(i) * pixelBytes,
+                            pixelBytes);
+            }
+        }
     }
 }
 
@@ -126,7 +373,10 @@ void PNGImporter::read(DynamicBuffer& data, Metadata& metadata) {
     IncrementalBuffer chunk;
     IncrementalBuffer collected;
     IncrementalBuffer palette;
+    IncrementalBuffer transparency;
+    bool hasHeader = false;
     bool hasPalette = false;
+    bool hasTransparency = false;
     for (;;) {
         if (stream.atEnd()) {
             fail("unexpected end of file");
@@ -153,13 +403,23 @@ void PNGImporter::read(DynamicBuffer& data, Metadata& metadata) {
             SwapEndianess reader(new Deserializer(fields));
             header.serialize(reader);
             checkHeader(header);
+            hasHeader = true;
         } else if (isType(type, "PLTE")) {
             checkPalette(hasPalette, length, header.bitDepth);
             palette.assign(chunk);
             hasPalette = true;
+        } else if (isType(type, "tRNS")) {
+            if (hasTransparency) {
+                fail("transparency chunk has already appeared");
+            }
+            transparency.assign(chunk);
+            hasTransparency = true;
         } else if (isType(type, "IEND")) {
             if (length != 0) {
                 fail("end chunk is not empty");
+            }
+            if (!hasHeader) {
+                fail("missing header chunk");
             }
             if (header.colorType == 3 && !hasPalette) {
                 fail("missing palette indicated by header");
@@ -170,50 +430,40 @@ void PNGImporter::read(DynamicBuffer& data, Metadata& metadata) {
         }
     }
 
-    const uint32_t channels = channelsOf(header.colorType);
-    const bool indexed = header.colorType == 3;
-    // The buffer holds expanded 8-bit triples; wider indices would make the
-    // metadata promise samples the buffer does not have.
-    if (indexed && header.bitDepth > 8) {
-        fail("palette indices wider than 8 bits");
-    }
-    const uint32_t bits = std::max<uint32_t>(header.bitDepth, 8);
-    ImageMetadata image;
-    image.width = header.width;
-    image.height = header.height;
-    image.channels = channels;
-    image.type = Value(bits, Value::Unsigned, bits > 8);
-    image.format = channels >= 3 ? ImageMetadata::Format::RGBA : ImageMetadata::Format::INTENSITY;
-    metadata.assign(image);
+    const PixelFormat format(header, palette, hasTransparency ? &transparency : nullptr);
+    metadata.assign(format.metadata(header));
 
-    const uint32_t pixelBytes = indexed ? 1 : channels * bits / 8;
-    const uint64_t lineBytes = uint64_t(header.width) * pixelBytes;
-    const uint64_t expected = uint64_t(header.height) * (lineBytes + 1);
-    const uint64_t outputBytes = indexed ? uint64_t(header.width) * header.height * 3 : lineBytes * header.height;
+    const Pass* passes = header.interlace ? ADAM7 : WHOLE;
+    const uint32_t passCount = header.interlace ? 7 : 1;
+    const uint64_t expected = filteredSize(format, passes, passCount, header.width, header.height);
+    const uint64_t outputBytes = uint64_t(header.width) * header.height * format.pixelBytes();
     if (expected > LARGEST_BUFFER || outputBytes > LARGEST_BUFFER) {
         fail("image dimensions exceed the largest buffer");
+    }
+    if (collected.size() == 0) {
+        fail("missing image data");
     }
     IncrementalBuffer inflated;
     PNG::readZlib(inflater, collected, uint32_t(expected), inflated);
     if (inflated.size() != expected) {
-        fail(indexed ? "palette image data size missmatch" : "image data size missmatch");
+        fail(header.colorType == 3 ? "palette image data size missmatch" : "image data size missmatch");
     }
-
-    if (!indexed) {
+    // Released before the picture is claimed, which then shares memory only
+    // with the inflated rows.
+    collected = IncrementalBuffer();
+    if (!format.copies() || header.interlace) {
         data.setSize(uint32_t(outputBytes));
-        unfilterRows(inflated.constData(), data.data(), header.height, uint32_t(lineBytes), pixelBytes);
+        decodePasses(inflated.constData(), format, passes, passCount, header.width, header.height, data.data());
         return;
     }
-    IncrementalBuffer indices(uint32_t(lineBytes * header.height), uint32_t(lineBytes * header.height));
-    unfilterRows(inflated.constData(), indices.data(), header.height, uint32_t(lineBytes), 1);
-    data.setSize(uint32_t(outputBytes));
-    uint8_t* pixel = data.data();
-    for (uint32_t i = 0; i < indices.size(); ++i, pixel += 3) {
-        uint32_t entry = indices.constData()[i] * 3u;
-        if (entry >= palette.size()) {
-            fail("palette index beyond the palette entries");
-        }
-        std::memcpy(pixel, palette.constData() + entry, 3);
+    unfilterInPlace(inflated.data(), header.height, uint32_t(format.lineBytes(header.width)), format.filterBytes());
+    inflated.resize(uint32_t(outputBytes));
+    // The inflated block becomes the picture without a copy where the
+    // caller's buffer can take it over.
+    if (auto* incremental = dynamic_cast<IncrementalBuffer*>(&data)) {
+        *incremental = std::move(inflated);
+    } else {
+        data.assign(inflated);
     }
 }
 

@@ -6,8 +6,10 @@
 
 namespace ZARV::Migration {
 
-// Non-interlaced PNG with 8-bit or 16-bit samples, or 8-bit palette indices
-// delivered as RGB. Rows are handed over bottom row first.
+// Every valid PNG, interlaced or not. Samples of 8 and 16 bits stay as they
+// are (16-bit big endian); grey below 8 bits is widened to 8, palette
+// indices become RGB triples, and a transparency chunk adds an alpha channel.
+// Rows are handed over bottom row first.
 class PNGImporter : public DataImporter {
 public:
     void read(DynamicBuffer& data, Metadata& metadata) override;

@@ -14,7 +14,9 @@ public:
     std::uint32_t value() const { return current; }
 
 private:
-    std::uint32_t table[256];
+    // Slicing by eight: table[k][n] is the CRC of byte n followed by k zero
+    // bytes, so that eight bytes fold in with eight independent look-ups.
+    std::uint32_t table[8][256];
     std::uint32_t current = 0xFFFFFFFF;
 };
 

@@ -6,6 +6,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace ZARV::Text {
 
@@ -13,6 +14,12 @@ namespace ZARV::Text {
 template <class T>
 T convert(const std::string& text)
 {
+    // The stream would wrap a negative number into a huge unsigned one.
+    if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+        const auto sign = text.find_first_not_of(" \t\n\v\f\r");
+        if (sign != std::string::npos && text[sign] == '-')
+            throw ConversionException(text, typeName<T>());
+    }
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     T value{};

@@ -9,7 +9,8 @@
 
 namespace ZARV {
 
-// Reads a stream line by line; never looks ahead of the newline text.
+// Reads a stream line by line; never looks ahead of the newline text. The
+// last line need not end with one.
 class TextReader {
 public:
     explicit TextReader(ReadStream& stream) : stream(stream), newline("\n") {}
@@ -18,6 +19,8 @@ public:
     void readLine(std::string& line);
 
 private:
+    bool endsWithNewline() const;
+
     ReadStream& stream;
     std::string newline;
     IncrementalBuffer buffer;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace QuiltoTest;
 
 TEST(CreateTest, EmptyPatternsOfEveryType)
@@ -69,28 +71,53 @@ TEST(CreateTest, HelpShowsThePegboardTypes)
         << result.out;
 }
 
+// A size × size square layer of fill with rows placed from column and row offset on.
+std::vector<std::string> placed(unsigned size, char fill, const std::vector<std::string>& rows, unsigned offset)
+{
+    std::vector<std::string> result(size, std::string(size, fill));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        result[offset + y].replace(offset, rows[y].size(), rows[y]);
+    return result;
+}
+
 TEST(CreateTest, ReshapeLaysThePatternsCentreOnCentre)
 {
     const std::string directory = makeTempDirectory();
+    std::vector<std::string> sixteen(16);
+    for (unsigned y = 0; y < 16; ++y)
+        for (unsigned x = 0; x < 16; ++x)
+            sixteen[y] += char('A' + (x + y) % 26);
     writeFile(directory + "/in.txt", patternText("square", {"abc", "def", "ghi"}));
     writeFile(directory + "/small.txt", patternText("square", {"ab", "cd"}));
+    writeFile(directory + "/sixteen.txt", patternText("square", sixteen));
+    writeFile(directory + "/hex3.txt", patternText("hex", {"a b c ", " d e f", "g h i "}));
+    writeFile(directory + "/hex2.txt", patternText("hex", {"a b ", " c d"}));
+    writeFile(directory + "/circle2.txt", patternText("circle", {"a", "bcdefg"}));
     const struct {
         std::vector<std::string> arguments;
         std::string expected;
     } cases[] = {
-        // The input's last row and column lie on the far edge of its box.
-        {{"square", "3", "--fill", "x", "--reshape", directory + "/in.txt"}, patternText("square", {"abx", "dex", "xxx"})},
-        {{"square", "4", "--fill", "x", "--reshape", directory + "/small.txt"},
-         patternText("square", {"xxxx", "xaxx", "xxxx", "xxxx"})},
+        // Same size: every bead is kept, also those on the far edges of the input's box.
+        {{"square", "3", "--fill", "x", "--reshape", "in.txt"}, patternText("square", {"abc", "def", "ghi"})},
+        {{"hex", "3", "--fill", "x", "--reshape", "hex3.txt"}, patternText("hex", {"a b c ", " d e f", "g h i "})},
+        {{"circle", "2", "--fill", "x", "--reshape", "circle2.txt"}, patternText("circle", {"a", "bcdefg"})},
+        // Larger boards: the whole input, centred.
+        {{"square", "4", "--fill", "x", "--reshape", "small.txt"}, patternText("square", {"xxxx", "xabx", "xcdx", "xxxx"})},
+        {{"square", "20", "--fill", "x", "--reshape", "sixteen.txt"}, patternText("square", placed(20, 'x', sixteen, 2))},
+        {{"hex", "6", "--fill", "x", "--reshape", "hex2.txt"},
+         patternText("hex", {"x x x x x x ", " x x x x x x", "x x a b x x ", " x x c d x x", "x x x x x x ",
+                             " x x x x x x"})},
+        {{"circle", "3", "--fill", "x", "--reshape", "circle2.txt"},
+         patternText("circle", {"a", "bcdefg", "xxxxxxxxxxxx"})},
         // Another type: each cell takes the input cell nearest to it.
-        {{"hex", "2", "--fill", "x", "--reshape", directory + "/in.txt"}, patternText("hex", {"d e ", " e f"})},
+        {{"hex", "2", "--fill", "x", "--reshape", "in.txt"}, patternText("hex", {"d e ", " e f"})},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"create"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const RunResult result = runQuilto(arguments);
+        const RunResult result = runQuilto(arguments, directory);
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.out, c.expected) << c.arguments[0] << " " << c.arguments[1];
+        EXPECT_EQ(result.out, c.expected) << c.arguments[0] << " " << c.arguments[1] << " " << c.arguments[5];
     }
 }
 
@@ -102,11 +129,29 @@ TEST(CreateTest, ReshapeFailures)
     EXPECT_EQ(result.err, "Failed to open " + directory + "/none.txt\n");
     EXPECT_EQ(result.out, "");
 
-    writeFile(directory + "/empty.txt", "square\n\n");
-    result = runQuilto({"create", "square", "2", "--reshape", directory + "/empty.txt"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("invalid vector subscript"), std::string::npos) << result.err;
-    EXPECT_EQ(result.out, "");
+    // A pattern without layers has nothing to reshape.
+    for (const char* text : {"square\n\n", ""}) {
+        writeFile(directory + "/empty.txt", text);
+        result = runQuilto({"create", "square", "2", "--reshape", "empty.txt", "-o", "out.txt"}, directory);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "Pattern empty.txt holds no layer.\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(std::ifstream(directory + "/out.txt").good());
+    }
+}
+
+TEST(CreateTest, InputsWhoseLastLineHasNoLineFeed)
+{
+    const std::string directory = makeTempDirectory();
+    writeFile(directory + "/pattern.txt", "square\n\nab\ncd");
+    writeFile(directory + "/palette.txt", "a 0 0 0\r\nb 0 0 1");
+    RunResult result = runQuilto({"create", "square", "2", "--reshape", "pattern.txt"}, directory);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, patternText("square", {"ab", "cd"}));
+
+    result = runQuilto({"create", "square", "2", "--fill-palette", "palette.txt"}, directory);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, patternText("square", {"ab", ".."}));
 }
 
 TEST(CreateTest, PaletteFillListsTheDefinedSymbols)
@@ -126,7 +171,7 @@ TEST(CreateTest, PaletteFillListsTheDefinedSymbols)
         {{"square", "1", "--fill-palette", directory + "/abw.txt"}, patternText("square", {"a"})},
         // The palette fill overwrites the first reshaped cells.
         {{"square", "3", "--reshape", directory + "/in.txt", "--fill-palette", directory + "/abw.txt"},
-         patternText("square", {"abw", "de.", "..."})},
+         patternText("square", {"abw", "def", "ghi"})},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"create"};

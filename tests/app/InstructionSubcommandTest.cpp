@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,14 +154,29 @@ TEST_F(InstructionCommand, OptionsGoIntoEveryPlaceholder)
     const auto plain = instruction({palette, pattern});
     EXPECT_NE(plain.out.find("\\begin{tikzpicture}[x=5mm,y=-5mm,"), std::string::npos);
 
-    // The pattern list takes every argument after it, so options come first.
-    const auto styled = instruction({"--mirror", "--pitch", "4.5mm", "--background", "yellow", palette, pattern});
-    EXPECT_EQ(styled.exitCode, 0);
+    // The typical call: options after the file names.
+    const auto styled = instruction({palette, pattern, "--pitch", "4.5mm", "--mirror", "--background", "yellow"});
+    EXPECT_EQ(styled.exitCode, 0) << styled.err;
     EXPECT_NE(styled.out.find("\\begin{tikzpicture}[x=-4.5mm,y=-4.5mm,"), std::string::npos);
     EXPECT_EQ(occurrences(styled.out, "fill=yellow"), 3u);
     EXPECT_EQ(occurrences(styled.out, "4.5mm"), 2u + 4u * 3u);
     EXPECT_EQ(occurrences(styled.out, "5mm"), occurrences(styled.out, "4.5mm"));
     EXPECT_EQ(styled.out.find("$("), std::string::npos);
+    const auto first = instruction({"--mirror", "--pitch", "4.5mm", "--background", "yellow", palette, pattern});
+    EXPECT_EQ(first.out, styled.out);
+}
+
+TEST_F(InstructionCommand, EmptyArgumentPassesAPatternNamedLikeAnOption)
+{
+    const std::string palette = file("p.txt", "a 1 0.5 0\n");
+    const std::string pattern = file("a.txt", "square\n\na.\n\n");
+    file("--mirror", "square\n\naa\n\n");
+    const auto result = instruction({palette, pattern, "", "--mirror"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    // Two layer pages, the second drawn from the file, and no mirrored drawing.
+    EXPECT_EQ(occurrences(result.out, "\\begin{framed}"), 3u);
+    EXPECT_EQ(occurrences(result.out, "[x=5mm,"), 2u);
+    EXPECT_NE(result.out.find("\\node [bead,draw=color_a,label={right:3}]"), std::string::npos);
 }
 
 TEST_F(InstructionCommand, UsageListIsSortedByCountWithEightEntriesARow)
@@ -242,6 +258,75 @@ TEST_F(InstructionCommand, FailedLoadWritesNoDocument)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "Failed to open missing.txt\n");
+}
+
+TEST_F(InstructionCommand, PatternWithoutLayersIsRefused)
+{
+    const auto result = instruction({file("p.txt", "a 0 0 0\n"), file("a.txt", "square\n\na\n\n"),
+                                     file("empty.txt", "square\n\n")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Pattern empty.txt holds no layer.\n");
+}
+
+// Every printable ASCII byte as a palette symbol, each used once in one row.
+std::string everyPrintableSymbol()
+{
+    std::string symbols;
+    for (char c = ' '; c <= '~'; ++c)
+        symbols += c;
+    return symbols;
+}
+
+TEST_F(InstructionCommand, SymbolsThatAreLatexSyntaxGetNamesOfTheirOwn)
+{
+    const std::string symbols = everyPrintableSymbol();
+    std::string palette;
+    for (const char c : symbols)
+        palette += std::string(1, c) + " 0.5 0.5 0.5\n";
+    const auto result = instruction({file("p.txt", palette), file("a.txt", "square\n\n" + symbols + "\n\n")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    // The names defined are distinct, and every name drawn with is one of them.
+    std::set<std::string> defined;
+    const std::string define = "\\definecolor{";
+    for (std::size_t at = result.out.find(define); at != std::string::npos; at = result.out.find(define, at + 1)) {
+        const std::size_t begin = at + define.size();
+        defined.insert(result.out.substr(begin, result.out.find("}{rgb}", begin) - begin));
+    }
+    EXPECT_EQ(defined.size(), symbols.size());
+    const std::string draw = "draw=";
+    for (std::size_t at = result.out.find(draw); at != std::string::npos; at = result.out.find(draw, at + 1)) {
+        const std::size_t begin = at + draw.size();
+        const std::string name = result.out.substr(begin, result.out.find_first_of(",]", begin) - begin);
+        if (name != "black") {
+            EXPECT_EQ(defined.count(name), 1u) << name;
+        }
+    }
+    // Names are made of bytes that no layer of LaTeX reads as syntax.
+    for (const std::string& name : defined)
+        EXPECT_EQ(name.find_first_of(" !#$%&,:=>\\]^_{}~", 6), std::string::npos) << name;
+    EXPECT_TRUE(defined.count("color_x26"));
+    EXPECT_TRUE(defined.count("color_a") && defined.count("color_."));
+}
+
+TEST_F(InstructionCommand, DocumentOfEveryPrintableSymbolCompiles)
+{
+    if (std::system("command -v pdflatex >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdflatex is not installed";
+    const std::string symbols = everyPrintableSymbol();
+    std::string palette;
+    for (std::size_t i = 0; i < symbols.size(); ++i)
+        palette += std::string(1, symbols[i]) + " " + std::to_string(float(i) / float(symbols.size())) + " 0 1\n";
+    const auto result = instruction({file("p.txt", palette), file("a.txt", "square\n\n" + symbols + "\n\n")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    writeFile(directory + "/doc.tex", result.out);
+    // An unescaped "&" once made pdflatex hang, hence the time limit.
+    const std::string command = "cd " + directory +
+                                " && timeout -s KILL 60 pdflatex -interaction=nonstopmode -halt-on-error doc.tex"
+                                " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(directory + "/doc.log");
+    EXPECT_FALSE(readFile(directory + "/doc.pdf").empty());
 }
 
 TEST_F(InstructionCommand, DocumentCompilesWithPdflatex)

@@ -83,11 +83,10 @@ protected:
     QuiltoTest::RunResult pack(const std::string& size, std::vector<std::string> patterns,
                                std::vector<std::string> options = {})
     {
-        // The pattern list takes every argument after it, so options come first.
-        std::vector<std::string> arguments{"pack"};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        arguments.insert(arguments.end(), {"square", size, "palette.txt"});
+        // The typical call: options after the file names.
+        std::vector<std::string> arguments{"pack", "square", size, "palette.txt"};
         arguments.insert(arguments.end(), patterns.begin(), patterns.end());
+        arguments.insert(arguments.end(), options.begin(), options.end());
         return runQuilto(arguments, directory);
     }
 
@@ -208,6 +207,9 @@ TEST_F(PackCommand, WritesToTheNamedFile)
     EXPECT_EQ(named.exitCode, 0);
     EXPECT_EQ(named.out, "");
     EXPECT_EQ(readFile(directory + "/out.txt"), console.out);
+    const auto first = runQuilto({"pack", "-o", "first.txt", "square", "29", "palette.txt", in}, directory);
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(readFile(directory + "/first.txt"), console.out);
 
     const auto unopenable = pack("29", {in}, {"-o", "missing/out.txt"});
     EXPECT_EQ(unopenable.exitCode, 1);
@@ -218,6 +220,7 @@ TEST_F(PackCommand, RefusesWhatItCannotPack)
 {
     const std::string in = file("in.txt", {block(3, 3)});
     writeFile(directory + "/hex.txt", "hex\n\nx x \n\n");
+    writeFile(directory + "/empty.txt", "square\n\n");
     struct Case {
         std::vector<std::string> arguments;
         std::string err;
@@ -228,11 +231,17 @@ TEST_F(PackCommand, RefusesWhatItCannotPack)
         {{"pack", "square", "0", "palette.txt", in}, "Panel size must be at least 1.\n"},
         {{"pack", "square", "29", "palette.txt", in, "hex.txt"}, "Pattern type in hex.txt is not \"square\".\n"},
         {{"pack", "square", "29", "palette.txt", in, "missing.txt"}, "Failed to open missing.txt\n"},
+        {{"pack", "square", "29", "palette.txt", in, "empty.txt", "-o", "out.txt"},
+         "Pattern empty.txt holds no layer.\n"},
+        // Would wrap around to one panel of 2^32 - 1 pegs.
+        {{"pack", "square", "-1", "palette.txt", in},
+         "ZARV class ZARV::Text::ConversionException: Failed to convert \"-1\" to unsigned int.\n"},
     };
     for (const Case& c : cases) {
         const auto result = runQuilto(c.arguments, directory);
         EXPECT_EQ(result.exitCode, 1) << c.err;
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(readFile(directory + "/out.txt").empty());
     }
 }

@@ -211,8 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Panel size must be at least 1.\n"},
         UserError{{"pack", "-o", "out.txt", "hex", "8", "palette.txt", "palette.txt"},
                   "Pattern type must be \"square\".\n"},
-        // The pattern list takes every later argument, so options must come first.
-        UserError{{"instruction", "palette.txt", "pattern.txt", "--mirror"}, "Failed to open --mirror\n"},
+        UserError{{"instruction", "palette.txt", "missing.txt", "--mirror"}, "Failed to open missing.txt\n"},
         UserError{{"create", "square", "3", "-o", "missing/out.txt"}, "Failed to open missing/out.txt\n"}));
 
 } // namespace

@@ -42,6 +42,12 @@ struct ShellCase {
     std::string err;
 };
 
+void PrintTo(const ShellCase& c, std::ostream* out)
+{
+    for (const std::string& argument : c.arguments)
+        *out << '"' << argument << "\" ";
+}
+
 class Shell : public testing::TestWithParam<ShellCase> {};
 
 TEST_P(Shell, PrintsExactlyAndExits)
@@ -97,8 +103,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "ZARV class ZARV::Text::ConversionException: Failed to convert \"12x\" to unsigned int.\n"},
         ShellCase{{"create", "square", "12 "}, 1, "",
                   "ZARV class ZARV::Text::ConversionException: Failed to convert \"12 \" to unsigned int.\n"},
+        // A negative size would wrap around to a huge board.
+        ShellCase{{"create", "square", "-5"}, 1, "",
+                  "ZARV class ZARV::Text::ConversionException: Failed to convert \"-5\" to unsigned int.\n"},
         ShellCase{{"show", "p", "q", "r", "--background", "1", "green", "0"}, 1, "",
                   "ZARV class ZARV::Text::ConversionException: Failed to convert \"green\" to float.\n"}));
+
+const std::string packUsage = "Usage: quilto pack [-o pattern] [--help] type size palette pattern ... patternN\n";
+
+// A list of file names ends at the first option name, so options may follow it.
+INSTANTIATE_TEST_SUITE_P(
+    OptionsAfterLists, Shell,
+    testing::Values(
+        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "-o"}, 1, "",
+                  "Could only assign 0 of 1 values of option, end of argument list reached. \n\n" + packUsage},
+        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "-o", "x", "b.txt"}, 1, "",
+                  "No more unnamed arguments to be processed, 'b.txt' ignored. \n\n" + packUsage},
+        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "--help"}, 0,
+                  packUsage + "\npack -- Pack square patterns into pattern with layers of panels. \n\n"
+                              "Positional arguments: \n"
+                              "  type size     pegboard types are square | hex | circle \n"
+                              "  palette       input palette for background crop \n"
+                              "  pattern ... patternN  pattern files \n\n"
+                              "Named options: \n"
+                              "  -o pattern    output pattern file \n"
+                              "  --help        print this help message \n",
+                  ""},
+        // The escape passes a name like an option: processing succeeds and the palette is opened.
+        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "", "-o"}, 1, "", "Failed to open p.txt\n"},
+        ShellCase{{"pack", "square", "-1", "p.txt", "a.txt"}, 1, "",
+                  "ZARV class ZARV::Text::ConversionException: Failed to convert \"-1\" to unsigned int.\n"}));
 
 TEST(SubcommandHelp, WrapsUsageAndRows)
 {

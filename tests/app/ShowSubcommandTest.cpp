@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -202,4 +203,67 @@ TEST_F(ShowCommand, RefusesUnsupportedNamesAndUnopenableFiles)
     result = show("square\n\nr\n\n", {"-s", "0"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_FALSE(exists("out.png"));
+}
+
+TEST_F(ShowCommand, GreyAndBitmapImagesHoldTheLumaOfTheColourImage)
+{
+    // Rec. 601 integer luma of each colour pixel; a bitmap's set bit (black) marks a luma below 128.
+    auto luma = [](const std::string& rgb, std::size_t pixel) {
+        const auto at = [&](std::size_t c) { return unsigned(static_cast<unsigned char>(rgb[pixel * 3 + c])); };
+        return (299 * at(0) + 587 * at(1) + 114 * at(2) + 500) / 1000;
+    };
+    const std::string pattern = "square\n\nrgbw\n.wrb\n\n";
+    for (const char* size : {"1", "4"}) {
+        ASSERT_EQ(show(pattern, {"-s", size}, "out.ppm").exitCode, 0);
+        ASSERT_EQ(show(pattern, {"-s", size}, "out.pgm").exitCode, 0);
+        ASSERT_EQ(show(pattern, {"-s", size}, "out.PBM").exitCode, 0);
+        const std::string colour = QuiltoTest::readFile(directory + "/out.ppm");
+        const std::string grey = QuiltoTest::readFile(directory + "/out.pgm");
+        const std::string bitmap = QuiltoTest::readFile(directory + "/out.PBM");
+        const unsigned width = std::string(size) == "1" ? 5 : 20, height = std::string(size) == "1" ? 3 : 10;
+        const std::string dimensions = std::to_string(width) + "\n" + std::to_string(height) + "\n";
+        const std::string colourHeader = "P6\n" + dimensions + "255\n", greyHeader = "P5\n" + dimensions + "255\n";
+        ASSERT_EQ(colour.substr(0, colourHeader.size()), colourHeader);
+        ASSERT_EQ(grey.substr(0, greyHeader.size()), greyHeader);
+        ASSERT_EQ(bitmap.substr(0, dimensions.size() + 3), "P4\n" + dimensions);
+        const std::string rgb = colour.substr(colourHeader.size());
+        const std::string levels = grey.substr(greyHeader.size()), bits = bitmap.substr(dimensions.size() + 3);
+        const unsigned rowBytes = (width + 7) / 8;
+        ASSERT_EQ(levels.size(), std::size_t(width) * height);
+        ASSERT_EQ(bits.size(), std::size_t(rowBytes) * height);
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x) {
+                const std::size_t pixel = std::size_t(y) * width + x;
+                const unsigned expected = luma(rgb, pixel);
+                EXPECT_EQ(unsigned(static_cast<unsigned char>(levels[pixel])), expected) << size << ": " << x << ", " << y;
+                const bool black = (static_cast<unsigned char>(bits[y * rowBytes + x / 8]) >> (7 - x % 8)) & 1;
+                EXPECT_EQ(black, expected < 128) << size << ": " << x << ", " << y;
+            }
+    }
+    // The weights themselves: the five pixels of the top row show red, red, green, blue and white.
+    ASSERT_EQ(show("square\n\nrgbw\n\n", {"-s", "1"}, "row.pgm").exitCode, 0);
+    EXPECT_EQ(QuiltoTest::readFile(directory + "/row.pgm").substr(11, 5), "\x4c\x4c\x96\x1d\xff");
+}
+
+TEST_F(ShowCommand, NeedsLittleMoreMemoryThanTheLargestImage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    // At bead size 150 the layers give images of 68 MiB and 85 MiB; the second
+    // one must not be kept beside the first, nor be copied for writing.
+    std::string layers = "square\n\n";
+    for (const auto& [size, symbol] : {std::pair{26, 'r'}, std::pair{29, 'b'}}) {
+        for (int row = 0; row < size; ++row)
+            layers += std::string(std::size_t(size), symbol) + "\n";
+        layers += "\n";
+    }
+    writeFile(directory + "/big.txt", layers);
+    for (const char* image : {"big.ppm", "big.pgm", "big.png"}) {
+        const std::string command = "cd '" + directory + "' && ulimit -v 133000 && exec '" QUILTO_BINARY
+                                    "' show palette.txt big.txt " + image + " -s 150 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << image;
+    }
+    EXPECT_EQ(QuiltoTest::readFile(directory + "/big_1.pgm").size(), std::size_t(5438) * 5438 + 17);
+#endif
 }

@@ -319,16 +319,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 4: Missmatching line length. \n"},
         ReadCase{"MismatchKeepsFinishedLayers", "hex\n\na \n\nb \nc d \n", Square, false, Hex, {{"a ", Size(1, 1)}},
                  "line 6: Missmatching line length. \n"},
+        // Many editors save the last line without its line feed.
+        ReadCase{"LastRowWithoutLineFeed", "square\n\nab\ncd", Hex, true, Square, {{"abcd", Size(2, 2)}}, ""},
+        ReadCase{"LastRowWithoutLineFeedIsChecked", "square\n\nab\r\nc", Hex, false, Square, {},
+                 "line 4: Missmatching line length. \n"},
         ReadCase{"UnknownTypeAcceptsOnlyOneRow", "ab\ncd\n", PatternType(3), false, PatternType(3), {},
                  "line 2: Missmatching line length. \n"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
-
-TEST(PatternFile, LastLineWithoutLineFeedFails)
-{
-    TextSource source("square\n\nab");
-    BeadPattern pattern;
-    EXPECT_THROW(readPattern(source.stream, pattern), StreamException);
-}
 
 std::string written(const BeadPattern& pattern)
 {

@@ -69,7 +69,7 @@ TEST(Palette, NearestPassesThePaletteColorFirst)
     EXPECT_EQ(palette.nearest(Color(0.0f, 0.0f, 0.0f), redOfFirst), 'b');
 }
 
-enum class Outcome { Defines, Parse, Conversion, Stream };
+enum class Outcome { Defines, Parse, Conversion };
 
 struct ReadCase {
     const char* name;
@@ -100,9 +100,6 @@ TEST_P(PaletteRead, Entry)
     case Outcome::Conversion:
         EXPECT_THROW(Quilto::readPalette(source.stream, palette), Text::ConversionException);
         break;
-    case Outcome::Stream:
-        EXPECT_THROW(Quilto::readPalette(source.stream, palette), StreamException);
-        break;
     }
 }
 
@@ -124,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"SymbolNotFollowedByWhitespace", "xy 1 2 3\n", Outcome::Parse, 0, 0, 0, 0},
                     ReadCase{"LoneFullStop", "x . 2 3\n", Outcome::Conversion, 0, 0, 0, 0},
                     ReadCase{"TwoFullStops", "x 1 2.0.0 3\n", Outcome::Conversion, 0, 0, 0, 0},
-                    ReadCase{"NoFinalLineFeed", "x 1 2 3", Outcome::Stream, 0, 0, 0, 0}),
+                    // Many editors save the last line without its line feed.
+                    ReadCase{"NoFinalLineFeed", "a 0 0 0\r\nx 1 2 3", Outcome::Defines, 'x', 1, 2, 3},
+                    ReadCase{"NoFinalLineFeedAfterBlanks", "x 1 2 3 \r", Outcome::Defines, 'x', 1, 2, 3}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(Palette, ParseErrorNamesTheLineAndKeepsEarlierEntries)

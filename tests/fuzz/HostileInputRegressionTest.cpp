@@ -100,13 +100,13 @@ std::string text(const DeflateTest::Bytes& bytes) { return std::string(bytes.beg
 INSTANTIATE_TEST_SUITE_P(
     Found, PictureRegressionTest,
     testing::Values(
-        // "-1" converts to the largest unsigned width: one P4 row of 4 GiB.
+        // The largest unsigned width: one P4 row of 4 GiB.
         Case{"netpbmBitmapRowOf4GiB", "input.pnm",
-             "P4\n-1" + std::string(26, '\0') + "1\n3\n" + std::string(4, '\0') + "\xFF\xC0",
+             "P4\n4294967295" + std::string(26, '\0') + "1\n3\n" + std::string(4, '\0') + "\xFF\xC0",
              endOfBuffer},
         Case{"netpbmGrayRowOf4GiB", "input.pnm", "P5 4294967295 1 255\nab", endOfBuffer},
         // No rows to read, yet a scratch row of 4 GiB to turn them over.
-        Case{"netpbmNoRowsOf4GiB", "input.pnm", "P4\n-3\n0\n", "no exception"},
+        Case{"netpbmNoRowsOf4GiB", "input.pnm", "P4\n4294967293\n0\n", "no exception"},
         // 65535 lines of 56587 samples: 3.7 GB of plane, 7.4 GB of progressive coefficients.
         Case{"jpegSequentialFrameOf3GiB", "input.jpg",
              literal("\xFF\xD8\xFF\xC0\x00\x0B\x08\xFF\xFF\xDD\x0B\x01\x01\x11\x00\xFF\xD9"), jpegTooManyBlocks},
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 // No column, yet 2^32 - 1 rows: the commands walked every one of them.
 TEST(PictureRegressionTest, PictureWithoutPixelsKeepsNoRows)
 {
-    const std::string file = "P5\n0\n-1\n255\n";
+    const std::string file = "P5\n0\n4294967295\n255\n";
     const BorrowConstBuffer bytes(file.data(), std::uint32_t(file.size()));
     ConstBufferStream stream(bytes);
     const auto importer = Migration::importerFor("input.pgm", stream);

@@ -10,6 +10,7 @@
 #include "framework/stream/BufferStream.h"
 #include "tests/migration/DeflateTestSupport.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <png.h>
 #include <string>
@@ -29,6 +30,9 @@ struct Picture {
     int bitDepth = 8;
     std::vector<Bytes> rows;
     Bytes palette; // RGB triples, for palette pictures
+    // Written as a tRNS chunk when not empty: the alpha list of a palette, or
+    // the key's 16-bit samples, most significant byte first.
+    Bytes transparency;
 };
 
 inline int channelsOf(int colorType) {
@@ -42,13 +46,15 @@ inline int channelsOf(int colorType) {
 }
 
 // Every sample differs from its neighbours in a way that exercises each
-// filter's predictor, with values across the whole range.
+// filter's predictor, with values across the whole range. Samples below 8
+// bits are packed as the file holds them, most significant bits first.
 inline Picture drawPicture(uint32_t width, uint32_t height, int colorType, int bitDepth) {
-    Picture picture{width, height, colorType, bitDepth, {}, {}};
+    Picture picture{width, height, colorType, bitDepth, {}, {}, {}};
     const uint32_t samples = width * uint32_t(channelsOf(colorType));
     const uint32_t maximum = (1u << bitDepth) - 1;
+    const uint32_t entries = std::min<uint32_t>(7, maximum + 1);
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        for (uint32_t i = 0; i < 7; ++i) {
+        for (uint32_t i = 0; i < entries; ++i) {
             picture.palette.insert(picture.palette.end(), {uint8_t(i * 37), uint8_t(255 - i * 20), uint8_t(i * i * 5)});
         }
     }
@@ -57,9 +63,17 @@ inline Picture drawPicture(uint32_t width, uint32_t height, int colorType, int b
         for (uint32_t s = 0; s < samples; ++s) {
             uint32_t value = (s * 2654435761u + y * 40503u + (s ^ y) * 977u) % (maximum + 1);
             if (colorType == PNG_COLOR_TYPE_PALETTE) {
-                value = (s + 3 * y) % 7;
+                value = (s + 3 * y) % entries;
             } else if ((s + y) % 5 == 0) {
                 value = (y * 17 + s) & maximum; // smooth patches favour Up and Average
+            }
+            if (bitDepth < 8) {
+                const uint32_t bit = s * uint32_t(bitDepth);
+                if (bit % 8 == 0) {
+                    row.push_back(0);
+                }
+                row.back() = uint8_t(row.back() | value << (8 - bitDepth - bit % 8));
+                continue;
             }
             if (bitDepth == 16) {
                 row.push_back(uint8_t(value >> 8));
@@ -69,6 +83,30 @@ inline Picture drawPicture(uint32_t width, uint32_t height, int colorType, int b
         picture.rows.push_back(row);
     }
     return picture;
+}
+
+// A tRNS chunk for the picture: for a palette, alphas for all entries but
+// the last (0 first); otherwise the key of the first pixel.
+inline Bytes transparencyFor(const Picture& picture) {
+    if (picture.colorType == PNG_COLOR_TYPE_PALETTE) {
+        Bytes alphas;
+        for (size_t i = 0; i + 1 < picture.palette.size() / 3; ++i) {
+            alphas.push_back(uint8_t(i * 97));
+        }
+        return alphas;
+    }
+    const Bytes& row = picture.rows[0];
+    Bytes key;
+    for (int s = 0; s < channelsOf(picture.colorType); ++s) {
+        if (picture.bitDepth < 8) {
+            key.insert(key.end(), {0, uint8_t(row[0] >> (8 - picture.bitDepth))});
+        } else if (picture.bitDepth == 8) {
+            key.insert(key.end(), {0, row[size_t(s)]});
+        } else {
+            key.insert(key.end(), {row[2 * size_t(s)], row[2 * size_t(s) + 1]});
+        }
+    }
+    return key;
 }
 
 // The buffer a PNG importer hands over for the picture: bottom row first,
@@ -148,6 +186,16 @@ inline Bytes writeWithLibpng(const Picture& picture, const WriteOptions& options
         }
         png_set_PLTE(png, info, colors.data(), int(colors.size()));
     }
+    if (!picture.transparency.empty()) {
+        const Bytes& t = picture.transparency;
+        auto sample = [&](size_t i) { return png_uint_16(t.size() > 2 * i + 1 ? t[2 * i] << 8 | t[2 * i + 1] : 0); };
+        png_color_16 key{0, sample(0), sample(1), sample(2), sample(0)};
+        if (picture.colorType == PNG_COLOR_TYPE_PALETTE) {
+            png_set_tRNS(png, info, t.data(), int(t.size()), nullptr);
+        } else {
+            png_set_tRNS(png, info, nullptr, 0, &key);
+        }
+    }
     if (options.text) {
         png_set_text(png, info, &text, 1);
         png_set_gAMA(png, info, 0.45455);
@@ -162,8 +210,17 @@ inline Bytes writeWithLibpng(const Picture& picture, const WriteOptions& options
     return out;
 }
 
-// Reads a file with libpng, without transformations; false on a libpng error.
-inline bool readWithLibpng(const Bytes& file, Picture& picture) {
+enum class Transform {
+    None,
+    // Palette to RGB, grey below 8 bits to 8, tRNS to alpha; 16 bits stay.
+    Expand,
+    // Expanded, then 8-bit RGBA throughout: grey to RGB, 16 bits scaled
+    // down with rounding, opaque alpha added where there is none.
+    Rgba8,
+};
+
+// Reads a file with libpng, deinterlaced; false on a libpng error.
+inline bool readWithLibpng(const Bytes& file, Picture& picture, Transform transform = Transform::None) {
     detail::Source source{&file, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -173,14 +230,26 @@ inline bool readWithLibpng(const Bytes& file, Picture& picture) {
     }
     png_set_read_fn(png, &source, detail::take);
     png_read_info(png, info);
+    if (transform != Transform::None) {
+        png_set_expand(png);
+    }
+    if (transform == Transform::Rgba8) {
+        png_set_scale_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
     picture.width = png_get_image_width(png, info);
     picture.height = png_get_image_height(png, info);
     picture.colorType = png_get_color_type(png, info);
     picture.bitDepth = png_get_bit_depth(png, info);
     picture.rows.assign(picture.height, Bytes(png_get_rowbytes(png, info)));
+    std::vector<png_bytep> rows;
     for (Bytes& row : picture.rows) {
-        png_read_row(png, row.data(), nullptr);
+        rows.push_back(row.data());
     }
+    png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;

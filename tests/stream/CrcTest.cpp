@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <vector>
 
 using ZARV::Crc32;
 
@@ -15,6 +16,21 @@ std::uint32_t crc(const std::string& text)
     calculator.reset(0xFFFFFFFF);
     calculator.update(text.data(), text.size());
     return ~calculator.value();
+}
+
+// The plain form, one byte and one look-up at a time, for the faster one to match.
+std::uint32_t bytewise(std::uint32_t value, const std::uint8_t* bytes, std::size_t count)
+{
+    std::uint32_t table[256];
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        value = table[(value ^ bytes[i]) & 0xFF] ^ (value >> 8);
+    return value;
 }
 
 } // namespace
@@ -37,4 +53,24 @@ TEST(CrcTest, AgreesWithZlibAcrossUpdates)
     calculator.update(bytes.data() + 300, bytes.size() - 300);
     const auto expected = ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()));
     EXPECT_EQ(~calculator.value(), expected);
+}
+
+TEST(CrcTest, MatchesTheBytewiseFormAtEveryLengthAndOffset)
+{
+    std::vector<std::uint8_t> bytes(300);
+    std::uint32_t seed = 99;
+    for (std::uint8_t& byte : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = std::uint8_t(seed >> 24);
+    }
+    Crc32 calculator;
+    // Lengths around the eight-byte steps, from unaligned starts, from a
+    // register that is not the usual start value.
+    for (std::size_t offset = 0; offset < 9; ++offset)
+        for (std::size_t length = 0; length + offset <= bytes.size(); length += 1 + length / 8) {
+            calculator.reset(0x12345678u + std::uint32_t(length));
+            calculator.update(bytes.data() + offset, length);
+            ASSERT_EQ(calculator.value(), bytewise(0x12345678u + std::uint32_t(length), bytes.data() + offset, length))
+                << offset << " " << length;
+        }
 }

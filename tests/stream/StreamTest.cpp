@@ -140,6 +140,9 @@ TEST(TextReader, ReadsLinesWithoutLookingAhead)
     EXPECT_EQ(stream.tell(), 3u);
     reader.readLine(line);
     EXPECT_EQ(line, "");
+    // The last line may end with the stream; reading beyond it still fails.
+    reader.readLine(line);
+    EXPECT_EQ(line, "c");
     EXPECT_THROW(reader.readLine(line), StreamException);
 }
 

@@ -38,6 +38,11 @@ TEST(Text, ConvertsWholeTextsOnly)
         {as<unsigned>(), "x", "", "unsigned int"},
         {as<unsigned>(), "12x", "", "unsigned int"},
         {as<unsigned>(), "4294967296", "", "unsigned int"},
+        // A minus sign would otherwise wrap around to a huge value.
+        {as<unsigned>(), "-5", "", "unsigned int"},
+        {as<unsigned>(), " -1", "", "unsigned int"},
+        {as<unsigned>(), "-0", "", "unsigned int"},
+        {as<unsigned>(), "+7", "7", "unsigned int"},
         {as<float>(), "0.5", "0.5", "float"},
         {as<float>(), "1e3", "1000", "float"},
         {as<float>(), ".", "", "float"},
@@ -45,6 +50,7 @@ TEST(Text, ConvertsWholeTextsOnly)
         {as<std::int64_t>(), "-9000000000", "-9000000000", "__int64"},
         {as<std::uint64_t>(), "18446744073709551615", "18446744073709551615", "unsigned __int64"},
         {as<std::uint64_t>(), "0x10", "", "unsigned __int64"},
+        {as<std::uint64_t>(), "-1", "", "unsigned __int64"},
     };
     for (const auto& c : cases) {
         if (!c.result.empty()) {
