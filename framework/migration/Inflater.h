@@ -22,7 +22,7 @@ class BitReader {
 public:
     BitReader(ReadStream& stream, IncrementalBuffer& piece);
 
-    // Tops the buffer up to at least 57 bits while the read input lasts.
+    // Tops the buffer up to at least 56 bits while the read input lasts.
     void refill() {
         if (end - next >= 8) {
             refillWord(hold, count, next);
