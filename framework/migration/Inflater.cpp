@@ -79,11 +79,12 @@ void buildTable(HuffmanTable& table, const HuffmanCode& code, bool loneCode) {
 } // namespace
 
 // Bytes written so far and the room reserved for more; the buffer's size is
-// set to what was written once decoding stops.
+// set to what was written once decoding stops. The decoding loop works on a
+// copy in locals, for the reason given with LocalBits.
 class Inflater::Output {
 public:
     explicit Output(IncrementalBuffer& buffer)
-        : buffer(buffer), start(buffer.size()), size(start), room(start), base(buffer.data()) {}
+        : buffer(&buffer), start(buffer.size()), size(start), room(start), base(buffer.data()) {}
 
     uint32_t produced() const { return size - start; }
 
@@ -93,9 +94,8 @@ public:
             fail("Inflated data exceeds the largest buffer. ");
         }
         if (uint64_t(size) + count + SLACK > room) {
-            room = uint32_t(std::min<uint64_t>(LARGEST_BUFFER, std::max<uint64_t>(buffer.capacity(), uint64_t(size) + count + SLACK)));
-            buffer.resize(room);
-            base = buffer.data();
+            room = grow(*buffer, uint32_t(std::min<uint64_t>(LARGEST_BUFFER, uint64_t(size) + count + SLACK)));
+            base = buffer->data();
         }
         return base + size;
     }
@@ -124,11 +124,18 @@ public:
         size += length;
     }
 
-    void close() { buffer.resize(size); }
+    void close() { buffer->resize(size); }
 
 private:
-    IncrementalBuffer& buffer;
-    const uint32_t start;
+    // Sizes the buffer to at least `least` bytes, all its capacity, and
+    // returns that size.
+    [[gnu::noinline]] static uint32_t grow(IncrementalBuffer& buffer, uint32_t least) {
+        buffer.resize(std::max(buffer.capacity(), least));
+        return buffer.size();
+    }
+
+    IncrementalBuffer* buffer;
+    uint32_t start;
     uint32_t size;
     uint32_t room;
     uint8_t* base;
@@ -378,14 +385,16 @@ void Inflater::readDynamicTables(BitReader& bits) {
 bool Inflater::inflateBlock(BitReader& reader, Output& output, uint32_t limit, const HuffmanTable& literals,
                             const HuffmanTable& distances) {
     LocalBits bits(reader);
+    Output out = output;
     for (;;) {
         // One refill covers a length, a distance and their extra bits.
         bits.refill();
         const uint32_t symbol = bits.decode(literals);
         if (symbol < END_OF_BLOCK) {
-            output.literal(symbol);
+            out.literal(symbol);
         } else if (symbol == END_OF_BLOCK) {
             bits.store();
+            output = out;
             return true;
         } else if (symbol > LAST_LENGTH_SYMBOL) {
             // Also an unused code word of an incomplete code.
@@ -398,10 +407,11 @@ bool Inflater::inflateBlock(BitReader& reader, Output& output, uint32_t limit, c
                 fail("Invalid code word in distance code. ");
             }
             const Base& distance = DISTANCES[code];
-            output.copy(distance.value + bits.bits(distance.extraBits), lengthValue);
+            out.copy(distance.value + bits.bits(distance.extraBits), lengthValue);
         }
-        if (output.produced() > limit) {
+        if (out.produced() > limit) {
             bits.store();
+            output = out;
             return false;
         }
     }
