@@ -3,6 +3,7 @@
 #include "framework/core/Exception.h"
 
 #include <cstdio>
+#include <optional>
 #include <random>
 
 namespace ZARV {
@@ -11,16 +12,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Writing through a link has always changed the file it points to; the link stays.
-fs::path resolveLink(const std::string& name)
+// Where a link leads, when that is a file to be replaced. Writing through a
+// link has always changed the file it points to; the link stays. Links into
+// /proc or /dev (such as /dev/stdout) name open streams rather than files,
+// and a link that leads nowhere has nothing to replace: both are written
+// through in place, as before.
+std::optional<fs::path> replaceable(const std::string& name)
 {
     std::error_code error;
-    if (fs::is_symlink(name, error)) {
-        fs::path real = fs::weakly_canonical(name, error);
-        if (!error)
-            return real;
+    fs::path path = name;
+    for (int hop = 0;; ++hop) {
+        const std::string absolute = fs::absolute(path, error).lexically_normal().string();
+        if (absolute.rfind("/proc/", 0) == 0 || absolute.rfind("/dev/", 0) == 0)
+            return std::nullopt;
+        if (!fs::is_symlink(path, error))
+            return path;
+        const fs::path next = fs::read_symlink(path, error);
+        if (error || hop == 40)
+            return std::nullopt;
+        path = next.is_absolute() ? next : path.parent_path() / next;
     }
-    return name;
 }
 
 // Creating with "x" fails when the name exists, so no other file is ever truncated.
@@ -40,13 +51,15 @@ fs::path reserveTemporary(const fs::path& destination)
 
 } // namespace
 
-PendingFile::PendingFile(const std::string& target) : target(target), destination(resolveLink(target))
+PendingFile::PendingFile(const std::string& target) : target(target)
 {
+    const std::optional<fs::path> leadsTo = replaceable(target);
+    destination = leadsTo.value_or(fs::path(target));
     std::error_code error;
     const fs::file_status status = fs::status(destination, error);
     const bool replacing = fs::exists(status);
     // A device or pipe cannot be replaced by renaming; it is written directly.
-    if (replacing && !fs::is_regular_file(status)) {
+    if (!leadsTo || (replacing && !fs::is_regular_file(status))) {
         file.open(destination, std::ios::binary | std::ios::trunc);
         if (file)
             out = std::make_unique<CppOutStream>(file);

@@ -69,4 +69,9 @@ public:
 
 std::string toText(ImageMetadata::Format format);
 
+// Plain key an importer sets to "1" to "8" when the file records how the
+// stored picture must be turned to stand upright (the EXIF orientation);
+// absent means upright as stored.
+inline const std::string orientationKey = "orientation";
+
 } // namespace ZARV::Migration

@@ -3,12 +3,15 @@
 #include "framework/core/Exception.h"
 #include "framework/migration/ImageLayout.h"
 #include "framework/migration/ImageMetadata.h"
+#include "framework/migration/JPEGParallel.h"
 #include "framework/migration/JPEGProgressiveDCTMode.h"
+#include "framework/migration/JPEGResampler.h"
 #include "framework/migration/JPEGSequentialDCTMode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace ZARV::Migration::JPEG {
@@ -18,6 +21,16 @@ namespace {
 // Kernel arithmetic is single precision; only the cosine is taken in double.
 constexpr float PI = 3.1415927f;
 constexpr float INVERSE_SQRT2 = 0.70710677f;
+// Where the processor has them, the inverse DCT uses wider vectors; they
+// run the same single-precision products and sums, so no result changes.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTORS
+#endif
+
+// Smaller pictures are not worth a thread.
+constexpr std::uint32_t ROWS_PER_THREAD = 256;
 
 std::uint32_t zigzagIndex(std::uint32_t row, std::uint32_t column)
 {
@@ -27,43 +40,25 @@ std::uint32_t zigzagIndex(std::uint32_t row, std::uint32_t column)
     return d * (d + 1) / 2 + ((d & 1) ? row : column);
 }
 
-std::uint8_t clampToByte(float value)
-{
-    if (value < 0.0f)
-        return 0;
-    return std::uint8_t(std::min(value, 255.0f));
-}
+// Pixels converted at a time, a fixed count the compiler can vectorize.
+constexpr std::uint32_t CHUNK = 16;
 
-// The plane itself when it has the image's size, else its bilinear
-// resampling into `scratch`, with the corner samples of the plane on the
-// corners of the image (not centred chroma siting).
-const Plane& fullSize(const Plane& plane, Plane& scratch, std::uint32_t width, std::uint32_t height)
+// YCbCr to RGB for up to CHUNK pixels.
+void convertChunk(const unsigned char* luma, const unsigned char* blue, const unsigned char* red, std::uint32_t n,
+                  std::uint8_t rgb[3][CHUNK])
 {
-    const std::uint32_t w = plane.dimensions()[0], h = plane.dimensions()[1];
-    if (w == width && h == height)
-        return plane;
-    // A single row or column has no span to scale; it is sampled at 0.
-    const float sx = width > 1 ? float(w - 1) * (1.0f / float(width - 1)) : 0.0f;
-    const float sy = height > 1 ? float(h - 1) * (1.0f / float(height - 1)) : 0.0f;
-    // Reads beyond the last row or column repeat it: a position that rounds a
-    // hair past the edge must not blend in black and darken the border.
-    auto p = [&](std::uint32_t x, std::uint32_t y) { return float(plane[std::min(y, h - 1) * w + std::min(x, w - 1)]); };
-    resizePlane(scratch, {width, height});
-    unsigned char* target = scratch.data();
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const float positionY = sy * float(y);
-        const std::uint32_t y0 = std::uint32_t(positionY);
-        const float fy = positionY - float(y0);
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const float positionX = sx * float(x);
-            const std::uint32_t x0 = std::uint32_t(positionX);
-            const float fx = positionX - float(x0);
-            const float value = (1.0f - fy) * ((1.0f - fx) * p(x0, y0) + p(x0 + 1, y0) * fx) +
-                                ((1.0f - fx) * p(x0, y0 + 1) + p(x0 + 1, y0 + 1) * fx) * fy;
-            *target++ = clampToByte(value);
-        }
+    unsigned char y[CHUNK] = {}, cb[CHUNK] = {}, cr[CHUNK] = {};
+    std::copy_n(luma, n, y);
+    std::copy_n(blue, n, cb);
+    std::copy_n(red, n, cr);
+    for (std::uint32_t j = 0; j < CHUNK; ++j) {
+        const float l = float(y[j]);
+        const float u = float(cb[j]) - 128.0f;
+        const float v = float(cr[j]) - 128.0f;
+        rgb[0][j] = clampToByte(l + 1.402f * v);
+        rgb[1][j] = clampToByte((l - 0.3441f * u) - 0.7141f * v);
+        rgb[2][j] = clampToByte(l + 1.772f * u);
     }
-    return scratch;
 }
 
 } // namespace
@@ -127,6 +122,7 @@ BlockReader::BlockReader()
                     const float cu = u == 0 ? INVERSE_SQRT2 : 1.0f;
                     const float horizontal = float(std::cos(double(float(u) * cb))) * cu * 0.25f;
                     kernel[zigzagIndex(v, u)] = horizontal * vertical;
+                    weights[zigzagIndex(v, u)][8 * a + b] = horizontal * vertical;
                 }
             }
         }
@@ -154,8 +150,11 @@ void BlockReader::installHuffmanTable(const HuffmanTable& table)
     slot.defined = false;
     if (!slot.tree.build(code))
         formatError("Huffman table codes exceed the code space. ");
+    slot.lookup.build(code);
     slot.values = table.values;
     slot.values.push_back(0);
+    if (table.tableClass() == 1)
+        slot.lookup.buildCoefficients(slot.values);
     slot.defined = true;
 }
 
@@ -235,7 +234,9 @@ bool BlockReader::decodeScan(ReadStream& source, const ScanHeader& scan)
     std::fill(std::begin(predictors), std::end(predictors), 0);
     blockCounter = 0;
     expectedRestart = 0;
-    return mode->decodeScan(scan);
+    const bool whole = mode->decodeScan(scan);
+    bits.release();
+    return whole;
 }
 
 void BlockReader::finish(DynamicBuffer& data, Metadata& metadata)
@@ -259,7 +260,7 @@ const BlockReader::HuffmanSlot& BlockReader::acSlot(std::uint32_t index) const
     return acSlots[index];
 }
 
-std::uint8_t BlockReader::decode(const HuffmanSlot& slot)
+std::uint8_t BlockReader::walkTree(const HuffmanSlot& slot)
 {
     if (!slot.defined)
         throw UninitializedException("JPEG huffman table");
@@ -282,6 +283,7 @@ std::int32_t BlockReader::decodeDC(std::uint32_t component, const HuffmanSlot& s
 void BlockReader::checkRestart()
 {
     if (restartInterval != 0 && std::uint64_t(blockCounter) == std::uint64_t(restartInterval) * blocksPerMCU) {
+        bits.release();
         std::uint8_t byte;
         stream->read(&byte, 1);
         if (byte != 0xFF)
@@ -304,8 +306,22 @@ void BlockReader::decodeBlock(std::uint32_t component, const HuffmanSlot& dc, co
                               std::int16_t coefficients[64])
 {
     coefficients[0] = std::int16_t(decodeDC(component, dc));
+    // Zeros first; runs, ZRL and the end of block then only move on.
+    std::fill_n(coefficients + 1, 63, std::int16_t(0));
     std::uint32_t k = 1;
     while (k < 64) {
+        // Short codes with their value bits in one lookup, as the general
+        // path below would take them apart.
+        std::int16_t value;
+        std::uint32_t run;
+        if (decodeShortCoefficient(ac, value, run)) {
+            if (k + run > 63)
+                formatError("AC coefficient beyond the end of the block. ");
+            k += run;
+            coefficients[k] = value;
+            ++k;
+            continue;
+        }
         const std::uint32_t rs = decode(ac);
         const std::uint32_t r = rs >> 4, s = rs & 15;
         if (s != 0) {
@@ -313,40 +329,85 @@ void BlockReader::decodeBlock(std::uint32_t component, const HuffmanSlot& dc, co
                 formatError("More than " + std::to_string(10) + " AC extend bits encountered. ");
             if (k + r > 63)
                 formatError("AC coefficient beyond the end of the block. ");
-            std::fill(coefficients + k, coefficients + k + r, std::int16_t(0));
             k += r;
             coefficients[k] = std::int16_t(extend(receive(s), s));
             ++k;
         } else if (r == 15) {
             if (k + 16 > 64)
                 formatError("AC coefficient beyond the end of the block. ");
-            std::fill(coefficients + k, coefficients + k + 16, std::int16_t(0));
             k += 16;
         } else {
             const std::uint32_t run = (1u << r) + receive(r);
             if (run > 1)
                 formatError("Encountered larger than EOB0 in sequential mode. ");
-            std::fill(coefficients + k, coefficients + 64, std::int16_t(0));
             break;
         }
     }
 }
 
-void BlockReader::idctBlock(Plane& plane, Size origin, std::uint32_t component, std::int16_t coefficients[64])
+const BlockReader::QuantizationSlot& BlockReader::quantization(std::uint32_t component) const
 {
     const QuantizationSlot& table = quantizationSlots[componentQuantization[component]];
     if (!table.defined)
         throw UninitializedException("JPEG quantization table");
-    for (std::uint32_t k = 0; k < 64; ++k) {
-        coefficients[k] = std::int16_t(coefficients[k] * table.values[k]);
-        coefficientValues[k] = float(coefficients[k]);
-    }
-    for (std::uint32_t i = 0; i < 64; ++i) {
-        const std::array<float, 64>& kernel = kernels[i];
-        float sum = 0.0f;
-        for (std::uint32_t k = 0; k < 64; ++k)
-            sum += kernel[k] * coefficientValues[k];
-        sampleBytes[i] = clampToByte(sum + 128.5f);
+    return table;
+}
+
+void BlockReader::idctBlock(Plane& plane, Size origin, std::uint32_t component, std::int16_t coefficients[64]) const
+{
+    transformBlock(plane, origin, quantization(component), coefficients);
+}
+
+WIDE_VECTORS void BlockReader::transformBlock(Plane& plane, Size origin, const QuantizationSlot& table,
+                                 std::int16_t coefficients[64]) const
+{
+    std::uint8_t sampleBytes[64];
+    if (reference) {
+        float coefficientValues[64];
+        for (std::uint32_t k = 0; k < 64; ++k) {
+            coefficients[k] = std::int16_t(coefficients[k] * table.values[k]);
+            coefficientValues[k] = float(coefficients[k]);
+        }
+        for (std::uint32_t i = 0; i < 64; ++i) {
+            const std::array<float, 64>& kernel = kernels[i];
+            float sum = 0.0f;
+            for (std::uint32_t k = 0; k < 64; ++k)
+                sum += kernel[k] * coefficientValues[k];
+            sampleBytes[i] = clampToByte(sum + 128.5f);
+        }
+    } else {
+        // The same sums in the same order without the zero terms: their
+        // products are ±0, which leave a non-zero sum as it is and a zero
+        // sum +0 (it starts +0, and x + -x is +0), so no bit changes. Runs
+        // of four zero coefficients are passed over in one test; terms are
+        // then added four at a time, still in order.
+        const float* terms[64];
+        float values[64];
+        std::uint32_t count = 0;
+        for (std::uint32_t group = 0; group < 64; group += 4) {
+            std::uint64_t four;
+            std::memcpy(&four, coefficients + group, sizeof four);
+            if (four == 0)
+                continue;
+            for (std::uint32_t k = group; k < group + 4; ++k)
+                if (coefficients[k] != 0) {
+                    terms[count] = weights[k].data();
+                    values[count++] = float(std::int16_t(coefficients[k] * table.values[k]));
+                }
+        }
+        alignas(16) float sums[64] = {};
+        std::uint32_t n = 0;
+        for (; n + 3 < count; n += 4) {
+            const float *w0 = terms[n], *w1 = terms[n + 1], *w2 = terms[n + 2], *w3 = terms[n + 3];
+            const float v0 = values[n], v1 = values[n + 1], v2 = values[n + 2], v3 = values[n + 3];
+            for (std::uint32_t i = 0; i < 64; ++i)
+                sums[i] = (((sums[i] + w0[i] * v0) + w1[i] * v1) + w2[i] * v2) + w3[i] * v3;
+        }
+        for (; n < count; ++n)
+            for (std::uint32_t i = 0; i < 64; ++i)
+                sums[i] += terms[n][i] * values[n];
+        for (std::uint32_t i = 0; i < 64; ++i)
+            sampleBytes[i] = clampToByte(sums[i] + 128.5f);
     }
     const std::uint32_t width = plane.dimensions()[0], height = plane.dimensions()[1];
     const std::uint32_t rows = origin.second < height ? std::min(8u, height - origin.second) : 0;
@@ -362,29 +423,44 @@ void BlockReader::deliver(const Plane* const planes[3], DynamicBuffer& data, Met
     const ImageLayout layout(image);
     data.setSize(layout.bytesPerLine * imageHeight);
     // The buffer holds the picture bottom row first.
-    auto line = [&](std::uint32_t y) { return data.data() + std::size_t(imageHeight - 1 - y) * layout.bytesPerLine; };
+    std::uint8_t* const bytes = data.data();
+    auto line = [&](std::uint32_t y) { return bytes + std::size_t(imageHeight - 1 - y) * layout.bytesPerLine; };
     if (channels == 1) {
         const Plane& gray = *planes[0];
         for (std::uint32_t y = 0; y < imageHeight; ++y)
             std::copy_n(gray.data() + std::size_t(y) * imageWidth, imageWidth, line(y));
     } else {
-        Plane scratch[3];
-        const Plane& luma = fullSize(*planes[0], scratch[0], imageWidth, imageHeight);
-        const Plane& blue = fullSize(*planes[1], scratch[1], imageWidth, imageHeight);
-        const Plane& red = fullSize(*planes[2], scratch[2], imageWidth, imageHeight);
-        const std::uint32_t r = layout.channelOrder[0], g = layout.channelOrder[1], b = layout.channelOrder[2];
-        for (std::uint32_t y = 0; y < imageHeight; ++y) {
-            std::uint8_t* pixel = line(y);
-            for (std::uint32_t x = 0; x < imageWidth; ++x, pixel += layout.bytesPerPixel) {
-                const std::uint32_t at = y * imageWidth + x;
-                const float l = float(luma[at]);
-                const float cb = float(blue[at]) - 128.0f;
-                const float cr = float(red[at]) - 128.0f;
-                pixel[r] = clampToByte(l + 1.402f * cr);
-                pixel[g] = clampToByte((l - 0.3441f * cb) - 0.7141f * cr);
-                pixel[b] = clampToByte(l + 1.772f * cb);
+        // Rows are independent; each range resamples its own. The layout is
+        // copied in, as byte stores could otherwise alias it.
+        parallelRanges(imageHeight, ROWS_PER_THREAD, [&](std::uint32_t first, std::uint32_t end) {
+            const std::uint32_t r = layout.channelOrder[0], g = layout.channelOrder[1], b = layout.channelOrder[2];
+            const std::uint32_t step = layout.bytesPerPixel;
+            JPEGResampler luma(*planes[0], imageWidth, imageHeight);
+            JPEGResampler blue(*planes[1], imageWidth, imageHeight);
+            JPEGResampler red(*planes[2], imageWidth, imageHeight);
+            for (std::uint32_t y = first; y < end; ++y) {
+                const unsigned char* lumaRow = luma.row(y);
+                const unsigned char* blueRow = blue.row(y);
+                const unsigned char* redRow = red.row(y);
+                std::uint8_t* pixel = line(y);
+                for (std::uint32_t x = 0; x < imageWidth; x += CHUNK) {
+                    const std::uint32_t n = std::min(CHUNK, imageWidth - x);
+                    std::uint8_t rgb[3][CHUNK] = {};
+                    if (untransformed) {
+                        std::copy_n(lumaRow + x, n, rgb[0]);
+                        std::copy_n(blueRow + x, n, rgb[1]);
+                        std::copy_n(redRow + x, n, rgb[2]);
+                    } else {
+                        convertChunk(lumaRow + x, blueRow + x, redRow + x, n, rgb);
+                    }
+                    for (std::uint32_t j = 0; j < n; ++j, pixel += step) {
+                        pixel[r] = rgb[0][j];
+                        pixel[g] = rgb[1][j];
+                        pixel[b] = rgb[2][j];
+                    }
+                }
             }
-        }
+        });
     }
     metadata.assign(image);
 }

@@ -1,9 +1,13 @@
 #include "framework/migration/JPEGImporter.h"
 
 #include "framework/core/Exception.h"
+#include "framework/migration/Exif.h"
 #include "framework/migration/JPEGBlockReader.h"
 #include "framework/migration/JPEGHeaders.h"
+#include "framework/migration/JPEGSourceWindow.h"
 #include "framework/stream/BufferStream.h"
+
+#include <cstring>
 
 namespace ZARV::Migration {
 
@@ -47,12 +51,26 @@ std::uint64_t bytesLeft(ReadStream& stream)
     return random ? random->size() - random->tell() : ~std::uint64_t(0);
 }
 
+bool startsWith(const IncrementalBuffer& segment, const char* prefix, std::size_t length)
+{
+    return segment.size() >= length && std::memcmp(segment.constData(), prefix, length) == 0;
+}
+
+// Adobe's marker: "Adobe", version, two flag words, then the colour transform.
+constexpr std::size_t ADOBE_BYTES = 12;
+constexpr std::uint8_t ADOBE_UNTRANSFORMED = 0;
+constexpr std::uint8_t ADOBE_YCCK = 2;
+
 } // namespace
 
 void JPEGImporter::read(DynamicBuffer& data, Metadata& metadata)
 {
-    ReadStream& stream = input();
+    ReadStream& source = input();
+    const std::unique_ptr<JPEGSourceWindow> window = reference ? nullptr : JPEGSourceWindow::open(source);
+    ReadStream& stream = window ? *window : source;
     BlockReader reader;
+    reader.useReferencePaths(reference);
+    reader.setWindow(window.get());
     SwapEndianess lengths(new Deserializer(stream));
     IncrementalBuffer segment;
     FrameHeader frame;
@@ -60,6 +78,9 @@ void JPEGImporter::read(DynamicBuffer& data, Metadata& metadata)
     QuantizationTable quantization;
     HuffmanTable huffman;
     bool searching = true;
+    Exif exif(nullptr, 0);
+    // Without Adobe's marker three components are YCbCr and four are CMYK.
+    std::int32_t adobeTransform = -1;
 
     for (;;) {
         if (stream.atEnd())
@@ -73,6 +94,9 @@ void JPEGImporter::read(DynamicBuffer& data, Metadata& metadata)
             continue;
         if (code == 0xD9) {
             reader.finish(data, metadata);
+            exif.describe(metadata);
+            if (window)
+                window->release();
             return;
         }
 
@@ -86,12 +110,15 @@ void JPEGImporter::read(DynamicBuffer& data, Metadata& metadata)
 
         switch (code) {
         case 0xC0:
+        case 0xC1: // extended sequential: with 8-bit samples and Huffman codes it is baseline
         case 0xC2:
             deserializeBigEndian(payload, frame);
             if (!payload.atEnd())
                 formatError("Frame header larger than expected. ");
             if (frame.precision != 8)
                 throw SupportException("JPEG with other than 8-bit sample precision");
+            if (frame.components.size() == 4)
+                throw SupportException(adobeTransform == ADOBE_YCCK ? "YCCK JPEG pictures" : "CMYK JPEG pictures");
             if (frame.components.size() != 1 && frame.components.size() != 3)
                 throw SupportException("JPEG with channels other than 1 or 3");
             reader.startFrame(frame, code == 0xC2, bytesLeft(stream));
@@ -123,6 +150,16 @@ void JPEGImporter::read(DynamicBuffer& data, Metadata& metadata)
                 formatError("Define restart interval segment larger than expected. ");
             break;
         }
+        case 0xE1:
+            if (startsWith(segment, "Exif\0\0", 6))
+                exif = Exif(segment.constData() + 6, segment.size() - 6);
+            break;
+        case 0xEE:
+            if (startsWith(segment, "Adobe", 5) && segment.size() >= ADOBE_BYTES) {
+                adobeTransform = segment.constData()[ADOBE_BYTES - 1];
+                reader.setUntransformed(adobeTransform == ADOBE_UNTRANSFORMED);
+            }
+            break;
         default:
             if ((code >= 0xE0 && code <= 0xEF) || code == 0xFE)
                 break;

@@ -6,12 +6,21 @@
 
 namespace ZARV::Migration {
 
-// Baseline and progressive Huffman-coded JPEG with 8-bit samples, one
-// component (gray) or three (YCbCr, delivered as RGB).
+// Baseline, extended sequential and progressive Huffman-coded JPEG with
+// 8-bit samples, one component (gray) or three (YCbCr, or RGB by Adobe's
+// marker; delivered as RGB). An EXIF orientation is passed on as metadata.
 class JPEGImporter : public DataImporter {
 public:
     // Reads from the stream's position through the end-of-image marker.
     void read(DynamicBuffer& data, Metadata& metadata) override;
+
+    // Decodes by the simple forms the fast paths are checked against: bytes
+    // read one at a time, a bit-at-a-time Huffman walk, the full inverse DCT.
+    // For tests.
+    void useReferencePaths(bool on) { reference = on; }
+
+private:
+    bool reference = false;
 };
 
 } // namespace ZARV::Migration

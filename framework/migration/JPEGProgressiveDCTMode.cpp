@@ -1,11 +1,20 @@
 #include "framework/migration/JPEGProgressiveDCTMode.h"
 
 #include "framework/core/Exception.h"
+#include "framework/migration/JPEGParallel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace ZARV::Migration::JPEG {
+
+namespace {
+
+// Smaller planes are not worth a thread.
+constexpr std::uint32_t BLOCK_ROWS_PER_THREAD = 32;
+
+} // namespace
 
 void ProgressiveDCTMode::addComponent(std::uint32_t index, std::uint8_t identifier, Size imageSize, Size sampling,
                                       Size maxSampling)
@@ -100,9 +109,9 @@ void ProgressiveDCTMode::decodeDCRefinement(std::uint32_t al)
     });
 }
 
-ProgressiveDCTMode::ACCode ProgressiveDCTMode::decodeAC(const BlockReader::HuffmanSlot& slot, std::uint32_t maxBits)
+void ProgressiveDCTMode::decodeAC(const BlockReader::HuffmanSlot& slot, std::uint32_t maxBits, ACCode& code)
 {
-    ACCode code;
+    code = ACCode();
     const std::uint32_t rs = reader.decode(slot);
     const std::uint32_t r = rs >> 4, s = rs & 15;
     if (s != 0) {
@@ -116,7 +125,6 @@ ProgressiveDCTMode::ACCode ProgressiveDCTMode::decodeAC(const BlockReader::Huffm
     } else {
         code.run = 16;
     }
-    return code;
 }
 
 void ProgressiveDCTMode::decodeACFirst(Component& component, const BlockReader::HuffmanSlot& slot,
@@ -128,7 +136,18 @@ void ProgressiveDCTMode::decodeACFirst(Component& component, const BlockReader::
         std::int16_t* block = component.block(b);
         std::uint32_t k = scan.spectralStart;
         while (k <= scan.spectralEnd) {
-            const ACCode code = decodeAC(slot, 10);
+            std::int16_t value;
+            std::uint32_t run;
+            if (reader.decodeShortCoefficient(slot, value, run)) {
+                k += run;
+                if (k > scan.spectralEnd)
+                    formatError("AC coefficient beyond the end of the spectral band. ");
+                block[k] = std::int16_t(std::int32_t(value) << al);
+                ++k;
+                continue;
+            }
+            ACCode code;
+            decodeAC(slot, 10, code);
             if (code.hasValue) {
                 k += code.run;
                 if (k > scan.spectralEnd)
@@ -154,6 +173,21 @@ void ProgressiveDCTMode::refine(std::int16_t& coefficient, std::int32_t p)
     coefficient = std::int16_t(coefficient > 0 ? coefficient + p : coefficient - p);
 }
 
+void ProgressiveDCTMode::refineNonZero(std::int16_t* block, std::uint32_t from, std::uint32_t to, std::int32_t p)
+{
+    for (std::uint32_t j = from; j <= to;) {
+        // Four zeros at once where they are aligned; the order stays.
+        std::uint64_t four;
+        if ((j & 3) == 0 && j + 3 <= to && (std::memcpy(&four, block + j, sizeof four), four == 0)) {
+            j += 4;
+            continue;
+        }
+        if (block[j] != 0)
+            refine(block[j], p);
+        ++j;
+    }
+}
+
 void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockReader::HuffmanSlot& slot,
                                             const ScanHeader& scan)
 {
@@ -165,7 +199,8 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
         std::int16_t* block = component.block(b);
         std::uint32_t k = start;
         while (k <= end) {
-            const ACCode code = decodeAC(slot, 1);
+            ACCode code;
+            decodeAC(slot, 1, code);
             if (code.hasValue || code.run > 0) {
                 // Zero-history coefficients count down the run; the others
                 // take a correction bit on the way.
@@ -190,15 +225,9 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
             } else {
                 if (code.endOfBandRun > blocks - b)
                     formatError("End of band run beyond the last block. ");
-                for (; k <= end; ++k)
-                    if (block[k] != 0)
-                        refine(block[k], p);
-                for (std::uint32_t next = 1; next < code.endOfBandRun; ++next) {
-                    std::int16_t* later = component.block(b + next);
-                    for (std::uint32_t j = start; j <= end; ++j)
-                        if (later[j] != 0)
-                            refine(later[j], p);
-                }
+                refineNonZero(block, k, end, p);
+                for (std::uint32_t next = 1; next < code.endOfBandRun; ++next)
+                    refineNonZero(component.block(b + next), start, end, p);
                 b += code.endOfBandRun - 1;
                 break;
             }
@@ -208,17 +237,26 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
 
 void ProgressiveDCTMode::finish(DynamicBuffer& data, Metadata& metadata)
 {
+    // Checked first, in component order, so that no thread has to refuse.
+    const BlockReader::QuantizationSlot* tables[3] = {};
+    for (std::uint32_t i = 0; i < reader.componentCount(); ++i)
+        tables[i] = &reader.quantization(i);
     Plane planes[3];
-    std::int16_t copy[64];
     for (std::uint32_t i = 0; i < reader.componentCount(); ++i) {
         Component& component = components[i];
         resizePlane(planes[i], component.size);
-        for (std::uint32_t by = 0; by < component.blocksDown; ++by)
-            for (std::uint32_t bx = 0; bx < component.blocksAcross; ++bx) {
-                const std::int16_t* block = component.block(by * component.blocksAcross + bx);
-                std::copy(block, block + 64, copy);
-                reader.idctBlock(planes[i], {8 * bx, 8 * by}, i, copy);
-            }
+        // Block rows write to plane rows of their own.
+        parallelRanges(component.blocksDown, BLOCK_ROWS_PER_THREAD, [&](std::uint32_t first, std::uint32_t end) {
+            std::int16_t copy[64];
+            for (std::uint32_t by = first; by < end; ++by)
+                for (std::uint32_t bx = 0; bx < component.blocksAcross; ++bx) {
+                    const std::int16_t* block = component.block(by * component.blocksAcross + bx);
+                    std::copy(block, block + 64, copy);
+                    reader.transformBlock(planes[i], {8 * bx, 8 * by}, *tables[i], copy);
+                }
+        });
+        // The picture is made once; its coefficients need not outlive their plane.
+        std::vector<std::int16_t>().swap(component.coefficients);
     }
     const Plane* views[3] = {&planes[0], &planes[1], &planes[2]};
     reader.deliver(views, data, metadata);

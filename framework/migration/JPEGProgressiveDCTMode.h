@@ -41,7 +41,9 @@ private:
     };
 
     std::uint32_t componentIndex(std::uint8_t identifier) const;
-    ACCode decodeAC(const BlockReader::HuffmanSlot& slot, std::uint32_t maxBits);
+    // Fills `code` in place: a returned record built from narrow fields
+    // would be read back wider than it was written, which stalls.
+    void decodeAC(const BlockReader::HuffmanSlot& slot, std::uint32_t maxBits, ACCode& code);
     // Calls visit(component, block or nullptr for MCU padding) in MCU order.
     template <class Visit>
     void forEachDCBlock(Visit visit);
@@ -50,6 +52,8 @@ private:
     void decodeACFirst(Component& component, const BlockReader::HuffmanSlot& slot, const ScanHeader& scan);
     void decodeACRefinement(Component& component, const BlockReader::HuffmanSlot& slot, const ScanHeader& scan);
     void refine(std::int16_t& coefficient, std::int32_t p);
+    // Refines the coefficients with history from `from` to `to`, in order.
+    void refineNonZero(std::int16_t* block, std::uint32_t from, std::uint32_t to, std::int32_t p);
 
     BlockReader& reader;
     Size image{0, 0};

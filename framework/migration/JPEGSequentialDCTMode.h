@@ -4,8 +4,9 @@
 
 namespace ZARV::Migration::JPEG {
 
-// Baseline frames: every scan carries whole blocks, decoded straight into
-// the component planes.
+// Baseline frames: every scan carries whole blocks, decoded into the
+// component planes a few MCU rows at a time; the inverse DCT of one batch
+// runs on a second thread while the next is decoded.
 class SequentialDCTMode : public BlockReader::Mode {
 public:
     explicit SequentialDCTMode(BlockReader& reader) : reader(reader) {}
@@ -25,12 +26,14 @@ private:
         const BlockReader::HuffmanSlot* ac = nullptr;
     };
 
-    void decodeBlockAt(std::uint32_t component, std::uint32_t column, std::uint32_t row);
+    // Calls visit(component, block column, block row) for every block of
+    // the MCU rows first to end, in the order of the scan.
+    template <class Visit>
+    void forEachBlock(std::uint32_t first, std::uint32_t end, Visit visit) const;
 
     BlockReader& reader;
     Size image{0, 0};
     Component components[3];
-    std::int16_t block[64] = {};
 };
 
 } // namespace ZARV::Migration::JPEG

@@ -1,6 +1,7 @@
 #include "framework/migration/PNGImporter.h"
 
 #include "framework/core/Exception.h"
+#include "framework/migration/Exif.h"
 #include "framework/migration/ImageMetadata.h"
 #include "framework/migration/PNGChunk.h"
 #include "framework/migration/Zlib.h"
@@ -377,6 +378,7 @@ void PNGImporter::read(DynamicBuffer& data, Metadata& metadata) {
     bool hasHeader = false;
     bool hasPalette = false;
     bool hasTransparency = false;
+    Exif exif(nullptr, 0);
     for (;;) {
         if (stream.atEnd()) {
             fail("unexpected end of file");
@@ -414,6 +416,8 @@ void PNGImporter::read(DynamicBuffer& data, Metadata& metadata) {
             }
             transparency.assign(chunk);
             hasTransparency = true;
+        } else if (isType(type, "eXIf")) {
+            exif = Exif(chunk.constData(), chunk.size());
         } else if (isType(type, "IEND")) {
             if (length != 0) {
                 fail("end chunk is not empty");
@@ -432,6 +436,7 @@ void PNGImporter::read(DynamicBuffer& data, Metadata& metadata) {
 
     const PixelFormat format(header, palette, hasTransparency ? &transparency : nullptr);
     metadata.assign(format.metadata(header));
+    exif.describe(metadata);
 
     const Pass* passes = header.interlace ? ADAM7 : WHOLE;
     const uint32_t passCount = header.interlace ? 7 : 1;

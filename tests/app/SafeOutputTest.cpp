@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <filesystem>
@@ -200,4 +201,17 @@ TEST_F(SafeOutput, AShowKilledWhileWritingLeavesTheOldImage)
     ASSERT_TRUE(WIFSIGNALED(status)) << "show ended before it could be interrupted";
     const std::string left = read("board.ppm");
     EXPECT_TRUE(left == "old image") << left.size() << " bytes, starting " << left.substr(0, 16);
+}
+
+TEST_F(SafeOutput, ALinkToAnOpenStreamIsWrittenThroughAndKept)
+{
+    // /dev/stdout is such a link; replacing it would take the stream's file away.
+    fs::create_symlink("/proc/self/fd/1", path("out"));
+    const std::string quilto = std::string("'") + QUILTO_BINARY + "'";
+    const std::string command = "cd '" + directory + "' && { " + quilto + " create square 1 --fill r -o out && " +
+                                quilto + " create square 1 --fill b -o out; } > shell.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::is_symlink(path("out")));
+    EXPECT_EQ(read("shell.txt"), "square\n\nb\n\n");
+    EXPECT_EQ(names(), (std::set<std::string>{"in.ppm", "pal.txt", "p.txt", "q.txt", "sub", "out", "shell.txt"}));
 }

@@ -1,13 +1,16 @@
 // Damaged files must end in a framework exception or a well-formed image,
-// never in a crash; run under the sanitizers this also guards the bounds.
+// never in a crash, and the fast decoding paths must end as the simple ones
+// do; run under the sanitizers this also guards the bounds.
 
 #include "JPEGOracle.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/TypeName.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 
 using namespace JPEGOracle;
 using Bytes = std::vector<std::uint8_t>;
@@ -32,16 +35,28 @@ bool isFrameSize(const Bytes& file, std::size_t at)
     return false;
 }
 
-// Either a framework exception or an image whose buffer matches its
-// metadata (importBytes checks that).
-void expectContained(const Bytes& file, const std::string& what)
+// The decoded bytes, or the framework exception's type and message; any
+// other failure is reported.
+std::string outcome(const Bytes& file, bool reference, const std::string& what)
 {
     try {
-        importBytes(file);
-    } catch (const ZARV::Exception&) {
+        ZARV::IncrementalBuffer data;
+        ZARV::Migration::ImageMetadata metadata;
+        importInto(file, data, metadata, reference);
+        EXPECT_EQ(data.size(), std::uint64_t(metadata.width) * metadata.height * metadata.channels) << what;
+        return std::string(reinterpret_cast<const char*>(data.constData()), data.size());
+    } catch (const ZARV::Exception& failure) {
+        return ZARV::readableTypeName(typeid(failure)) + ": " + failure.message();
     } catch (const std::exception& failure) {
         ADD_FAILURE() << what << ": " << failure.what();
     }
+    return "";
+}
+
+// Contained, and the fast paths fail or succeed exactly as the simple ones.
+void expectContained(const Bytes& file, const std::string& what)
+{
+    EXPECT_EQ(outcome(file, false, what), outcome(file, true, what)) << what;
 }
 
 struct Source {

@@ -193,7 +193,6 @@ std::vector<Malformed> markerCases()
         {"EndInsideSegment", truncatedAt(valid, 20),
          "class ZARV::StreamException: Attempted to read over end of buffer. "},
         {"NoMarkerWhereOneStarts", replaced(valid, frameAt, 1, {0x12}), FORMAT + "Expected start of marker segment. "},
-        {"ExtendedSequentialFrame", replaced(valid, frameAt + 1, 1, {0xC1}), SUPPORT + "JPEG marker c1. "},
         {"ArithmeticFrame", replaced(valid, frameAt + 1, 1, {0xC9}), SUPPORT + "JPEG marker c9. "},
         {"LowMarker", JPEGStreamBuilder().marker(0xD8).marker(0x01).bytes, SUPPORT + "JPEG marker 1. "},
         {"RestartOutsideScan", JPEGStreamBuilder().marker(0xD8).segment(0xD3, {}).bytes, SUPPORT + "JPEG marker d3. "},

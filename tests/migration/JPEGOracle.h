@@ -7,6 +7,7 @@
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <jpeglib.h>
@@ -28,6 +29,42 @@ struct Encoding {
     unsigned restartBlocks = 0; // libjpeg's restart interval in MCUs
 };
 
+struct Marker {
+    int code; // JPEG_APP0 + n
+    std::vector<std::uint8_t> payload;
+};
+
+// What libjpeg is asked to store beyond the samples.
+struct FileKind {
+    // The file's colour space; JCS_UNKNOWN keeps libjpeg's default for the input.
+    J_COLOR_SPACE space = JCS_UNKNOWN;
+    std::vector<Marker> markers;
+};
+
+// Gradients, hard edges and noise, so every band of coefficients is used.
+inline Picture photoLike(std::uint32_t width, std::uint32_t height, std::uint32_t channels, std::uint32_t seed)
+{
+    Picture picture{width, height, channels, {}};
+    std::uint32_t state = seed;
+    auto noise = [&]() {
+        state = state * 1664525u + 1013904223u;
+        return int(state >> 28) - 8;
+    };
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (std::uint32_t c = 0; c < channels; ++c) {
+                int value = int(255 * (x + c * y) / (width + channels * height));
+                if (x > width / 3 && x < 2 * width / 3 && y > height / 4)
+                    value = c == 1 ? 230 : 40 + 50 * int(c);
+                const int dx = int(x) - int(width) * 3 / 4, dy = int(y) - int(height) / 3;
+                if (dx * dx + dy * dy < int(width * width / 36))
+                    value = 255 - value;
+                value += noise();
+                picture.samples.push_back(std::uint8_t(std::clamp(value, 0, 255)));
+            }
+    return picture;
+}
+
 inline void raise(j_common_ptr info)
 {
     char text[JMSG_LENGTH_MAX];
@@ -35,7 +72,8 @@ inline void raise(j_common_ptr info)
     throw std::runtime_error(text);
 }
 
-inline std::vector<std::uint8_t> encode(const Picture& picture, const Encoding& encoding)
+// Pictures of four channels are CMYK.
+inline std::vector<std::uint8_t> encode(const Picture& picture, const Encoding& encoding, const FileKind& kind = {})
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -48,8 +86,10 @@ inline std::vector<std::uint8_t> encode(const Picture& picture, const Encoding& 
     info.image_width = picture.width;
     info.image_height = picture.height;
     info.input_components = int(picture.channels);
-    info.in_color_space = picture.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.in_color_space = picture.channels == 1 ? JCS_GRAYSCALE : picture.channels == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
+    if (kind.space != JCS_UNKNOWN)
+        jpeg_set_colorspace(&info, kind.space);
     jpeg_set_quality(&info, encoding.quality, TRUE);
     if (picture.channels == 3) {
         info.comp_info[0].h_samp_factor = encoding.h;
@@ -59,6 +99,8 @@ inline std::vector<std::uint8_t> encode(const Picture& picture, const Encoding& 
     if (encoding.progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
+    for (const Marker& marker : kind.markers)
+        jpeg_write_marker(&info, marker.code, marker.payload.data(), unsigned(marker.payload.size()));
     const std::uint32_t stride = picture.width * picture.channels;
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(picture.samples.data() + std::size_t(info.next_scanline) * stride);
@@ -100,16 +142,25 @@ inline Picture decode(const std::vector<std::uint8_t>& file)
     return picture;
 }
 
-// The importer's decode, turned top row first for comparison.
-inline Picture importBytes(const std::vector<std::uint8_t>& file)
+// The importer's decode as it hands it over; `reference` selects its
+// simple decoding paths.
+inline void importInto(const std::vector<std::uint8_t>& file, ZARV::IncrementalBuffer& data,
+                       ZARV::Migration::ImageMetadata& metadata, bool reference = false)
 {
     ZARV::BorrowConstBuffer buffer(file.data(), std::uint32_t(file.size()));
     ZARV::ConstBufferStream stream(buffer);
     ZARV::Migration::JPEGImporter importer;
+    importer.useReferencePaths(reference);
     importer.attach(stream);
+    importer.read(data, metadata);
+}
+
+// The importer's decode, turned top row first for comparison.
+inline Picture importBytes(const std::vector<std::uint8_t>& file)
+{
     ZARV::IncrementalBuffer data;
     ZARV::Migration::ImageMetadata metadata;
-    importer.read(data, metadata);
+    importInto(file, data, metadata);
     Picture picture;
     picture.width = metadata.width;
     picture.height = metadata.height;

@@ -11,30 +11,6 @@ using namespace JPEGOracle;
 
 namespace {
 
-// Gradients, hard edges and noise, so every band of coefficients is used.
-Picture photoLike(std::uint32_t width, std::uint32_t height, std::uint32_t channels, std::uint32_t seed)
-{
-    Picture picture{width, height, channels, {}};
-    std::uint32_t state = seed;
-    auto noise = [&]() {
-        state = state * 1664525u + 1013904223u;
-        return int(state >> 28) - 8;
-    };
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x)
-            for (std::uint32_t c = 0; c < channels; ++c) {
-                int value = int(255 * (x + c * y) / (width + channels * height));
-                if (x > width / 3 && x < 2 * width / 3 && y > height / 4)
-                    value = c == 1 ? 230 : 40 + 50 * int(c);
-                const int dx = int(x) - int(width) * 3 / 4, dy = int(y) - int(height) / 3;
-                if (dx * dx + dy * dy < int(width * width / 36))
-                    value = 255 - value;
-                value += noise();
-                picture.samples.push_back(std::uint8_t(std::clamp(value, 0, 255)));
-            }
-    return picture;
-}
-
 struct Difference {
     int maximum = 0;
     double mean = 0;
