@@ -51,6 +51,8 @@ Bytes deflateWithZlib(const Bytes& input, int level, int strategy, int windowBit
     return out;
 }
 
+const std::filesystem::path pngSuite = QUILTO_SOURCE_DIR "/../shared/corpus/pngsuite";
+
 Corpus inflateSeeds()
 {
     const Bytes text = DeflateTest::prose(1500);
@@ -73,6 +75,13 @@ Corpus inflateSeeds()
     ZARV::BufferStream stream(own);
     ZARV::Migration::PNG::writeZlib(ZARV::BorrowConstBuffer(noise.data(), std::uint32_t(noise.size())), stream);
     corpus["zlib-own-writer"] = bytesOf(own);
+    // Real encoders' streams: the image data of PngSuite, also without the
+    // zlib header as bare DEFLATE.
+    for (const auto& [name, stream] : DeflateTest::pngSuiteStreams(pngSuite)) {
+        corpus["pngsuite-zlib-" + name] = stream;
+        if (stream.size() > 2)
+            corpus["pngsuite-raw-" + name] = Bytes(stream.begin() + 2, stream.end());
+    }
     return corpus;
 }
 
@@ -110,6 +119,10 @@ Corpus pngSeeds()
     exporter.write(ZARV::BorrowConstBuffer(pixels.data(), std::uint32_t(pixels.size())),
                    ZARV::Migration::ImageMetadata(4, 3, 3, 24));
     corpus["own-writer"] = bytesOf(own);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(pngSuite, error))
+        if (entry.path().extension() == ".png")
+            corpus["pngsuite-" + entry.path().filename().string()] = DeflateTest::readFile(entry.path());
     return corpus;
 }
 
@@ -357,8 +370,11 @@ int main(int argc, char** argv)
         std::cerr << "Usage: " << argv[0] << " directory\n";
         return 2;
     }
+    if (!std::filesystem::is_directory(pngSuite))
+        std::cerr << "No PngSuite at " << pngSuite.string() << ": seeds without it\n";
     const std::map<std::string, Corpus> corpora = {
         {"InflateFuzzer", inflateSeeds()},
+        {"InflateDifferentialFuzzer", inflateSeeds()},
         {"PNGFuzzer", pngSeeds()},
         {"JPEGFuzzer", jpegSeeds()},
         {"NativeFuzzer", nativeSeeds()},

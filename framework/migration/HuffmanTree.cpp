@@ -1,5 +1,8 @@
 #include "framework/migration/HuffmanTree.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace ZARV {
 
 namespace {
@@ -36,6 +39,30 @@ void HuffmanCode::assignCodes() {
     }
 }
 
+HuffmanCode::Fill HuffmanCode::fill() const {
+    // Each code of length L takes 2^(MAX_LENGTH - L) of the 2^MAX_LENGTH
+    // code words.
+    uint64_t taken = 0;
+    for (const Entry& entry : entries) {
+        if (entry.length > MAX_LENGTH) {
+            return Fill::OverSubscribed;
+        }
+        if (entry.length != 0) {
+            taken += uint64_t(1) << (MAX_LENGTH - entry.length);
+        }
+    }
+    const uint64_t all = uint64_t(1) << MAX_LENGTH;
+    return taken > all ? Fill::OverSubscribed : taken < all ? Fill::Incomplete : Fill::Complete;
+}
+
+uint32_t HuffmanCode::used() const {
+    uint32_t count = 0;
+    for (const Entry& entry : entries) {
+        count += entry.length != 0;
+    }
+    return count;
+}
+
 bool HuffmanTree::build(const HuffmanCode& code) {
     count = static_cast<uint32_t>(code.entries.size());
     slots.assign(2, EMPTY);
@@ -63,6 +90,47 @@ bool HuffmanTree::build(const HuffmanCode& code) {
             return false; // taken by an equal code or a longer code's branch
         }
         leaf = symbol;
+    }
+    return true;
+}
+
+
+bool HuffmanTable::build(const HuffmanCode& code) {
+    if (code.fill() == HuffmanCode::Fill::OverSubscribed || code.entries.size() > 0x10000) {
+        return false;
+    }
+    std::fill(std::begin(lengthCount), std::end(lengthCount), 0);
+    space = 0;
+    for (const HuffmanCode::Entry& entry : code.entries) {
+        if (entry.length > MAX_LENGTH) {
+            return false;
+        }
+        ++lengthCount[entry.length];
+        if (entry.length != 0) {
+            space += 1u << (MAX_LENGTH - entry.length);
+        }
+    }
+    lengthCount[0] = 0;
+    uint32_t offset[MAX_LENGTH + 2] = {};
+    for (uint32_t length = 1; length <= MAX_LENGTH; ++length) {
+        offset[length + 1] = offset[length] + lengthCount[length];
+    }
+    sorted.resize(offset[MAX_LENGTH + 1]);
+    std::fill(root.begin(), root.end(), Entry());
+    const uint32_t rootSize = uint32_t(root.size());
+    for (uint32_t symbol = 0; symbol < code.entries.size(); ++symbol) {
+        const HuffmanCode::Entry& entry = code.entries[symbol];
+        if (entry.length == 0) {
+            continue;
+        }
+        sorted[offset[entry.length]++] = uint16_t(symbol);
+        if ((1u << entry.length) > rootSize) {
+            continue; // left to the slow walk
+        }
+        // Every index whose low bits are the code resolves to the symbol.
+        for (uint32_t index = entry.code; index < rootSize; index += 1u << entry.length) {
+            root[index] = Entry{uint16_t(symbol), uint16_t(entry.length)};
+        }
     }
     return true;
 }

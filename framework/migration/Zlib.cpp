@@ -15,6 +15,9 @@ namespace {
 // match in two bits); reserving beyond that would trust a hostile size.
 constexpr uint64_t LARGEST_EXPANSION = 1032;
 constexpr uint32_t ADLER_MODULUS = 65521;
+// The most bytes after which neither sum can have passed 32 bits, so that
+// the modulo waits until then.
+constexpr uint32_t ADLER_RUN = 5552;
 
 template<class T>
 void serializeBigEndian(Serialization* direction, T& object) {
@@ -67,9 +70,15 @@ void ZlibChecksum::serialize(Serialization& serialization) { serialization(adler
 uint32_t adler32(const uint8_t* bytes, uint32_t count) {
     uint32_t a = 1;
     uint32_t b = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        a = (a + bytes[i]) % 65521;
-        b = (b + a) % 65521;
+    while (count > 0) {
+        uint32_t run = std::min(count, ADLER_RUN);
+        count -= run;
+        for (; run > 0; --run) {
+            a += *bytes++;
+            b += a;
+        }
+        a %= ADLER_MODULUS;
+        b %= ADLER_MODULUS;
     }
     return b * 65536 + a;
 }

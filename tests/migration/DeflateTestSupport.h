@@ -4,6 +4,9 @@
 // patterns drawn in code, and a writer for hand-made DEFLATE bit streams.
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,44 @@ inline std::vector<uint32_t> canonicalCodes(const std::vector<uint32_t>& lengths
         code <<= 1;
     }
     return codes;
+}
+
+inline Bytes readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The zlib stream of a PNG file: its IDAT chunks' data joined, as far as
+// the chunk lengths hold.
+inline Bytes idatStream(const Bytes& png) {
+    Bytes stream;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+        if (length > png.size() - at - 12) {
+            break;
+        }
+        if (std::string(png.begin() + at + 4, png.begin() + at + 8) == "IDAT") {
+            stream.insert(stream.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+        }
+        at += 12 + size_t(length);
+    }
+    return stream;
+}
+
+// The zlib streams of the PngSuite files in `folder`, by file name; empty
+// when the folder is missing.
+inline std::map<std::string, Bytes> pngSuiteStreams(const std::filesystem::path& folder) {
+    std::map<std::string, Bytes> streams;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".png") {
+            Bytes stream = idatStream(readFile(entry.path()));
+            if (!stream.empty()) {
+                streams[entry.path().filename().string()] = stream;
+            }
+        }
+    }
+    return streams;
 }
 
 } // namespace DeflateTest

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include <string>
 #include <vector>
 
@@ -95,4 +98,95 @@ TEST(HuffmanTree, OverSubscribedCodesAreRefused) {
         HuffmanTree tree;
         EXPECT_FALSE(tree.build(codeOf(lengths))) << "first length " << lengths[0] << ", count " << lengths.size();
     }
+}
+
+namespace {
+
+// The bits of a string as the table reads them: a look ahead of up to 64
+// bits, zeros past the end, and single bits that fail past the end.
+struct PeekBits {
+    std::string text;
+    size_t position = 0;
+    uint64_t peek() const {
+        uint64_t value = 0;
+        for (size_t i = 0; i < 64 && position + i < text.size(); ++i) {
+            value |= uint64_t(text[position + i] == '1') << i;
+        }
+        return value;
+    }
+    uint32_t available() const { return uint32_t(std::min<size_t>(64, text.size() - position)); }
+    void drop(uint32_t count) { position += count; }
+    uint32_t bit() { return text.at(position++) == '1' ? 1 : 0; }
+};
+
+// Symbols and positions after each, until an unused code word (EMPTY) or
+// the end of the bits (the last entry then is "end").
+template<class Decoder, class Source>
+std::vector<std::string> decodeAll(const Decoder& decoder, Source bits) {
+    std::vector<std::string> steps;
+    for (;;) {
+        try {
+            const uint32_t symbol = decoder.decode(bits);
+            steps.push_back(std::to_string(symbol) + "@" + std::to_string(bits.position));
+            if (symbol == HuffmanTree::EMPTY) {
+                return steps;
+            }
+        } catch (const std::out_of_range&) {
+            steps.push_back("end");
+            return steps;
+        }
+    }
+}
+
+} // namespace
+
+TEST(HuffmanTable, DecodesAsTheTreeDoes) {
+    // Complete codes with codes shorter and longer than the root table,
+    // incomplete ones, a single one-bit code and no code at all.
+    std::vector<uint32_t> deep;
+    for (uint32_t length = 1; length <= 15; ++length) {
+        deep.push_back(length);
+    }
+    deep.push_back(15);
+    std::vector<uint32_t> literalLike(288);
+    for (uint32_t symbol = 0; symbol < 288; ++symbol) {
+        literalLike[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
+    }
+    const std::vector<std::vector<uint32_t>> codes = {
+        {3, 3, 3, 3, 3, 2, 4, 4}, deep, literalLike, {1, 3}, {2, 0, 12, 5, 12}, {0, 1}, {0, 0, 0}};
+    uint32_t seed = 5;
+    for (const auto& lengths : codes) {
+        const HuffmanCode code = codeOf(lengths);
+        HuffmanTree tree;
+        ASSERT_TRUE(tree.build(code));
+        for (uint32_t rootBits : {4u, 10u}) {
+            HuffmanTable table(rootBits);
+            ASSERT_TRUE(table.build(code));
+            for (int round = 0; round < 300; ++round) {
+                std::string text;
+                seed = seed * 1664525u + 1013904223u;
+                // Mostly ones reach the long and the unused code words.
+                const uint32_t ones = 1 + (seed >> 30);
+                for (uint32_t i = 0; i < (seed >> 8) % 60; ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    text += (seed >> 28) % (ones + 1) != 0 ? '1' : '0';
+                }
+                EXPECT_EQ(decodeAll(table, PeekBits{text}), decodeAll(tree, Bits{text}))
+                    << "code of " << lengths.size() << " symbols, root " << rootBits << ", bits " << text;
+            }
+        }
+    }
+}
+
+TEST(HuffmanCode, TellsHowTheLengthsFillTheCode) {
+    using Fill = HuffmanCode::Fill;
+    const std::vector<std::pair<std::vector<uint32_t>, Fill>> cases = {
+        {{1, 1}, Fill::Complete},          {{3, 3, 3, 3, 3, 2, 4, 4}, Fill::Complete},
+        {{0, 1}, Fill::Incomplete},        {{0, 0}, Fill::Incomplete},
+        {{1, 2, 2, 2}, Fill::OverSubscribed}, {{33}, Fill::OverSubscribed},
+    };
+    for (const auto& [lengths, fill] : cases) {
+        EXPECT_EQ(codeOf(lengths).fill(), fill) << "count " << lengths.size();
+    }
+    EXPECT_EQ(codeOf({0, 2, 0, 2, 1}).used(), 3u);
 }

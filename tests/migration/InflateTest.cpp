@@ -4,8 +4,10 @@
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"
 #include "tests/migration/DeflateTestSupport.h"
+#include "tests/migration/ReferenceInflater.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <zlib.h>
 
@@ -29,6 +31,27 @@ Bytes zlibDeflate(const Bytes& input, int level, int strategy) {
     return output;
 }
 
+// Stored, fixed and dynamic blocks in one stream, with matches reaching
+// back across the block boundaries.
+Bytes mixedBlocks(const Bytes& input) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 0, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    Bytes output(deflateBound(&z, uLong(input.size())) + 1000);
+    z.next_out = output.data();
+    z.avail_out = uInt(output.size());
+    const size_t third = input.size() / 3;
+    const int settings[3][2] = {{0, Z_DEFAULT_STRATEGY}, {9, Z_FIXED}, {6, Z_DEFAULT_STRATEGY}};
+    for (size_t part = 0; part < 3; ++part) {
+        EXPECT_EQ(deflateParams(&z, settings[part][0], settings[part][1]), Z_OK);
+        z.next_in = const_cast<Bytef*>(input.data() + part * third);
+        z.avail_in = uInt(part < 2 ? third : input.size() - 2 * third);
+        EXPECT_EQ(deflate(&z, part < 2 ? Z_NO_FLUSH : Z_FINISH), part < 2 ? Z_OK : Z_STREAM_END);
+    }
+    output.resize(z.total_out);
+    deflateEnd(&z);
+    return output;
+}
+
 Bytes inflateAll(const Bytes& compressed) {
     BorrowConstBuffer source(compressed.data(), uint32_t(compressed.size()));
     ConstBufferStream stream(source);
@@ -36,6 +59,81 @@ Bytes inflateAll(const Bytes& compressed) {
     Migration::Inflater inflater;
     EXPECT_TRUE(inflater.inflate(stream, output));
     return Bytes(output.constData(), output.constData() + output.size());
+}
+
+// zlib's raw inflate: the output, or nothing when zlib refuses the stream.
+std::optional<Bytes> zlibInflate(const Bytes& compressed) {
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+    Bytes output;
+    Bytes piece(1 << 16);
+    z.next_in = const_cast<Bytef*>(compressed.data());
+    z.avail_in = uInt(compressed.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = piece.data();
+        z.avail_out = uInt(piece.size());
+        status = inflate(&z, Z_NO_FLUSH);
+        output.insert(output.end(), piece.data(), z.next_out);
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END ? std::optional<Bytes>(output) : std::nullopt;
+}
+
+// A stream that cannot seek, so the inflater must not read ahead of its bits.
+class ForwardStream : public ReadStream {
+public:
+    explicit ForwardStream(ReadStream& inner) : inner(inner) {}
+    void read(void* destination, uint64_t count) override { inner.read(destination, count); }
+    bool atEnd() override { return inner.atEnd(); }
+
+private:
+    ReadStream& inner;
+};
+
+// What a decoder made of a stream: the bytes and whether it stopped at the
+// limit, or the refusal; and where it left the stream.
+struct Outcome {
+    bool complete = false;
+    Bytes output;
+    std::string error;
+    uint64_t position = 0;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    return out << (o.error.empty() ? (o.complete ? "complete " : "cut ") : o.error) << o.output.size() << " bytes, at "
+               << o.position;
+}
+
+template<class Decoder>
+Outcome decode(const Bytes& compressed, uint32_t limit, bool seekable) {
+    BorrowConstBuffer source(compressed.data(), uint32_t(compressed.size()));
+    ConstBufferStream buffer(source);
+    ForwardStream forward(buffer);
+    IncrementalBuffer output;
+    Decoder decoder;
+    Outcome outcome;
+    try {
+        outcome.complete = decoder.inflate(seekable ? static_cast<ReadStream&>(buffer) : forward, output, limit);
+        outcome.output.assign(output.constData(), output.constData() + output.size());
+        outcome.position = buffer.tell();
+    } catch (const Exception& e) {
+        outcome.error = e.message();
+        // A seekable stream read in pieces is not set back after a refusal.
+        outcome.position = seekable ? 0 : buffer.tell();
+    }
+    return outcome;
+}
+
+// The inflater gives what the reference decoder gives, reading a seekable
+// stream in pieces or any other stream bit by bit.
+void expectSameAsReference(const Bytes& compressed, const std::string& name, uint32_t limit = Migration::Inflater::NO_LIMIT) {
+    for (bool seekable : {true, false}) {
+        EXPECT_EQ(decode<Migration::Inflater>(compressed, limit, seekable),
+                  decode<ReferenceInflater>(compressed, limit, seekable))
+            << name << (seekable ? "" : " (unseekable)");
+    }
 }
 
 std::string inflateError(const Bytes& compressed) {
@@ -171,13 +269,31 @@ TEST(Inflater, RepeatCarriesTheLastLiteralLengthIntoTheDistanceList) {
     EXPECT_EQ(std::string(output.begin(), output.end()), "aaaaaaa");
 }
 
-TEST(Inflater, SingleZeroDistanceLengthMeansFixedDistanceCodes) {
+TEST(Inflater, RepeatRunsOnFromTheLiteralLengthsIntoTheDistanceLengths) {
+    // 'a', 'b', 256 and 257 all 2 bits; the last repeat gives 257 its length
+    // and runs on to give all four distance codes 2 bits, as one sequence.
+    BitStream stream = dynamicBlock(258, 4, lengthsFor({{2, 1}, {16, 2}, {18, 2}}),
+                                    {{18, 86}, {2}, {2}, {18, 127}, {18, 8}, {2}, {16, 2}});
+    // "ab", length 3 at distance 2, length 3 at distance 4, end of block.
+    stream.code(0, 2).code(1, 2).code(3, 2).code(1, 2).code(3, 2).code(3, 2).code(2, 2);
+    const Bytes compressed = stream.bytes();
+    EXPECT_EQ(zlibInflate(compressed), bytesOf("abababab"));
+    EXPECT_EQ(inflateAll(compressed), bytesOf("abababab"));
+    expectSameAsReference(compressed, "run into distances");
+}
+
+TEST(Inflater, BlockWithoutDistanceCodesHoldsOnlyLiterals) {
     // 'a' 1, 256 and 257 both 2, one distance length 0.
-    BitStream stream = dynamicBlock(258, 1, lengthsFor({{0, 2}, {1, 2}, {2, 2}, {18, 2}}),
-                                    {{18, 86}, {1}, {18, 127}, {18, 9}, {2}, {2}, {0}});
-    stream.code(0, 1).code(3, 2).code(0, 5).code(2, 2);
-    Bytes output = inflateAll(stream.bytes());
-    EXPECT_EQ(std::string(output.begin(), output.end()), "aaaa");
+    const BitStream tables = dynamicBlock(258, 1, lengthsFor({{0, 2}, {1, 2}, {2, 2}, {18, 2}}),
+                                          {{18, 86}, {1}, {18, 127}, {18, 9}, {2}, {2}, {0}});
+    const Bytes literals = BitStream(tables).code(0, 1).code(0, 1).code(2, 2).bytes();
+    EXPECT_EQ(zlibInflate(literals), bytesOf("aa"));
+    EXPECT_EQ(inflateAll(literals), bytesOf("aa"));
+    // A length has no distance to go with it.
+    const Bytes match = BitStream(tables).code(0, 1).code(3, 2).code(0, 5).code(2, 2).bytes();
+    EXPECT_EQ(zlibInflate(match), std::nullopt);
+    EXPECT_EQ(inflateError(match), "deflate : Invalid code word in distance code. ");
+    expectSameAsReference(match, "match without distances");
 }
 
 TEST(Inflater, RejectsMalformedStreams) {
@@ -211,8 +327,29 @@ TEST(Inflater, RejectsMalformedStreams) {
         cases.push_back({"unusedLiteralCode", dynamicBlock(257, 1, lengthsFor({{0, 1}, {1, 1}}), steps).code(1, 1),
                          prefix + "Invalid code word in literal/length code. "});
     }
-    cases.push_back({"unusedCodeLengthCode", dynamicBlock(257, 1, lengthsFor({{0, 1}}), {}).code(1, 1),
-                     prefix + "Invalid code word in code length code. "});
+    cases.push_back({"incompleteCodeLengthCode", dynamicBlock(257, 1, lengthsFor({{0, 1}}), {}),
+                     prefix + "Incomplete code lengths. "});
+    cases.push_back({"tooManyLiteralLengths", dynamicBlock(287, 1, lengthsFor({{0, 1}, {18, 1}}), {}),
+                     prefix + "Too many length or distance symbols. "});
+    cases.push_back({"tooManyDistanceLengths", dynamicBlock(257, 31, lengthsFor({{0, 1}, {18, 1}}), {}),
+                     prefix + "Too many length or distance symbols. "});
+    cases.push_back({"repeatBeforeFirstLength", dynamicBlock(257, 1, lengthsFor({{1, 1}, {16, 1}}), {{16, 0}}),
+                     prefix + "Repeat of the previous code length before the first. "});
+    // 'a' and 'b' make a complete code without end of block.
+    cases.push_back({"missingEndOfBlock",
+                     dynamicBlock(257, 1, lengthsFor({{0, 2}, {1, 2}, {18, 1}}),
+                                  {{18, 86}, {1}, {1}, {18, 127}, {18, 9}, {0}}),
+                     prefix + "Missing end of block code. "});
+    // 'a' 1 and 256 2 leave a quarter of the code words unused.
+    cases.push_back({"incompleteLiteralCode",
+                     dynamicBlock(257, 1, lengthsFor({{1, 2}, {2, 2}, {18, 1}}),
+                                  {{18, 86}, {1}, {18, 127}, {18, 9}, {2}, {1}}),
+                     prefix + "Incomplete code lengths. "});
+    // A single distance code of two bits.
+    cases.push_back({"incompleteDistanceCode",
+                     dynamicBlock(258, 2, lengthsFor({{0, 2}, {1, 2}, {2, 2}, {18, 2}}),
+                                  {{18, 86}, {1}, {18, 127}, {18, 9}, {2}, {2}, {2}, {0}}),
+                     prefix + "Incomplete code lengths. "});
     cases.push_back({"tooManyLengths", dynamicBlock(257, 1, lengthsFor({{0, 1}, {18, 1}}), {{18, 127}, {18, 127}}),
                      prefix + "Invalid number of code length symbols unpacked. "});
     cases.push_back({"overSubscribed", dynamicBlock(257, 1, lengthsFor({{0, 1}, {1, 1}, {2, 1}}), {}),
@@ -229,6 +366,8 @@ TEST(Inflater, RejectsMalformedStreams) {
                      "Attempted to read over end of buffer. "});
     for (const Case& c : cases) {
         EXPECT_EQ(inflateError(c.stream.bytes()), c.message) << c.name;
+        EXPECT_EQ(zlibInflate(c.stream.bytes()), std::nullopt) << c.name;
+        expectSameAsReference(c.stream.bytes(), c.name);
     }
 }
 
@@ -293,9 +432,11 @@ TEST(DeflateStored, SplitsIntoBlocksOfAtMost65535Bytes) {
     }
 }
 
-TEST(Inflater, CorruptedStreamsEndInFrameworkExceptions) {
-    // Damaged dynamic, fixed and stored streams must either decode or fail
-    // with a framework exception; the sanitizer build catches stray accesses.
+TEST(Inflater, DamagedStreamsAgreeWithZlibAndTheReference) {
+    // Damaged dynamic, fixed and stored streams: what zlib inflates we
+    // inflate to the same bytes, what it refuses we refuse with a framework
+    // exception, and the reference decoder agrees on every refusal and
+    // where it leaves the stream. The sanitizer build catches stray accesses.
     const std::vector<Bytes> streams = {zlibDeflate(prose(3000), 9, Z_DEFAULT_STRATEGY),
                                         zlibDeflate(prose(2000), 6, Z_FIXED), zlibDeflate(noise(300, 2), 0, Z_DEFAULT_STRATEGY)};
     uint32_t seed = 1;
@@ -307,19 +448,72 @@ TEST(Inflater, CorruptedStreamsEndInFrameworkExceptions) {
                 seed = seed * 1664525u + 1013904223u;
                 damaged[(seed >> 8) % damaged.size()] ^= uint8_t(1u << (seed >> 29));
             }
-            BorrowConstBuffer source(damaged.data(), uint32_t(damaged.size()));
-            ConstBufferStream stream(source);
-            IncrementalBuffer output;
-            Migration::Inflater inflater;
+            const std::string name = "round " + std::to_string(round);
+            Outcome ours;
             try {
-                inflater.inflate(stream, output, 1 << 20);
-            } catch (const Exception& e) {
-                messages.insert(e.message());
+                ours = decode<Migration::Inflater>(damaged, Migration::Inflater::NO_LIMIT, true);
             } catch (...) {
-                ADD_FAILURE() << "foreign exception in round " << round;
+                ADD_FAILURE() << "foreign exception in " << name;
+                continue;
             }
+            EXPECT_EQ(ours, decode<ReferenceInflater>(damaged, Migration::Inflater::NO_LIMIT, true)) << name;
+            const std::optional<Bytes> expected = zlibInflate(damaged);
+            EXPECT_EQ(ours.error.empty(), expected.has_value()) << name << ": " << ours;
+            if (expected && ours.error.empty()) {
+                EXPECT_TRUE(ours.output == *expected) << name;
+            }
+            messages.insert(ours.error);
         }
     }
     // The damage reached the distinct checks, not one early refusal.
-    EXPECT_GE(messages.size(), 6u);
+    EXPECT_GE(messages.size(), 8u);
+}
+
+TEST(Inflater, MatchesTheReferenceByteForByte) {
+    struct Case {
+        const char* name;
+        Bytes compressed;
+    };
+    std::vector<Case> cases = {
+        // Stored blocks beyond one piece of the input.
+        {"stored", zlibDeflate(noise(200000, 8), 0, Z_DEFAULT_STRATEGY)},
+        {"fixed", zlibDeflate(prose(50000), 9, Z_FIXED)},
+        {"dynamic", zlibDeflate(prose(300000), 9, Z_DEFAULT_STRATEGY)},
+        {"fast", zlibDeflate(prose(100000), 1, Z_DEFAULT_STRATEGY)},
+        {"literals", zlibDeflate(noise(70000, 12), 6, Z_HUFFMAN_ONLY)},
+        // Long matches at distance 1 and at short and long periods.
+        {"runs", zlibDeflate(Bytes(100000, 'r'), 9, Z_RLE)},
+    };
+    Bytes periods;
+    for (uint32_t period : {2u, 3u, 5u, 7u, 8u, 9u, 31u, 300u, 20000u}) {
+        const Bytes pattern = noise(period, period);
+        for (uint32_t i = 0; i < 2000 + 3 * period; ++i) {
+            periods.push_back(pattern[i % period]);
+        }
+    }
+    cases.push_back({"periods", zlibDeflate(periods, 9, Z_DEFAULT_STRATEGY)});
+    cases.push_back({"mixedBlocks", mixedBlocks(prose(90000))});
+    for (const Case& c : cases) {
+        expectSameAsReference(c.compressed, c.name);
+        // Cut short at the limit in the same place.
+        expectSameAsReference(c.compressed, std::string(c.name) + " limited", 4321);
+    }
+}
+
+TEST(Inflater, MatchesTheReferenceOnPngSuiteStreams) {
+    const auto streams = pngSuiteStreams(QUILTO_SOURCE_DIR "/../shared/corpus/pngsuite");
+    if (streams.empty()) {
+        GTEST_SKIP() << "PngSuite not found beside the source folder";
+    }
+    for (const auto& [name, stream] : streams) {
+        // Without the two header bytes, as a bare DEFLATE stream.
+        const Bytes deflate(stream.begin() + std::min<size_t>(2, stream.size()), stream.end());
+        expectSameAsReference(deflate, name);
+        const std::optional<Bytes> expected = zlibInflate(deflate);
+        const Outcome ours = decode<Migration::Inflater>(deflate, Migration::Inflater::NO_LIMIT, true);
+        EXPECT_EQ(ours.error.empty(), expected.has_value()) << name << ": " << ours;
+        if (expected && ours.error.empty()) {
+            EXPECT_TRUE(ours.output == *expected) << name;
+        }
+    }
 }

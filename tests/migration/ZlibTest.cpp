@@ -119,13 +119,24 @@ TEST(Zlib, WritesStoredBlocksThatZlibReads) {
     EXPECT_EQ(Bytes(written.constData(), written.constData() + written.size()), storedAbc);
 }
 
-TEST(Zlib, Adler32MatchesZlib) {
-    for (size_t size : {size_t(0), size_t(1), size_t(5552), size_t(100000)}) {
-        Bytes input = noise(size, 9);
-        EXPECT_EQ(PNG::adler32(input.data(), uint32_t(size)),
-                  uint32_t(adler32(1, input.data(), uInt(size))))
-            << size;
+// The modulo after every byte: the plain form the product's must equal.
+uint32_t simpleAdler32(const Bytes& bytes) {
+    uint32_t a = 1;
+    uint32_t b = 0;
+    for (uint8_t byte : bytes) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
     }
-    Bytes ones(20000, 0xFF);
-    EXPECT_EQ(PNG::adler32(ones.data(), uint32_t(ones.size())), uint32_t(adler32(1, ones.data(), uInt(ones.size()))));
+    return b * 65536 + a;
+}
+
+TEST(Zlib, Adler32MatchesZlibAndThePlainForm) {
+    // Runs of 0xFF drive both sums highest before each modulo.
+    for (size_t size : {size_t(0), size_t(1), size_t(5551), size_t(5552), size_t(5553), size_t(11104), size_t(100000)}) {
+        for (const Bytes& input : {noise(size, 9), Bytes(size, 0xFF)}) {
+            const uint32_t ours = PNG::adler32(input.data(), uint32_t(size));
+            EXPECT_EQ(ours, simpleAdler32(input)) << size;
+            EXPECT_EQ(ours, uint32_t(adler32(1, input.data(), uInt(size)))) << size;
+        }
+    }
 }
