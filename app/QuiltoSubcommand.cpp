@@ -22,6 +22,16 @@ bool failed(const std::string& message)
     return false;
 }
 
+// A folder opens as a stream whose first read fails; it is no input file.
+bool openInput(const std::string& name, std::ifstream& file)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error))
+        return false;
+    file.open(name, std::ios::binary);
+    return bool(file);
+}
+
 } // namespace
 
 BuiltinResources& QuiltoSubcommand::builtinResources()
@@ -42,8 +52,8 @@ bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
         importer->read(request.data, request.metadata);
         return true;
     }
-    std::ifstream file(name, std::ios::binary);
-    if (!file)
+    std::ifstream file;
+    if (!openInput(name, file))
         return failed("Failed to open " + name);
     ZARV::CppInStream stream(file);
     // A PNG or JPEG signature outweighs the name: pictures saved under the
@@ -64,8 +74,8 @@ bool QuiltoSubcommand::loadText(const std::string& name, const std::function<boo
 {
     if (const auto entry = builtinResources().archive.openReader(name))
         return parse(entry->stream()) || failed("Failed to load " + name + " from builtin resources.");
-    std::ifstream file(name, std::ios::binary);
-    if (!file)
+    std::ifstream file;
+    if (!openInput(name, file))
         return failed("Failed to open " + name);
     ZARV::CppInStream stream(file);
     return parse(stream) || failed("Failed to load " + name);

@@ -1,4 +1,4 @@
-// A picture saved under another format's extension is read by its content.
+// Pictures are told by their content; what is no picture is refused by name.
 #include "tests/migration/JPEGOracle.h"
 #include "tests/support/RunProgram.h"
 
@@ -21,7 +21,7 @@ std::string patternOf(const std::string& directory, const std::string& picture)
 
 } // namespace
 
-TEST(MisnamedPicture, PngAndJpegContentWinsOverTheExtension)
+TEST(PictureRecognition, PngAndJpegContentWinsOverTheExtension)
 {
     const std::string directory = makeTempDirectory();
     const std::string png = readFile(QUILTO_SOURCE_DIR "/docs/sample.png");
@@ -37,4 +37,29 @@ TEST(MisnamedPicture, PngAndJpegContentWinsOverTheExtension)
     writeFile(directory + "/photo.jpg", jpegBytes);
     writeFile(directory + "/photo.png", jpegBytes);
     EXPECT_EQ(patternOf(directory, "photo.png"), patternOf(directory, "photo.jpg"));
+}
+
+TEST(PictureRecognition, InputsThatAreNoPicturesNameTheFile)
+{
+    const std::string directory = makeTempDirectory();
+    writeFile(directory + "/empty.txt", "");
+    writeFile(directory + "/guide.tex", "\\documentclass{article}\n");
+    std::filesystem::create_directory(directory + "/folder");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"palette", "empty.txt", "out.txt"}, "Failed to load empty.txt\n"},
+        {{"picture", "guide.tex", "palettes/hama.txt", "out.txt"}, "Failed to load guide.tex\n"},
+        {{"picture", "folder", "palettes/hama.txt", "out.txt"}, "Failed to open folder\n"},
+        {{"picture", "guide.tex", "folder", "out.txt"}, "Failed to load guide.tex\n"},
+        {{"show", "folder", "empty.txt", "out.png"}, "Failed to open folder\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = runQuilto(c.arguments, directory);
+        EXPECT_EQ(result.exitCode, 1) << c.arguments[0] << " " << c.arguments[1];
+        EXPECT_EQ(result.err, c.message) << c.arguments[0] << " " << c.arguments[1];
+    }
+    EXPECT_FALSE(std::filesystem::exists(directory + "/out.txt"));
 }
