@@ -4,6 +4,7 @@
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "framework/core/CppOutStream.h"
+#include "framework/core/Exception.h"
 #include "framework/core/PendingFile.h"
 #include "framework/migration/Codecs.h"
 #include "framework/stream/CppInStream.h"
@@ -60,8 +61,12 @@ bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
     // wrong extension are common, and their own importer is the only one
     // that can read them.
     auto importer = importerForSignature(stream);
-    if (!importer)
-        importer = request.format.empty() ? importerForData(stream) : importerFor(request.format, stream);
+    try {
+        if (!importer)
+            importer = request.format.empty() ? importerForData(stream) : importerFor(request.format, stream);
+    } catch (const ZARV::StreamException&) {
+        // Data that ends before any header could is no picture.
+    }
     if (!importer)
         return failed("Failed to load " + name);
     stream.seek(0);

@@ -1,6 +1,5 @@
 #include "framework/migration/Codecs.h"
 
-#include "framework/core/Exception.h"
 #include "framework/migration/NativeImporter.h"
 #include "framework/text/TextFilter.h"
 
@@ -73,12 +72,8 @@ std::unique_ptr<DataImporter> importerForData(RandomReadStream& stream, const st
     if (auto importer = importerForSignature(stream, table))
         return importer;
     stream.seek(0);
-    // Data that ends before a native header could is simply no such header.
-    try {
-        if (nativeScore(stream) > 0)
-            return std::make_unique<NativeImporter>();
-    } catch (const ZARV::StreamException&) {
-    }
+    if (nativeScore(stream) > 0)
+        return std::make_unique<NativeImporter>();
     return nullptr;
 }
 
