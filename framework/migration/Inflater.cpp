@@ -88,12 +88,14 @@ public:
 
     uint32_t produced() const { return size - start; }
 
-    // Room for `count` more bytes and the slack behind them.
+    // Room for `count` more bytes. A buffer that must grow for them gets the
+    // slack for word-wise copies too; one reserved for the whole output does
+    // not, as that would double its capacity at the last bytes.
     uint8_t* reserve(uint32_t count) {
         if (uint64_t(size) + count > LARGEST_BUFFER) {
             fail("Inflated data exceeds the largest buffer. ");
         }
-        if (uint64_t(size) + count + SLACK > room) {
+        if (uint64_t(size) + count > room) {
             room = grow(*buffer, uint32_t(std::min<uint64_t>(LARGEST_BUFFER, uint64_t(size) + count + SLACK)));
             base = buffer->data();
         }
