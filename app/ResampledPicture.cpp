@@ -1,8 +1,10 @@
 #include "app/ResampledPicture.h"
 
 #include "framework/core/Exception.h"
+#include "framework/migration/JPEGParallel.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace Quilto {
 
@@ -11,43 +13,144 @@ using ZARV::Tuple;
 
 namespace {
 
-// Halves count taps spaced stride apart into count / 2 (count at least 2)
-// with the binomial kernel 1 4 6 4 1, each tap being lanes adjacent samples
-// that are filtered alike. A single output, which the kernel's two ends
-// cannot both give, takes the first end's taps that exist.
-void halveTaps(const unsigned char* in, std::size_t stride, unsigned count, unsigned char* out, std::size_t lanes)
+// Output rows for one thread: at least SAMPLES_PER_THREAD output samples,
+// so that small pictures stay on the calling thread.
+std::uint32_t rowsPerThread(std::size_t rowBytes)
 {
-    auto at = [&](unsigned i, std::size_t lane) { return unsigned(in[i * stride + lane]); };
-    const unsigned n = count / 2;
-    if (n == 1) {
-        for (std::size_t l = 0; l < lanes; ++l)
-            out[l] = count >= 3 ? (6 * at(0, l) + 4 * at(1, l) + at(2, l)) / 11 : (6 * at(0, l) + 4 * at(1, l)) / 10;
-        return;
-    }
-    for (std::size_t l = 0; l < lanes; ++l)
-        out[l] = (6 * at(0, l) + 4 * at(1, l) + at(2, l)) / 11;
-    for (unsigned i = 1; i + 1 < n; ++i)
-        for (std::size_t l = 0; l < lanes; ++l)
-            out[i * stride + l] =
-                (at(2 * i - 2, l) + 4 * at(2 * i - 1, l) + 6 * at(2 * i, l) + 4 * at(2 * i + 1, l) + at(2 * i + 2, l)) / 16;
-    for (std::size_t l = 0; l < lanes; ++l)
-        out[(n - 1) * stride + l] = (at(2 * n - 4, l) + 4 * at(2 * n - 3, l) + 6 * at(2 * n - 2, l)) / 11;
+    return std::uint32_t(std::max<std::size_t>(1, RESAMPLE_SAMPLES_PER_THREAD / std::max<std::size_t>(rowBytes, 1)));
 }
 
-// Halves the width (axis 1) or the height (axis 2): a row's pixels are taps
-// of channel lanes, a picture's rows are taps of whole-row lanes.
-Signal<3, unsigned char> halved(const Signal<3, unsigned char>& picture, unsigned axis)
+// The taps first to last, input indices, of output i when count taps are
+// halved into count / 2 (count at least 2).
+struct TapRange {
+    unsigned first, last;
+};
+
+TapRange tapRange(unsigned i, unsigned count)
+{
+    const unsigned n = count / 2;
+    if (i == 0)
+        return {0, std::min(2u, count - 1)};
+    if (i + 1 == n)
+        return {2 * n - 4, 2 * n - 2};
+    return {2 * i - 2, 2 * i + 2};
+}
+
+// Output i of count / 2 with the binomial kernel 1 4 6 4 1, at(k) being
+// input tap k. The two ends lack taps and take what exists; a single
+// output, which the kernel's two ends cannot both give, takes the first's.
+template <class At>
+unsigned char halvedValue(unsigned i, unsigned count, At at)
+{
+    const unsigned n = count / 2;
+    if (n == 1)
+        return count >= 3 ? (6 * at(0) + 4 * at(1) + at(2)) / 11 : (6 * at(0) + 4 * at(1)) / 10;
+    if (i == 0)
+        return (6 * at(0) + 4 * at(1) + at(2)) / 11;
+    if (i + 1 == n)
+        return (at(2 * n - 4) + 4 * at(2 * n - 3) + 6 * at(2 * n - 2)) / 11;
+    return (at(2 * i - 2) + 4 * at(2 * i - 1) + 6 * at(2 * i) + 4 * at(2 * i + 1) + at(2 * i + 2)) / 16;
+}
+
+// Halves a row of count pixels of C channels into count / 2.
+template <unsigned C>
+void halveRow(const unsigned char* in, unsigned count, unsigned char* out)
+{
+    const unsigned n = count / 2;
+    auto edge = [&](unsigned i) {
+        for (unsigned c = 0; c < C; ++c)
+            out[i * C + c] = halvedValue(i, count, [&](unsigned k) { return unsigned(in[k * C + c]); });
+    };
+    edge(0);
+    if (n == 1)
+        return;
+    for (unsigned i = 1; i + 1 < n; ++i) {
+        const unsigned char* p = in + (2 * i - 2) * C;
+        for (unsigned c = 0; c < C; ++c)
+            out[i * C + c] = static_cast<unsigned char>(
+                (unsigned(p[c]) + 4 * unsigned(p[C + c]) + 6 * unsigned(p[2 * C + c]) + 4 * unsigned(p[3 * C + c]) +
+                 unsigned(p[4 * C + c])) /
+                16);
+    }
+    edge(n - 1);
+}
+
+using RowHalving = void (*)(const unsigned char*, unsigned, unsigned char*);
+
+RowHalving rowHalving(unsigned channels)
+{
+    switch (channels) {
+    case 1: return halveRow<1>;
+    case 2: return halveRow<2>;
+    case 3: return halveRow<3>;
+    case 4: return halveRow<4>;
+    default: throw ZARV::SupportException("more than 4 channels");
+    }
+}
+
+// The picture's rows halved in width, made when first asked for and kept
+// while the next output rows may still need them: consecutive outputs
+// reach over at most five rows, fewer than the slots.
+class HalvedRows {
+public:
+    HalvedRows(const Signal<3, unsigned char>& picture, RowHalving halve, std::size_t rowBytes)
+        : picture(picture), halve(halve), rowBytes(rowBytes),
+          storage(std::make_unique_for_overwrite<unsigned char[]>(SLOTS * rowBytes))
+    {
+        std::fill(std::begin(made), std::end(made), NONE);
+    }
+
+    const unsigned char* row(unsigned y)
+    {
+        unsigned char* slot = storage.get() + (y % SLOTS) * rowBytes;
+        if (made[y % SLOTS] != y) {
+            const std::size_t line = std::size_t(picture.dimensions()[0]) * picture.dimensions()[1];
+            halve(picture.data() + y * line, picture.dimensions()[1], slot);
+            made[y % SLOTS] = y;
+        }
+        return slot;
+    }
+
+private:
+    static constexpr unsigned SLOTS = 8;
+    static constexpr unsigned NONE = ~0u;
+    const Signal<3, unsigned char>& picture;
+    RowHalving halve;
+    std::size_t rowBytes;
+    std::unique_ptr<unsigned char[]> storage;
+    unsigned made[SLOTS];
+};
+
+// Halves width and height: each output row blends the width-halved rows it
+// reaches, so the picture halved in width alone is never held whole.
+Signal<3, unsigned char> halved(const Signal<3, unsigned char>& picture)
 {
     const Tuple<3, unsigned> in = picture.dimensions();
-    Tuple<3, unsigned> size = in;
-    size[axis] /= 2;
-    Signal<3, unsigned char> out(size);
-    const std::size_t channels = in[0], line = channels * in[1], outLine = channels * size[1];
-    if (axis == 1)
-        for (unsigned y = 0; y < in[2]; ++y)
-            halveTaps(picture.data() + y * line, channels, in[1], out.data() + y * outLine, channels);
-    else
-        halveTaps(picture.data(), line, in[2], out.data(), line);
+    const Tuple<3, unsigned> size(in[0], in[1] / 2, in[2] / 2);
+    Signal<3, unsigned char> out;
+    out.resize(size);
+    const std::size_t lanes = std::size_t(size[0]) * size[1];
+    const RowHalving halve = rowHalving(in[0]);
+    ZARV::Migration::JPEG::parallelRanges(size[2], rowsPerThread(lanes), [&](std::uint32_t begin, std::uint32_t end) {
+        HalvedRows rows(picture, halve, lanes);
+        for (unsigned i = begin; i < end; ++i) {
+            unsigned char* target = out.data() + i * lanes;
+            const TapRange range = tapRange(i, in[2]);
+            const unsigned char* taps[5];
+            for (unsigned k = range.first; k <= range.last; ++k)
+                taps[k - range.first] = rows.row(k);
+            if (range.last - range.first < 4) {
+                for (std::size_t l = 0; l < lanes; ++l)
+                    target[l] = halvedValue(i, in[2], [&](unsigned k) { return unsigned(taps[k - range.first][l]); });
+                continue;
+            }
+            const unsigned char *a = taps[0], *b = taps[1], *c = taps[2], *d = taps[3], *e = taps[4];
+            for (std::size_t l = 0; l < lanes; ++l)
+                target[l] = static_cast<unsigned char>((unsigned(a[l]) + 4 * unsigned(b[l]) + 6 * unsigned(c[l]) +
+                                                        4 * unsigned(d[l]) + unsigned(e[l])) /
+                                                       16);
+        }
+    });
     return out;
 }
 
@@ -64,28 +167,30 @@ float resampleCoordinate(unsigned i, float step, unsigned extent, unsigned n)
 
 Signal<3, unsigned char> resampledPicture(Signal<3, unsigned char> picture, const Tuple<2, unsigned>& target)
 {
-    while (picture.dimensions()[1] >= 2 * target[0] && picture.dimensions()[2] >= 2 * target[1]) {
-        if (picture.dimensions()[0] > 4)
-            throw ZARV::SupportException("more than 4 channels");
-        picture = halved(picture, 1);
-        picture = halved(picture, 2);
-    }
+    while (picture.dimensions()[1] >= 2 * target[0] && picture.dimensions()[2] >= 2 * target[1])
+        picture = halved(picture);
 
     const unsigned channels = picture.dimensions()[0], width = picture.dimensions()[1], height = picture.dimensions()[2];
     const float sx = target[0] == 1 ? 0.0f : (float(width) - 1.0f) * (1.0f / float(target[0] - 1));
     const float sy = target[1] == 1 ? 0.0f : (float(height) - 1.0f) * (1.0f / float(target[1] - 1));
-    Signal<3, unsigned char> out(Tuple<3, unsigned>(channels, target[0], target[1]));
-    unsigned char* sample = out.data();
-    for (unsigned y = 0; y < target[1]; ++y) {
-        const float v = resampleCoordinate(y, sy, height, target[1]);
-        for (unsigned x = 0; x < target[0]; ++x) {
-            const float u = resampleCoordinate(x, sx, width, target[0]);
-            for (unsigned c = 0; c < channels; ++c)
-                *sample++ = toByte(bilinear(u, v, [&](unsigned px, unsigned py) {
-                    return px < width && py < height ? float(picture.at(Tuple<3, unsigned>(c, px, py))) : 0.0f;
-                }));
+    Signal<3, unsigned char> out;
+    out.resize(Tuple<3, unsigned>(channels, target[0], target[1]));
+    const std::size_t outLine = std::size_t(channels) * target[0];
+    const unsigned char* samples = picture.data();
+    ZARV::Migration::JPEG::parallelRanges(target[1], rowsPerThread(outLine), [&](std::uint32_t begin, std::uint32_t end) {
+        for (unsigned y = begin; y < end; ++y) {
+            const float v = resampleCoordinate(y, sy, height, target[1]);
+            unsigned char* sample = out.data() + y * outLine;
+            for (unsigned x = 0; x < target[0]; ++x) {
+                const float u = resampleCoordinate(x, sx, width, target[0]);
+                for (unsigned c = 0; c < channels; ++c)
+                    *sample++ = toByte(bilinear(u, v, [&](unsigned px, unsigned py) {
+                        return px < width && py < height ? float(samples[(std::size_t(py) * width + px) * channels + c])
+                                                         : 0.0f;
+                    }));
+            }
         }
-    }
+    });
     return out;
 }
 

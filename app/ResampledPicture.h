@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace Quilto {
+
+// The least output samples worth a thread of their own.
+constexpr std::size_t RESAMPLE_SAMPLES_PER_THREAD = std::size_t(1) << 15;
 
 // Clamped to 0 to 255 and truncated.
 inline unsigned char toByte(float value) { return static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f)); }
@@ -24,7 +28,8 @@ float bilinear(float x, float y, Sample p)
 // A (channels, width, height) picture shrunk to target (both at least 1):
 // halved with the binomial kernel 1 4 6 4 1 while both sides are at least
 // twice the target, then a bilinear step whose first and last rows and
-// columns fall on the picture's. Works in the picture's own layout, so the
+// columns fall on the picture's. Rows are shared out among threads on
+// large pictures. Works in the picture's own layout, so the
 // picture is never reordered; taken by value so that it is released after
 // the first halving.
 ZARV::Signal<3, unsigned char> resampledPicture(ZARV::Signal<3, unsigned char> picture,

@@ -92,6 +92,19 @@ Signal<3, unsigned char> noise(unsigned channels, unsigned width, unsigned heigh
     return picture;
 }
 
+void expectReferenceBytes(unsigned channels, unsigned width, unsigned height, const Tuple<2, unsigned>& target,
+                          std::uint32_t seed)
+{
+    const Signal<3, unsigned char> picture = noise(channels, width, height, seed);
+    const Signal<3, unsigned char> expected = reference(picture, target);
+    Signal<3, unsigned char> copy;
+    copy.assign(picture);
+    const Signal<3, unsigned char> resampled = Quilto::resampledPicture(std::move(copy), target);
+    ASSERT_EQ(resampled.dimensions(), expected.dimensions());
+    EXPECT_TRUE(std::equal(resampled.begin(), resampled.end(), expected.begin()))
+        << width << "x" << height << " to " << target[0] << "x" << target[1] << ", " << channels << " channels";
+}
+
 } // namespace
 
 TEST(ResampledPictureTest, MatchesThePlaneByPlaneForm)
@@ -105,18 +118,30 @@ TEST(ResampledPictureTest, MatchesThePlaneByPlaneForm)
     };
     std::uint32_t seed = 7;
     for (const auto& s : sizes)
-        for (unsigned channels = 1; channels <= 4; ++channels) {
-            const Signal<3, unsigned char> picture = noise(channels, s.width, s.height, ++seed);
-            const Tuple<2, unsigned> target(s.targetWidth, s.targetHeight);
-            const Signal<3, unsigned char> expected = reference(picture, target);
-            Signal<3, unsigned char> copy;
-            copy.assign(picture);
-            const Signal<3, unsigned char> resampled = Quilto::resampledPicture(std::move(copy), target);
-            ASSERT_EQ(resampled.dimensions(), expected.dimensions());
-            EXPECT_TRUE(std::equal(resampled.begin(), resampled.end(), expected.begin()))
-                << s.width << "x" << s.height << " to " << s.targetWidth << "x" << s.targetHeight << ", " << channels
-                << " channels";
-        }
+        for (unsigned channels = 1; channels <= 4; ++channels)
+            expectReferenceBytes(channels, s.width, s.height, Tuple<2, unsigned>(s.targetWidth, s.targetHeight), ++seed);
+}
+
+// Rows are shared out among threads by the output samples a row holds: one
+// channel of 512 pixels halves into rows of 256, of which `rows` make a
+// thread's share, and two shares are needed for a second thread. Sizes
+// just below and above two shares, at four, odd ones that leave a row over,
+// pictures one pixel wide once halved or from the start, whose shares are
+// far taller, and a blend without halving cross the split.
+TEST(ResampledPictureTest, MatchesThePlaneByPlaneFormAcrossThreads)
+{
+    const unsigned rows = unsigned(Quilto::RESAMPLE_SAMPLES_PER_THREAD / 256);
+    const struct {
+        unsigned width, height, targetWidth, targetHeight;
+    } sizes[] = {
+        {512, 4 * rows - 1, 1, 1},       {512, 4 * rows, 7, 3},           {513, 4 * rows + 3, 255, 1},
+        {512, 8 * rows + 2, 64, 5},      {511, 8 * rows - 1, 100, 9},     {3, 1024 * rows + 1, 1, 7},
+        {2, 1024 * rows - 2, 1, 1},      {256, 4 * rows, 256, 4 * rows - 1}, {1, 1024 * rows, 1, 1024 * rows - 3},
+    };
+    std::uint32_t seed = 70;
+    for (const auto& s : sizes)
+        for (unsigned channels : {1u, 3u})
+            expectReferenceBytes(channels, s.width, s.height, Tuple<2, unsigned>(s.targetWidth, s.targetHeight), ++seed);
 }
 
 TEST(ResampledPictureTest, HalvingMoreThanFourChannelsIsRefused)
