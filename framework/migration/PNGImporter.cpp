@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ZARV::Migration {
@@ -50,15 +51,14 @@ constexpr Pass WHOLE[1] = {{0, 0, 1, 1}};
 constexpr Pass ADAM7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
-uint8_t paeth(uint8_t left, uint8_t above, uint8_t upperLeft) {
-    int estimate = int(left) + int(above) - int(upperLeft);
-    int toLeft = std::abs(estimate - int(left));
-    int toAbove = std::abs(estimate - int(above));
-    int toUpperLeft = std::abs(estimate - int(upperLeft));
-    if (toLeft <= toAbove && toLeft <= toUpperLeft) {
-        return left;
-    }
-    return toAbove <= toUpperLeft ? above : upperLeft;
+// Paeth's predictor by its three distances, written so that the choice is
+// a selection rather than a branch.
+inline int paeth(int left, int above, int upperLeft) {
+    const int toLeft = std::abs(above - upperLeft);
+    const int toAbove = std::abs(left - upperLeft);
+    const int toUpperLeft = std::abs(left + above - 2 * upperLeft);
+    const int nearer = toAbove <= toUpperLeft ? above : upperLeft;
+    return toLeft <= toAbove && toLeft <= toUpperLeft ? left : nearer;
 }
 
 void moveBytes(uint8_t* target, const uint8_t* source, uint32_t count) {
@@ -67,43 +67,78 @@ void moveBytes(uint8_t* target, const uint8_t* source, uint32_t count) {
     }
 }
 
-// One row; `above` is the previous row of the pass, zeros for its first.
-// `line` may start before `source` in the same block, as long as it does not
-// reach `above`. The first pixel has no left neighbour, so each filter's
-// loop starts past it.
+// Up adds whole blocks, each read before it is written: `line` may start
+// just before `source`.
+void unfilterUp(const uint8_t* source, const uint8_t* above, uint8_t* line, uint32_t count) {
+    constexpr uint32_t BLOCK = 32;
+    uint32_t i = 0;
+    for (; i + BLOCK <= count; i += BLOCK) {
+        uint8_t sum[BLOCK];
+        for (uint32_t k = 0; k < BLOCK; ++k) {
+            sum[k] = uint8_t(source[i + k] + above[i + k]);
+        }
+        std::memcpy(line + i, sum, BLOCK);
+    }
+    for (; i < count; ++i) {
+        line[i] = uint8_t(source[i] + above[i]);
+    }
+}
+
+// Filters that predict from the pixel to the left, of as many bytes as
+// channels C: unrolled over the channels, so that the left and upper-left
+// pixels stay in registers and each byte waits only on the byte before it
+// in its own channel. The first pixel's missing neighbours are zeros. A
+// pixel is read whole before it is written.
+template <class Predict, std::size_t... C>
+void unfilterPixels(const uint8_t* source, const uint8_t* above, uint8_t* line, uint32_t count, Predict predict,
+                    std::index_sequence<C...>) {
+    constexpr uint32_t B = sizeof...(C);
+    int left[B] = {};
+    int upperLeft[B] = {};
+    for (uint32_t i = 0; i + B <= count; i += B) {
+        const int filtered[B] = {source[i + C]...};
+        const int up[B] = {above[i + C]...};
+        ((left[C] = uint8_t(filtered[C] + predict(left[C], up[C], upperLeft[C])), upperLeft[C] = up[C]), ...);
+        ((line[i + C] = uint8_t(left[C])), ...);
+    }
+}
+
+template <class Predict>
+void unfilterPixels(uint32_t pixelBytes, const uint8_t* source, const uint8_t* above, uint8_t* line, uint32_t count,
+                    Predict predict) {
+    switch (pixelBytes) {
+    case 1: return unfilterPixels(source, above, line, count, predict, std::make_index_sequence<1>());
+    case 2: return unfilterPixels(source, above, line, count, predict, std::make_index_sequence<2>());
+    case 3: return unfilterPixels(source, above, line, count, predict, std::make_index_sequence<3>());
+    case 4: return unfilterPixels(source, above, line, count, predict, std::make_index_sequence<4>());
+    case 6: return unfilterPixels(source, above, line, count, predict, std::make_index_sequence<6>());
+    case 8: return unfilterPixels(source, above, line, count, predict, std::make_index_sequence<8>());
+    default: throw SupportException("PNG pixels of " + std::to_string(pixelBytes) + " bytes");
+    }
+}
+
+// One row of whole pixels; `above` is the previous row of the pass, zeros
+// for its first. `line` may start before `source` in the same block, as
+// long as it does not reach `above`.
 void unfilterRow(uint8_t type, const uint8_t* source, const uint8_t* above, uint8_t* line, uint32_t count,
                  uint32_t pixelBytes) {
-    const uint32_t first = std::min(pixelBytes, count);
     switch (type) {
     case 0:
         moveBytes(line, source, count);
         break;
     case 1:
-        moveBytes(line, source, first);
-        for (uint32_t i = first; i < count; ++i) {
-            line[i] = uint8_t(source[i] + line[i - pixelBytes]);
-        }
+        unfilterPixels(pixelBytes, source, above, line, count, [](int left, int, int) { return left; });
         break;
     case 2:
-        for (uint32_t i = 0; i < count; ++i) {
-            line[i] = uint8_t(source[i] + above[i]);
-        }
+        unfilterUp(source, above, line, count);
         break;
     case 3:
-        for (uint32_t i = 0; i < first; ++i) {
-            line[i] = uint8_t(source[i] + above[i] / 2);
-        }
-        for (uint32_t i = first; i < count; ++i) {
-            line[i] = uint8_t(source[i] + (line[i - pixelBytes] + above[i]) / 2);
-        }
+        unfilterPixels(pixelBytes, source, above, line, count,
+                       [](int left, int up, int) { return (left + up) / 2; });
         break;
     case 4:
-        for (uint32_t i = 0; i < first; ++i) {
-            line[i] = uint8_t(source[i] + above[i]);
-        }
-        for (uint32_t i = first; i < count; ++i) {
-            line[i] = uint8_t(source[i] + paeth(line[i - pixelBytes], above[i], above[i - pixelBytes]));
-        }
+        unfilterPixels(pixelBytes, source, above, line, count,
+                       [](int left, int up, int upperLeft) { return paeth(left, up, upperLeft); });
         break;
     default:
         throw BoundException<unsigned char>(type, 5);
@@ -309,9 +344,18 @@ void unfilterInPlace(uint8_t* rows, uint32_t height, uint32_t lineBytes, uint32_
         uint8_t* line = rows + uint64_t(j) * lineBytes;
         unfilterRow(filtered[0], filtered + 1, j == 0 ? zeros.data() : line - lineBytes, line, lineBytes, pixelBytes);
     }
+    // Through a block of whole copies, which outrun a byte-wise exchange.
+    constexpr uint32_t BLOCK = 4096;
+    uint8_t kept[BLOCK];
     for (uint32_t top = 0; top < height / 2; ++top) {
         uint8_t* a = rows + uint64_t(top) * lineBytes;
-        std::swap_ranges(a, a + lineBytes, rows + uint64_t(height - 1 - top) * lineBytes);
+        uint8_t* b = rows + uint64_t(height - 1 - top) * lineBytes;
+        for (uint32_t i = 0; i < lineBytes; i += BLOCK) {
+            const uint32_t size = std::min(BLOCK, lineBytes - i);
+            std::memcpy(kept, a + i, size);
+            std::memcpy(a + i, b + i, size);
+            std::memcpy(b + i, kept, size);
+        }
     }
 }
 
