@@ -52,6 +52,23 @@ unsigned char halvedValue(unsigned i, unsigned count, At at)
     return (at(2 * i - 2) + 4 * at(2 * i - 1) + 6 * at(2 * i) + 4 * at(2 * i + 1) + at(2 * i + 2)) / 16;
 }
 
+// Outputs i to i + ROW_BLOCK - 1 of a row of C channels, away from its
+// ends. The kernel is summed at every input sample, which the compiler
+// vectorizes, and every other pixel's sums are kept.
+constexpr unsigned ROW_BLOCK = 32;
+
+template <unsigned C>
+void halveRowBlock(const unsigned char* in, unsigned i, unsigned char* out)
+{
+    std::uint16_t sums[2 * ROW_BLOCK * C];
+    const unsigned char* p = in + (2 * i - 2) * C;
+    for (unsigned j = 0; j < 2 * ROW_BLOCK * C; ++j)
+        sums[j] = std::uint16_t(p[j] + 4 * p[j + C] + 6 * p[j + 2 * C] + 4 * p[j + 3 * C] + p[j + 4 * C]);
+    for (unsigned k = 0; k < ROW_BLOCK; ++k)
+        for (unsigned c = 0; c < C; ++c)
+            out[(i + k) * C + c] = static_cast<unsigned char>(sums[2 * k * C + c] / 16);
+}
+
 // Halves a row of count pixels of C channels into count / 2.
 template <unsigned C>
 void halveRow(const unsigned char* in, unsigned count, unsigned char* out)
@@ -61,23 +78,16 @@ void halveRow(const unsigned char* in, unsigned count, unsigned char* out)
         for (unsigned c = 0; c < C; ++c)
             out[i * C + c] = halvedValue(i, count, [&](unsigned k) { return unsigned(in[k * C + c]); });
     };
-    edge(0);
-    if (n == 1)
+    // Rows too short for a block go output by output. The last block
+    // ends at the last output before the end, done again where it overlaps.
+    if (n < ROW_BLOCK + 2) {
+        for (unsigned i = 0; i < n; ++i)
+            edge(i);
         return;
-    // The kernel is summed at every input sample of a block, which the
-    // compiler vectorizes, and every other pixel's sums are kept. The last
-    // block's sums reach no further than the last output's taps.
-    constexpr unsigned BLOCK = 32;
-    for (unsigned i = 1; i + 1 < n; i += BLOCK) {
-        const unsigned block = std::min(BLOCK, n - 1 - i);
-        std::uint16_t sums[2 * BLOCK * C];
-        const unsigned char* p = in + (2 * i - 2) * C;
-        for (unsigned j = 0; j < 2 * block * C; ++j)
-            sums[j] = std::uint16_t(p[j] + 4 * p[j + C] + 6 * p[j + 2 * C] + 4 * p[j + 3 * C] + p[j + 4 * C]);
-        for (unsigned k = 0; k < block; ++k)
-            for (unsigned c = 0; c < C; ++c)
-                out[(i + k) * C + c] = static_cast<unsigned char>(sums[2 * k * C + c] / 16);
     }
+    edge(0);
+    for (unsigned i = 1; i + 1 < n; i += ROW_BLOCK)
+        halveRowBlock<C>(in, std::min(i, n - 1 - ROW_BLOCK), out);
     edge(n - 1);
 }
 
