@@ -4,6 +4,7 @@
 #include "framework/migration/JPEGParallel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace Quilto {
@@ -54,19 +55,21 @@ unsigned char halvedValue(unsigned i, unsigned count, At at)
 
 // Outputs i to i + ROW_BLOCK - 1 of a row of C channels, away from its
 // ends. The kernel is summed at every input sample, which the compiler
-// vectorizes, and every other pixel's sums are kept.
+// vectorizes, and every other pixel's values are kept.
 constexpr unsigned ROW_BLOCK = 32;
 
 template <unsigned C>
 void halveRowBlock(const unsigned char* in, unsigned i, unsigned char* out)
 {
-    std::uint16_t sums[2 * ROW_BLOCK * C];
+    unsigned char values[2 * ROW_BLOCK * C];
     const unsigned char* p = in + (2 * i - 2) * C;
     for (unsigned j = 0; j < 2 * ROW_BLOCK * C; ++j)
-        sums[j] = std::uint16_t(p[j] + 4 * p[j + C] + 6 * p[j + 2 * C] + 4 * p[j + 3 * C] + p[j + 4 * C]);
+        values[j] = static_cast<unsigned char>(
+            (unsigned(p[j]) + 4 * unsigned(p[j + C]) + 6 * unsigned(p[j + 2 * C]) + 4 * unsigned(p[j + 3 * C]) +
+             unsigned(p[j + 4 * C])) /
+            16);
     for (unsigned k = 0; k < ROW_BLOCK; ++k)
-        for (unsigned c = 0; c < C; ++c)
-            out[(i + k) * C + c] = static_cast<unsigned char>(sums[2 * k * C + c] / 16);
+        std::memcpy(out + (i + k) * C, values + 2 * k * C, C);
 }
 
 // Halves a row of count pixels of C channels into count / 2.
@@ -137,6 +140,26 @@ private:
     unsigned made[SLOTS];
 };
 
+// An output row away from the ends, of at least LANE_BLOCK lanes, from the
+// five rows it reaches. Whole blocks through a local array vectorize; the
+// last block is moved back to end with the row, done again where it
+// overlaps.
+constexpr std::size_t LANE_BLOCK = 64;
+
+void blendRows(const unsigned char* const (&taps)[5], unsigned char* out, std::size_t lanes)
+{
+    const unsigned char *a = taps[0], *b = taps[1], *c = taps[2], *d = taps[3], *e = taps[4];
+    for (std::size_t start = 0; start < lanes; start += LANE_BLOCK) {
+        const std::size_t l = std::min(start, lanes - LANE_BLOCK);
+        unsigned char values[LANE_BLOCK];
+        for (std::size_t k = 0; k < LANE_BLOCK; ++k)
+            values[k] = static_cast<unsigned char>((unsigned(a[l + k]) + 4 * unsigned(b[l + k]) + 6 * unsigned(c[l + k]) +
+                                                    4 * unsigned(d[l + k]) + unsigned(e[l + k])) /
+                                                   16);
+        std::memcpy(out + l, values, LANE_BLOCK);
+    }
+}
+
 // Halves width and height: each output row blends the width-halved rows it
 // reaches, so the picture halved in width alone is never held whole.
 Signal<3, unsigned char> halved(const Signal<3, unsigned char>& picture)
@@ -155,16 +178,12 @@ Signal<3, unsigned char> halved(const Signal<3, unsigned char>& picture)
             const unsigned char* taps[5];
             for (unsigned k = range.first; k <= range.last; ++k)
                 taps[k - range.first] = rows.row(k);
-            if (range.last - range.first < 4) {
+            if (range.last - range.first < 4 || lanes < LANE_BLOCK) {
                 for (std::size_t l = 0; l < lanes; ++l)
                     target[l] = halvedValue(i, in[2], [&](unsigned k) { return unsigned(taps[k - range.first][l]); });
                 continue;
             }
-            const unsigned char *a = taps[0], *b = taps[1], *c = taps[2], *d = taps[3], *e = taps[4];
-            for (std::size_t l = 0; l < lanes; ++l)
-                target[l] = static_cast<unsigned char>((unsigned(a[l]) + 4 * unsigned(b[l]) + 6 * unsigned(c[l]) +
-                                                        4 * unsigned(d[l]) + unsigned(e[l])) /
-                                                       16);
+            blendRows(taps, target, lanes);
         }
     });
     return out;
