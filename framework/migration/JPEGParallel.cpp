@@ -11,7 +11,7 @@ namespace ZARV::Migration::JPEG {
 
 namespace {
 
-constexpr std::uint32_t MOST_THREADS = 4;
+constexpr std::uint32_t MOST_THREADS = 8;
 
 std::uint32_t cores()
 {
