@@ -11,14 +11,19 @@ namespace Quilto {
 
 using ZARV::Signal;
 using ZARV::Tuple;
+using ZARV::Migration::JPEG::parallelRanges;
 
 namespace {
 
-// Output rows for one thread: at least SAMPLES_PER_THREAD output samples,
-// so that small pictures stay on the calling thread.
-std::uint32_t rowsPerThread(std::size_t rowBytes)
+// Output rows for one thread: at least RESAMPLE_SAMPLES_PER_THREAD output
+// samples, so that small pictures stay on the calling thread, and a share
+// large enough that no more than MOST_THREADS are used.
+constexpr std::uint32_t MOST_THREADS = 4;
+
+std::uint32_t rowsPerThread(std::uint32_t rows, std::size_t rowBytes)
 {
-    return std::uint32_t(std::max<std::size_t>(1, RESAMPLE_SAMPLES_PER_THREAD / std::max<std::size_t>(rowBytes, 1)));
+    const std::size_t least = RESAMPLE_SAMPLES_PER_THREAD / std::max<std::size_t>(rowBytes, 1);
+    return std::uint32_t(std::max<std::size_t>({1, least, (std::size_t(rows) + MOST_THREADS - 1) / MOST_THREADS}));
 }
 
 // The taps first to last, input indices, of output i when count taps are
@@ -153,8 +158,9 @@ void blendRows(const unsigned char* const (&taps)[5], unsigned char* out, std::s
         const std::size_t l = std::min(start, lanes - LANE_BLOCK);
         unsigned char values[LANE_BLOCK];
         for (std::size_t k = 0; k < LANE_BLOCK; ++k)
-            values[k] = static_cast<unsigned char>((unsigned(a[l + k]) + 4 * unsigned(b[l + k]) + 6 * unsigned(c[l + k]) +
-                                                    4 * unsigned(d[l + k]) + unsigned(e[l + k])) /
+            values[k] = static_cast<unsigned char>((unsigned(a[l + k]) + 4 * unsigned(b[l + k]) +
+                                                    6 * unsigned(c[l + k]) + 4 * unsigned(d[l + k]) +
+                                                    unsigned(e[l + k])) /
                                                    16);
         std::memcpy(out + l, values, LANE_BLOCK);
     }
@@ -170,7 +176,7 @@ Signal<3, unsigned char> halved(const Signal<3, unsigned char>& picture)
     out.resize(size);
     const std::size_t lanes = std::size_t(size[0]) * size[1];
     const RowHalving halve = rowHalving(in[0]);
-    ZARV::Migration::JPEG::parallelRanges(size[2], rowsPerThread(lanes), [&](std::uint32_t begin, std::uint32_t end) {
+    parallelRanges(size[2], rowsPerThread(size[2], lanes), [&](std::uint32_t begin, std::uint32_t end) {
         HalvedRows rows(picture, halve, lanes);
         for (unsigned i = begin; i < end; ++i) {
             unsigned char* target = out.data() + i * lanes;
@@ -212,7 +218,7 @@ Signal<3, unsigned char> resampledPicture(Signal<3, unsigned char> picture, cons
     out.resize(Tuple<3, unsigned>(channels, target[0], target[1]));
     const std::size_t outLine = std::size_t(channels) * target[0];
     const unsigned char* samples = picture.data();
-    ZARV::Migration::JPEG::parallelRanges(target[1], rowsPerThread(outLine), [&](std::uint32_t begin, std::uint32_t end) {
+    parallelRanges(target[1], rowsPerThread(target[1], outLine), [&](std::uint32_t begin, std::uint32_t end) {
         for (unsigned y = begin; y < end; ++y) {
             const float v = resampleCoordinate(y, sy, height, target[1]);
             unsigned char* sample = out.data() + y * outLine;
