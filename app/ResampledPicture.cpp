@@ -104,6 +104,7 @@ using RowHalving = void (*)(const unsigned char*, unsigned, unsigned char*);
 RowHalving rowHalving(unsigned channels)
 {
     switch (channels) {
+    case 0: return [](const unsigned char*, unsigned, unsigned char*) {}; // no samples to halve
     case 1: return halveRow<1>;
     case 2: return halveRow<2>;
     case 3: return halveRow<3>;

@@ -148,6 +148,9 @@ TEST(ResampledPictureTest, MatchesThePlaneByPlaneFormAcrossThreads)
 TEST(ResampledPictureTest, HalvingMoreThanFourChannelsIsRefused)
 {
     EXPECT_THROW(Quilto::resampledPicture(noise(5, 8, 8, 1), Tuple<2, unsigned>(2, 2)), ZARV::SupportException);
+    // Without channels there is nothing to refuse.
+    EXPECT_EQ(Quilto::resampledPicture(noise(0, 8, 8, 1), Tuple<2, unsigned>(2, 2)).dimensions(),
+              (Tuple<3, unsigned>(0, 2, 2)));
     // Without a halving step five channels are only blended.
     EXPECT_EQ(Quilto::resampledPicture(noise(5, 3, 3, 1), Tuple<2, unsigned>(2, 2)).dimensions(),
               (Tuple<3, unsigned>(5, 2, 2)));
