@@ -1,7 +1,7 @@
 #include "app/ResampledPicture.h"
 
 #include "framework/core/Exception.h"
-#include "framework/migration/JPEGParallel.h"
+#include "framework/core/ParallelWork.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@ namespace Quilto {
 
 using ZARV::Signal;
 using ZARV::Tuple;
-using ZARV::Migration::JPEG::parallelRanges;
+using ZARV::parallelRanges;
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "framework/migration/JPEGBlockReader.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/ParallelWork.h"
 #include "framework/migration/ImageLayout.h"
 #include "framework/migration/ImageMetadata.h"
-#include "framework/migration/JPEGParallel.h"
 #include "framework/migration/JPEGProgressiveDCTMode.h"
 #include "framework/migration/JPEGResampler.h"
 #include "framework/migration/JPEGSequentialDCTMode.h"

@@ -1,7 +1,7 @@
 #include "framework/migration/JPEGSequentialDCTMode.h"
 
 #include "framework/core/Exception.h"
-#include "framework/migration/JPEGParallel.h"
+#include "framework/core/ParallelWork.h"
 
 #include <algorithm>
 #include <vector>

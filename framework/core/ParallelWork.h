@@ -5,10 +5,10 @@
 #include <functional>
 #include <thread>
 
-namespace ZARV::Migration::JPEG {
+namespace ZARV {
 
 // Calls work(begin, end) on consecutive ranges that together cover 0 to
-// count, on as many threads as there are cores (at most four) less those
+// count, on as many threads as there are cores (at most eight) less those
 // `busy` elsewhere, each range at least `grain` long. The work of one range
 // must not touch another's data. An exception from any range is raised
 // again once all have ended.
@@ -33,4 +33,4 @@ private:
     std::exception_ptr failure;
 };
 
-} // namespace ZARV::Migration::JPEG
+} // namespace ZARV

@@ -1,4 +1,4 @@
-#include "framework/migration/JPEGParallel.h"
+#include "framework/core/ParallelWork.h"
 
 #include <algorithm>
 #include <exception>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace ZARV::Migration::JPEG {
+namespace ZARV {
 
 namespace {
 
@@ -92,4 +92,4 @@ void BackgroundWork::wait()
         std::rethrow_exception(std::exchange(failure, nullptr));
 }
 
-} // namespace ZARV::Migration::JPEG
+} // namespace ZARV
