@@ -156,6 +156,9 @@ void measure(benchmark::State& state, const std::string& name, Encode encode, si
 // Keeps each run's time per iteration by name.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text: the figures are read from logs and files as often as from terminals.
+    RatioReporter() : ConsoleReporter(OO_None) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration) {
