@@ -53,6 +53,20 @@ TEST_P(JPEGGoldenTest, OutputBytesAreUnchanged)
     EXPECT_EQ(hash, c.hash) << "now " << text;
 }
 
+// Successive approximation on DC and AC to several depths, bands split
+// unevenly and differently per channel.
+const std::vector<jpeg_scan_info> colorScript = {
+    {3, {0, 1, 2}, 0, 0, 0, 2}, {1, {0}, 1, 2, 0, 2},   {1, {0}, 3, 9, 0, 2},   {1, {0}, 10, 63, 0, 2},
+    {1, {1}, 1, 63, 0, 1},      {1, {2}, 1, 5, 0, 0},   {1, {2}, 6, 63, 0, 0},  {3, {0, 1, 2}, 0, 0, 2, 1},
+    {1, {0}, 1, 63, 2, 1},      {1, {1}, 1, 63, 1, 0},  {1, {0}, 1, 9, 1, 0},   {1, {0}, 10, 63, 1, 0},
+    {3, {0, 1, 2}, 0, 0, 1, 0},
+};
+// Three refinement passes over single coefficients and a wide band.
+const std::vector<jpeg_scan_info> grayScript = {
+    {1, {0}, 0, 0, 0, 0},  {1, {0}, 1, 1, 0, 3},  {1, {0}, 2, 63, 0, 3}, {1, {0}, 1, 63, 3, 2},
+    {1, {0}, 1, 1, 2, 1},  {1, {0}, 2, 63, 2, 1}, {1, {0}, 1, 63, 1, 0},
+};
+
 const Golden cases[] = {
     {"Gray", 1, 61, 45, {false, 90, 1, 1, 0}, 0x2A971B4E9F5D8E21u},
     {"GrayRestarts", 1, 40, 33, {false, 80, 1, 1, 3}, 0xA6C03A0094E34761u},
@@ -84,6 +98,10 @@ const Golden cases[] = {
     {"GrayTallRestarts", 1, 1000, 1100, {false, 85, 1, 1, 7}, 0x6F97BDE73E124B75u},
     {"Color422TallRestarts", 3, 700, 1200, {false, 90, 2, 1, 5}, 0xFBA1AF6BEB0FBC78u},
     {"Color440TallProgressive", 3, 333, 1037, {true, 75, 1, 2, 0}, 0x58612083D17F9CD7u},
+    {"Color420OwnScript", 3, 93, 71, {true, 95, 2, 2, 0, &colorScript}, 0x73919B719AB0CF1Fu},
+    {"Color444OwnScriptQuality50", 3, 120, 88, {true, 50, 1, 1, 0, &colorScript}, 0x79920A069750537Eu},
+    {"GrayOwnScript", 1, 101, 67, {true, 98, 1, 1, 0, &grayScript}, 0x9C6D432DEEBC21F8u},
+    {"GrayOwnScriptQuality20", 1, 64, 48, {true, 20, 1, 1, 0, &grayScript}, 0x0AD697FA6A896504u},
 };
 
 TEST_P(JPEGGoldenTest, ReferencePathsGiveTheSameBytes)

@@ -27,6 +27,8 @@ struct Encoding {
     // Luma sampling factors; chroma is always 1 x 1.
     int h = 1, v = 1;
     unsigned restartBlocks = 0; // libjpeg's restart interval in MCUs
+    // A progressive scan script of its own instead of libjpeg's simple one.
+    const std::vector<jpeg_scan_info>* scans = nullptr;
 };
 
 struct Marker {
@@ -98,6 +100,10 @@ inline std::vector<std::uint8_t> encode(const Picture& picture, const Encoding& 
     info.restart_interval = encoding.restartBlocks;
     if (encoding.progressive)
         jpeg_simple_progression(&info);
+    if (encoding.scans) {
+        info.scan_info = encoding.scans->data();
+        info.num_scans = int(encoding.scans->size());
+    }
     jpeg_start_compress(&info, TRUE);
     for (const Marker& marker : kind.markers)
         jpeg_write_marker(&info, marker.code, marker.payload.data(), unsigned(marker.payload.size()));
