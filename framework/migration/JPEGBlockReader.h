@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -118,15 +119,16 @@ public:
         }
         return walkTree(slot);
     }
-    // An AC code with its value bits when the first lookup holds both;
-    // false leaves the bits to decode() and receive().
-    bool decodeShortCoefficient(const HuffmanSlot& slot, std::int16_t& value, std::uint32_t& run)
+    // An AC code with its value bits when the first lookup holds both and
+    // they are at most maxSize; false leaves the bits to decode() and receive().
+    bool decodeShortCoefficient(const HuffmanSlot& slot, std::int16_t& value, std::uint32_t& run,
+                                std::uint32_t maxSize = 10)
     {
         std::uint32_t peeked;
         if (reference || !slot.defined || !bits.peek16(peeked))
             return false;
         const JPEGHuffmanLookup::Coefficient& fast = slot.lookup.coefficient(peeked);
-        if (fast.bits == 0)
+        if (fast.bits == 0 || (maxSize < 10 && std::abs(fast.value) >= (1 << maxSize)))
             return false;
         bits.skip(fast.bits);
         value = fast.value;

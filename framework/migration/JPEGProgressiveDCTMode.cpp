@@ -4,7 +4,7 @@
 #include "framework/core/ParallelWork.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <string>
 
 namespace ZARV::Migration::JPEG {
@@ -13,6 +13,12 @@ namespace {
 
 // Smaller planes are not worth a thread.
 constexpr std::uint32_t BLOCK_ROWS_PER_THREAD = 32;
+
+// Bits from..to of a spectral band, to ≤ 63.
+constexpr std::uint64_t bandMask(std::uint32_t from, std::uint32_t to)
+{
+    return (~std::uint64_t(0) >> (63 - to)) & ~((std::uint64_t(1) << from) - 1);
+}
 
 } // namespace
 
@@ -166,25 +172,26 @@ void ProgressiveDCTMode::decodeACFirst(Component& component, const BlockReader::
     }
 }
 
-void ProgressiveDCTMode::refine(std::int16_t& coefficient, std::int32_t p)
+namespace {
+
+// Bit j set where block[j] is not zero, for j in [from, to].
+std::uint64_t nonZeroMask(const std::int16_t* block, std::uint32_t from, std::uint32_t to)
 {
-    if (reader.bit() == 0)
-        return;
-    coefficient = std::int16_t(coefficient > 0 ? coefficient + p : coefficient - p);
+    std::uint64_t mask = 0;
+    for (std::uint32_t j = 0; j < 64; ++j)
+        mask |= std::uint64_t(block[j] != 0) << j;
+    return mask & bandMask(from, to);
 }
 
-void ProgressiveDCTMode::refineNonZero(std::int16_t* block, std::uint32_t from, std::uint32_t to, std::int32_t p)
+} // namespace
+
+void ProgressiveDCTMode::refine(std::int16_t* block, std::uint64_t positions, std::int32_t p)
 {
-    for (std::uint32_t j = from; j <= to;) {
-        // Four zeros at once where they are aligned; the order stays.
-        std::uint64_t four;
-        if ((j & 3) == 0 && j + 3 <= to && (std::memcpy(&four, block + j, sizeof four), four == 0)) {
-            j += 4;
-            continue;
-        }
-        if (block[j] != 0)
-            refine(block[j], p);
-        ++j;
+    for (; positions != 0; positions &= positions - 1) {
+        const std::uint32_t j = std::uint32_t(std::countr_zero(positions));
+        const std::int32_t coefficient = block[j];
+        const std::int32_t step = coefficient > 0 ? p : -p;
+        block[j] = std::int16_t(coefficient + (step & -std::int32_t(reader.bit())));
     }
 }
 
@@ -194,40 +201,50 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
     const std::uint32_t al = scan.approximationLow();
     const std::int32_t p = std::int32_t(1u << al);
     const std::uint32_t start = scan.spectralStart, end = scan.spectralEnd;
+    const std::uint64_t band = bandMask(start, end);
     const std::uint32_t blocks = component.blockCount();
     for (std::uint32_t b = 0; b < blocks; ++b) {
         std::int16_t* block = component.block(b);
+        // Coefficients placed in this scan take no correction bit in it,
+        // so the history is the block as it was before.
+        const std::uint64_t history = nonZeroMask(block, start, end);
         std::uint32_t k = start;
         while (k <= end) {
             ACCode code;
-            decodeAC(slot, 1, code);
+            std::int16_t sign;
+            std::uint32_t run;
+            if (reader.decodeShortCoefficient(slot, sign, run, 1)) {
+                code.value = sign;
+                code.hasValue = true;
+                code.run = run;
+            } else {
+                decodeAC(slot, 1, code);
+            }
             if (code.hasValue || code.run > 0) {
-                // Zero-history coefficients count down the run; the others
-                // take a correction bit on the way.
-                std::uint32_t r = code.run;
-                for (;; ++k) {
-                    if (k > end) {
-                        if (code.hasValue || r > 0)
-                            formatError("AC refinement beyond the end of the spectral band. ");
-                        break;
-                    }
-                    if (r == 0 && (!code.hasValue || block[k] == 0))
-                        break;
-                    if (block[k] == 0)
-                        --r;
-                    else
-                        refine(block[k], p);
+                // Zero-history coefficients count down the run; a new one
+                // takes the next zero after it. The others on the way take
+                // a correction bit.
+                const std::uint64_t ahead = band & ~((std::uint64_t(1) << k) - 1);
+                std::uint64_t zeros = ahead & ~history;
+                for (std::uint32_t r = code.run - (code.hasValue ? 0 : 1); r > 0 && zeros; --r)
+                    zeros &= zeros - 1;
+                if (!zeros) {
+                    refine(block, ahead & history, p);
+                    formatError("AC refinement beyond the end of the spectral band. ");
                 }
-                if (code.hasValue) {
-                    block[k] = std::int16_t(std::int32_t(code.value) << al);
-                    ++k;
-                }
+                const std::uint32_t stop = std::uint32_t(std::countr_zero(zeros));
+                refine(block, ahead & history & ((std::uint64_t(1) << stop) - 1), p);
+                if (code.hasValue)
+                    block[stop] = std::int16_t(std::int32_t(code.value) << al);
+                k = stop + 1;
             } else {
                 if (code.endOfBandRun > blocks - b)
                     formatError("End of band run beyond the last block. ");
-                refineNonZero(block, k, end, p);
-                for (std::uint32_t next = 1; next < code.endOfBandRun; ++next)
-                    refineNonZero(component.block(b + next), start, end, p);
+                refine(block, history & ~((std::uint64_t(1) << k) - 1), p);
+                for (std::uint32_t next = 1; next < code.endOfBandRun; ++next) {
+                    std::int16_t* following = component.block(b + next);
+                    refine(following, nonZeroMask(following, start, end), p);
+                }
                 b += code.endOfBandRun - 1;
                 break;
             }

@@ -51,9 +51,9 @@ private:
     void decodeDCRefinement(std::uint32_t al);
     void decodeACFirst(Component& component, const BlockReader::HuffmanSlot& slot, const ScanHeader& scan);
     void decodeACRefinement(Component& component, const BlockReader::HuffmanSlot& slot, const ScanHeader& scan);
-    void refine(std::int16_t& coefficient, std::int32_t p);
-    // Refines the coefficients with history from `from` to `to`, in order.
-    void refineNonZero(std::int16_t* block, std::uint32_t from, std::uint32_t to, std::int32_t p);
+    // Reads a correction bit for each of the block's coefficients at the
+    // set bits of `positions`, in order, and applies it.
+    void refine(std::int16_t* block, std::uint64_t positions, std::int32_t p);
 
     BlockReader& reader;
     Size image{0, 0};
