@@ -32,6 +32,7 @@ void ProgressiveDCTMode::addComponent(std::uint32_t index, std::uint8_t identifi
     component.blocksAcross = ceilDivide(component.size.first, 8);
     component.blocksDown = ceilDivide(component.size.second, 8);
     component.coefficients.assign(std::size_t(component.blockCount()) * 64, 0);
+    component.nonZero.assign(component.blockCount(), 0);
 }
 
 std::uint32_t ProgressiveDCTMode::componentIndex(std::uint8_t identifier) const
@@ -139,7 +140,6 @@ void ProgressiveDCTMode::decodeACFirst(Component& component, const BlockReader::
     const std::uint32_t al = scan.approximationLow();
     const std::uint32_t blocks = component.blockCount();
     for (std::uint32_t b = 0; b < blocks; ++b) {
-        std::int16_t* block = component.block(b);
         std::uint32_t k = scan.spectralStart;
         while (k <= scan.spectralEnd) {
             std::int16_t value;
@@ -148,7 +148,7 @@ void ProgressiveDCTMode::decodeACFirst(Component& component, const BlockReader::
                 k += run;
                 if (k > scan.spectralEnd)
                     formatError("AC coefficient beyond the end of the spectral band. ");
-                block[k] = std::int16_t(std::int32_t(value) << al);
+                component.store(b, k, std::int16_t(std::int32_t(value) << al));
                 ++k;
                 continue;
             }
@@ -158,7 +158,7 @@ void ProgressiveDCTMode::decodeACFirst(Component& component, const BlockReader::
                 k += code.run;
                 if (k > scan.spectralEnd)
                     formatError("AC coefficient beyond the end of the spectral band. ");
-                block[k] = std::int16_t(std::int32_t(code.value) << al);
+                component.store(b, k, std::int16_t(std::int32_t(code.value) << al));
                 ++k;
             } else if (code.endOfBandRun != 0) {
                 if (code.endOfBandRun > blocks - b)
@@ -171,19 +171,6 @@ void ProgressiveDCTMode::decodeACFirst(Component& component, const BlockReader::
         }
     }
 }
-
-namespace {
-
-// Bit j set where block[j] is not zero, for j in [from, to].
-std::uint64_t nonZeroMask(const std::int16_t* block, std::uint32_t from, std::uint32_t to)
-{
-    std::uint64_t mask = 0;
-    for (std::uint32_t j = 0; j < 64; ++j)
-        mask |= std::uint64_t(block[j] != 0) << j;
-    return mask & bandMask(from, to);
-}
-
-} // namespace
 
 void ProgressiveDCTMode::refine(std::int16_t* block, std::uint64_t positions, std::int32_t p)
 {
@@ -207,7 +194,7 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
         std::int16_t* block = component.block(b);
         // Coefficients placed in this scan take no correction bit in it,
         // so the history is the block as it was before.
-        const std::uint64_t history = nonZeroMask(block, start, end);
+        const std::uint64_t history = component.nonZero[b] & band;
         std::uint32_t k = start;
         while (k <= end) {
             ACCode code;
@@ -235,15 +222,14 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
                 const std::uint32_t stop = std::uint32_t(std::countr_zero(zeros));
                 refine(block, ahead & history & ((std::uint64_t(1) << stop) - 1), p);
                 if (code.hasValue)
-                    block[stop] = std::int16_t(std::int32_t(code.value) << al);
+                    component.store(b, stop, std::int16_t(std::int32_t(code.value) << al));
                 k = stop + 1;
             } else {
                 if (code.endOfBandRun > blocks - b)
                     formatError("End of band run beyond the last block. ");
                 refine(block, history & ~((std::uint64_t(1) << k) - 1), p);
                 for (std::uint32_t next = 1; next < code.endOfBandRun; ++next) {
-                    std::int16_t* following = component.block(b + next);
-                    refine(following, nonZeroMask(following, start, end), p);
+                    refine(component.block(b + next), component.nonZero[b + next] & band, p);
                 }
                 b += code.endOfBandRun - 1;
                 break;
@@ -274,6 +260,7 @@ void ProgressiveDCTMode::finish(DynamicBuffer& data, Metadata& metadata)
         });
         // The picture is made once; its coefficients need not outlive their plane.
         std::vector<std::int16_t>().swap(component.coefficients);
+        std::vector<std::uint64_t>().swap(component.nonZero);
     }
     const Plane* views[3] = {&planes[0], &planes[1], &planes[2]};
     reader.deliver(views, data, metadata);

@@ -24,6 +24,8 @@ private:
         Size size{0, 0};
         // 64 zigzag-ordered coefficients per block, blocks in raster order.
         std::vector<std::int16_t> coefficients;
+        // Per block, bit k set where AC coefficient k is not zero.
+        std::vector<std::uint64_t> nonZero;
         Size sampling{1, 1};
         std::uint32_t blocksAcross = 0;
         std::uint32_t blocksDown = 0;
@@ -31,6 +33,12 @@ private:
 
         std::uint32_t blockCount() const { return blocksAcross * blocksDown; }
         std::int16_t* block(std::uint32_t number) { return coefficients.data() + std::size_t(number) * 64; }
+        void store(std::uint32_t number, std::uint32_t k, std::int16_t value)
+        {
+            block(number)[k] = value;
+            const std::uint64_t bit = std::uint64_t(1) << k;
+            nonZero[number] = value != 0 ? nonZero[number] | bit : nonZero[number] & ~bit;
+        }
     };
 
     struct ACCode {
