@@ -4,6 +4,7 @@
 #include "framework/core/ParallelWork.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <string>
 
@@ -18,6 +19,36 @@ constexpr std::uint32_t BLOCK_ROWS_PER_THREAD = 32;
 constexpr std::uint64_t bandMask(std::uint32_t from, std::uint32_t to)
 {
     return (~std::uint64_t(0) >> (63 - to)) & ~((std::uint64_t(1) << from) - 1);
+}
+
+// Within a byte: bits[byte][n], the position of its set bit number n.
+constexpr auto SET_BITS = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> bits{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte)
+        for (std::uint32_t position = 0, n = 0; position < 8; ++position)
+            if (byte >> position & 1)
+                bits[byte][n++] = std::uint8_t(position);
+    return bits;
+}();
+
+// The position of set bit number n (from 0, lowest first), 64 where there
+// are not that many; by byte counts, as run lengths are too random for a
+// loop's exit to be predicted.
+std::uint32_t selectBit(std::uint64_t x, std::uint32_t n)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+    std::uint64_t counts = x - ((x >> 1) & 0x5555555555555555u);
+    counts = (counts & 0x3333333333333333u) + ((counts >> 2) & 0x3333333333333333u);
+    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    // Byte i: the set bits in bytes 0 to i.
+    const std::uint64_t upTo = counts * ONES;
+    if ((upTo >> 56) <= n)
+        return 64;
+    // High bits of the bytes whose running count is still n or less.
+    const std::uint64_t before = ((n * ONES | HIGH) - upTo) & HIGH;
+    const std::uint32_t byte = std::uint32_t(std::countr_zero(~before & HIGH)) >> 3;
+    const std::uint32_t skipped = std::uint32_t((upTo << 8) >> (8 * byte)) & 0xFF;
+    return 8 * byte + SET_BITS[(x >> (8 * byte)) & 0xFF][n - skipped];
 }
 
 } // namespace
@@ -212,14 +243,12 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
                 // takes the next zero after it. The others on the way take
                 // a correction bit.
                 const std::uint64_t ahead = band & ~((std::uint64_t(1) << k) - 1);
-                std::uint64_t zeros = ahead & ~history;
-                for (std::uint32_t r = code.run - (code.hasValue ? 0 : 1); r > 0 && zeros; --r)
-                    zeros &= zeros - 1;
-                if (!zeros) {
+                const std::uint64_t zeros = ahead & ~history;
+                const std::uint32_t stop = selectBit(zeros, code.run - (code.hasValue ? 0 : 1));
+                if (stop == 64) {
                     refine(block, ahead & history, p);
                     formatError("AC refinement beyond the end of the spectral band. ");
                 }
-                const std::uint32_t stop = std::uint32_t(std::countr_zero(zeros));
                 refine(block, ahead & history & ((std::uint64_t(1) << stop) - 1), p);
                 if (code.hasValue)
                     component.store(b, stop, std::int16_t(std::int32_t(code.value) << al));
