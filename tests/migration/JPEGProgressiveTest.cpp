@@ -103,6 +103,23 @@ TEST(JPEGProgressiveTest, RefinementRunsCountOnlyZeroHistory)
         importBytes(sequential(16, 8, {{{0, 0}, {1, 3}, {3, -2}, {5, -1}}, {{0, 0}, {1, 3}, {3, 3}, {5, 2}}})).samples);
 }
 
+TEST(JPEGProgressiveTest, RefinementZeroRunsPassHistory)
+{
+    // Known coefficients 2 and 19. A run of sixteen zeros (1, 3 to 17)
+    // corrects 2 on the way; a value with run 1 then skips 18, corrects 19
+    // and lands on 20. A run of sixteen that ends on the band's last
+    // coefficient ends the block without an end of band.
+    JPEGStreamBuilder file = progressiveGray(8, 8);
+    file.scan({{1, 0x00}}, 0, 0, 0x00).dc(0).align();
+    file.scan({{1, 0x00}}, 1, 63, 0x01).ac(1, 1).zeroRun().ac(0, -1).endOfBands(1).align();
+    file.scan({{1, 0x00}}, 1, 63, 0x10).zeroRun().bits(1, 1).ac(1, 1).bits(1, 1).endOfBands(1).end();
+    EXPECT_EQ(importBytes(file.bytes).samples,
+              importBytes(sequential(8, 8, {{{0, 0}, {2, 3}, {19, -3}, {20, 1}}})).samples);
+    JPEGStreamBuilder exact = progressiveGray(8, 8);
+    exact.scan({{1, 0x00}}, 0, 0, 0x00).dc(0).align().scan({{1, 0x00}}, 1, 16, 0x10).zeroRun().end();
+    EXPECT_EQ(importBytes(exact.bytes).samples, importBytes(sequential(8, 8, {{{0, 0}}})).samples);
+}
+
 TEST(JPEGProgressiveTest, EndOfBandRunSpansBlocks)
 {
     // Nine blocks; a run of 5 met in block 3 ends blocks 3 to 7, and the
