@@ -257,9 +257,8 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
                 if (code.endOfBandRun > blocks - b)
                     formatError("End of band run beyond the last block. ");
                 refine(block, history & ~((std::uint64_t(1) << k) - 1), p);
-                for (std::uint32_t next = 1; next < code.endOfBandRun; ++next) {
+                for (std::uint32_t next = 1; next < code.endOfBandRun; ++next)
                     refine(component.block(b + next), component.nonZero[b + next] & band, p);
-                }
                 b += code.endOfBandRun - 1;
                 break;
             }
