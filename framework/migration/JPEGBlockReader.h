@@ -85,6 +85,7 @@ public:
     // The simple forms the fast paths must equal: the bit-at-a-time tree
     // walk and the 64-term inverse DCT. For tests.
     void useReferencePaths(bool on) { reference = on; }
+    bool referencePaths() const { return reference; }
     // The stream's bytes in memory, read ahead by the bit reader.
     void setWindow(JPEGSourceWindow* window) { bits.setWindow(window); }
 

@@ -85,7 +85,9 @@ bool ProgressiveDCTMode::decodeScan(const ScanHeader& scan)
         const BlockReader::HuffmanSlot& slot = reader.acSlot(scan.components[0].acTable());
         if (scan.spectralStart > scan.spectralEnd || scan.spectralEnd > 63)
             formatError("Invalid spectral selection in progressive JPEG. ");
-        if (scan.approximationHigh() != 0)
+        if (scan.approximationHigh() != 0 && reader.referencePaths())
+            refineByCoefficient(component, slot, scan);
+        else if (scan.approximationHigh() != 0)
             decodeACRefinement(component, slot, scan);
         else
             decodeACFirst(component, slot, scan);
@@ -262,6 +264,58 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
                 b += code.endOfBandRun - 1;
                 break;
             }
+        }
+    }
+}
+
+void ProgressiveDCTMode::refine(std::int16_t& coefficient, std::int32_t p)
+{
+    if (reader.bit() != 0)
+        coefficient = std::int16_t(coefficient > 0 ? coefficient + p : coefficient - p);
+}
+
+void ProgressiveDCTMode::refineByCoefficient(Component& component, const BlockReader::HuffmanSlot& slot,
+                                             const ScanHeader& scan)
+{
+    const std::uint32_t al = scan.approximationLow();
+    const std::int32_t p = std::int32_t(1u << al);
+    const std::uint32_t start = scan.spectralStart, end = scan.spectralEnd;
+    const std::uint32_t blocks = component.blockCount();
+    auto refineFrom = [&](std::int16_t* block, std::uint32_t from) {
+        for (std::uint32_t j = from; j <= end; ++j)
+            if (block[j] != 0)
+                refine(block[j], p);
+    };
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        std::int16_t* block = component.block(b);
+        std::uint32_t k = start;
+        while (k <= end) {
+            ACCode code;
+            decodeAC(slot, 1, code);
+            if (!code.hasValue && code.run == 0) {
+                if (code.endOfBandRun > blocks - b)
+                    formatError("End of band run beyond the last block. ");
+                refineFrom(block, k);
+                for (std::uint32_t next = 1; next < code.endOfBandRun; ++next)
+                    refineFrom(component.block(b + next), start);
+                b += code.endOfBandRun - 1;
+                break;
+            }
+            for (std::uint32_t r = code.run;; ++k) {
+                if (k > end) {
+                    if (code.hasValue || r > 0)
+                        formatError("AC refinement beyond the end of the spectral band. ");
+                    break;
+                }
+                if (r == 0 && (!code.hasValue || block[k] == 0))
+                    break;
+                if (block[k] == 0)
+                    --r;
+                else
+                    refine(block[k], p);
+            }
+            if (code.hasValue)
+                component.store(b, k++, std::int16_t(std::int32_t(code.value) << al));
         }
     }
 }

@@ -59,9 +59,13 @@ private:
     void decodeDCRefinement(std::uint32_t al);
     void decodeACFirst(Component& component, const BlockReader::HuffmanSlot& slot, const ScanHeader& scan);
     void decodeACRefinement(Component& component, const BlockReader::HuffmanSlot& slot, const ScanHeader& scan);
+    // The same, coefficient by coefficient and bit by bit: the reference
+    // for the form above.
+    void refineByCoefficient(Component& component, const BlockReader::HuffmanSlot& slot, const ScanHeader& scan);
     // Reads a correction bit for each of the block's coefficients at the
     // set bits of `positions`, in order, and applies it.
     void refine(std::int16_t* block, std::uint64_t positions, std::int32_t p);
+    void refine(std::int16_t& coefficient, std::int32_t p);
 
     BlockReader& reader;
     Size image{0, 0};
