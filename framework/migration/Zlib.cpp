@@ -38,16 +38,6 @@ void writeChecksum(WriteStream& stream, uint32_t adler) {
     serializeBigEndian(new Serializer(stream), checksum);
 }
 
-// The Adler-32 of two pieces joined, from the value of each and the length
-// of the second: its sums started from 1 and 0 instead of the first's.
-uint32_t joinAdler32(uint32_t first, uint32_t second, uint32_t secondCount) {
-    const uint64_t firstA = first & 0xFFFF;
-    const uint64_t a = (firstA + (second & 0xFFFF) + ADLER_MODULUS - 1) % ADLER_MODULUS;
-    const uint64_t shift = uint64_t(secondCount % ADLER_MODULUS) * ((firstA + ADLER_MODULUS - 1) % ADLER_MODULUS);
-    const uint64_t b = ((first >> 16) + (second >> 16) + shift) % ADLER_MODULUS;
-    return uint32_t(b << 16 | a);
-}
-
 } // namespace
 
 void deflateStored(const Buffer& input, WriteStream& stream) {
@@ -67,9 +57,9 @@ void ZlibHeader::serialize(Serialization& serialization) {
 
 void ZlibChecksum::serialize(Serialization& serialization) { serialization(adler); }
 
-uint32_t adler32(const uint8_t* bytes, uint32_t count) {
-    uint32_t a = 1;
-    uint32_t b = 0;
+uint32_t adler32(const uint8_t* bytes, uint32_t count, uint32_t adler) {
+    uint32_t a = adler & 0xFFFF;
+    uint32_t b = adler >> 16;
     while (count > 0) {
         uint32_t run = std::min(count, ADLER_RUN);
         count -= run;
@@ -125,7 +115,7 @@ ZlibWriter::ZlibWriter(WriteStream& stream) : stream(stream), deflater(stream) {
 
 void ZlibWriter::write(const uint8_t* bytes, uint32_t count) {
     deflater.write(bytes, count);
-    adler = joinAdler32(adler, adler32(bytes, count), count);
+    adler = adler32(bytes, count, adler);
 }
 
 void ZlibWriter::finish() {

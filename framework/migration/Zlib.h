@@ -38,7 +38,8 @@ public:
     uint32_t adler = 0;
 };
 
-uint32_t adler32(const uint8_t* bytes, uint32_t count);
+// The Adler-32 of `count` bytes, continued from the value of the bytes before.
+uint32_t adler32(const uint8_t* bytes, uint32_t count, uint32_t adler = 1);
 
 // Inflates the zlib stream in `data` into `output`. Data that inflates to
 // more than `expectedSize` bytes is cut short there, unchecked, with more

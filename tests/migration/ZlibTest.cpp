@@ -137,6 +137,10 @@ TEST(Zlib, Adler32MatchesZlibAndThePlainForm) {
             const uint32_t ours = PNG::adler32(input.data(), uint32_t(size));
             EXPECT_EQ(ours, simpleAdler32(input)) << size;
             EXPECT_EQ(ours, uint32_t(adler32(1, input.data(), uInt(size)))) << size;
+            // Continued piece by piece, as the zlib writer takes its input.
+            const size_t first = size / 3;
+            EXPECT_EQ(PNG::adler32(input.data() + first, uint32_t(size - first), PNG::adler32(input.data(), uint32_t(first))),
+                      ours) << size;
         }
     }
 }
