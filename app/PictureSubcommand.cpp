@@ -19,18 +19,6 @@ using ZARV::Signal;
 using ZARV::Tuple;
 using ZARV::Vector;
 
-namespace {
-
-bool hasColours(const Palette& palette)
-{
-    for (unsigned symbol = 0; symbol < 256; ++symbol)
-        if (!palette.isFree(std::uint8_t(symbol)))
-            return true;
-    return false;
-}
-
-} // namespace
-
 PictureSubcommand::PictureSubcommand() : QuiltoSubcommand("picture", "Generate pattern from a picture and palette.")
 {
     crop.values.insert(crop.values.end(), {&cropY, &cropWidth, &cropHeight});
@@ -74,7 +62,7 @@ std::int32_t PictureSubcommand::run()
     PictureOrientation(request.metadata).apply(image);
     if (!loadPalette(palette.value, beads))
         return 1;
-    if (!hasColours(beads)) {
+    if (beads.definedColors().empty()) {
         std::cerr << "palette " << palette.value << " defines no colours" << std::endl;
         return 1;
     }
@@ -112,11 +100,7 @@ std::int32_t PictureSubcommand::run()
     if (hsvWeights.assigned) {
         distance = ZARV::hsvDistance(Vector<3, float>(weightH.value, weightS.value, weightV.value));
     } else if (perceptual.assigned) {
-        std::vector<ZARV::Color> colours;
-        for (unsigned s = 0; s < 256; ++s)
-            if (!beads.isFree(std::uint8_t(s)))
-                colours.push_back(beads.colorOf(std::uint8_t(s)));
-        distance = ZARV::ciede2000Distance(colours);
+        distance = ZARV::ciede2000Distance(beads.definedColors());
     } else {
         distance = ZARV::rgbDistance;
     }

@@ -29,6 +29,15 @@ void Palette::set(std::uint8_t symbol, const Color& color)
     colors[symbol] = color;
 }
 
+std::vector<ZARV::Color> Palette::definedColors() const
+{
+    std::vector<ZARV::Color> defined;
+    for (unsigned symbol = 0; symbol < 256; ++symbol)
+        if (!isFree(std::uint8_t(symbol)))
+            defined.push_back(colors[symbol]);
+    return defined;
+}
+
 std::uint8_t Palette::nearest(const Color& color, const ColorDistance& distance) const
 {
     float best = -1.0f;

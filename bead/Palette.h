@@ -4,6 +4,7 @@
 #include "framework/stream/Stream.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Quilto {
 
@@ -16,6 +17,8 @@ public:
     bool isFree(std::uint8_t symbol) const { return (free[symbol / 32] >> (symbol % 32)) & 1u; }
     void set(std::uint8_t symbol, const ZARV::Color& color);
     ZARV::Color colorOf(std::uint8_t symbol) const { return colors[symbol]; }
+    // The colours of the defined symbols, in byte order of the symbols.
+    std::vector<ZARV::Color> definedColors() const;
     // The defined symbol closest to color; ties go to the smaller byte, and a
     // palette without symbols yields 0.
     std::uint8_t nearest(const ZARV::Color& color, const ZARV::ColorDistance& distance) const;

@@ -16,11 +16,8 @@ int main()
             Quilto::Palette palette;
             if (!Quilto::QuiltoSubcommand::loadPalette(name, palette))
                 return 1;
-            std::vector<ZARV::Color> colours;
-            for (unsigned s = 0; s < 256; ++s)
-                if (!palette.isFree(std::uint8_t(s)))
-                    colours.push_back(palette.colorOf(std::uint8_t(s)));
-            const ZARV::ColorDistance distances[2] = {ZARV::rgbDistance, ZARV::ciede2000Distance(colours)};
+            const ZARV::ColorDistance distances[2] = {ZARV::rgbDistance,
+                                                      ZARV::ciede2000Distance(palette.definedColors())};
             double figures[2];
             for (unsigned d = 0; d < 2; ++d) {
                 std::string cells;

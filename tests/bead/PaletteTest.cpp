@@ -49,6 +49,18 @@ TEST(Palette, FlagsAreKeptPerSymbol)
     expectColor(palette.colorOf(255), 0.0f, 0.0f, 0.0f);
 }
 
+TEST(Palette, DefinedColorsComeInByteOrderOfTheirSymbols)
+{
+    Palette palette;
+    EXPECT_TRUE(palette.definedColors().empty());
+    palette.set(200, Color(0.0f, 0.0f, 1.0f));
+    palette.set(3, Color(1.0f, 0.0f, 0.0f));
+    const std::vector<Color> defined = palette.definedColors();
+    ASSERT_EQ(defined.size(), 2u);
+    expectColor(defined[0], 1.0f, 0.0f, 0.0f);
+    expectColor(defined[1], 0.0f, 0.0f, 1.0f);
+}
+
 TEST(Palette, NearestTakesTheSmallerByteOnTies)
 {
     Palette palette;
