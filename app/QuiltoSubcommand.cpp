@@ -88,7 +88,7 @@ bool QuiltoSubcommand::loadText(const std::string& name, const std::function<boo
 
 bool QuiltoSubcommand::loadPalette(const std::string& name, Palette& palette)
 {
-    return loadText(name, [&](ZARV::ReadStream& stream) { return readPalette(stream, palette); });
+    return loadText(name, [&](ZARV::ReadStream& stream) { return readPalette(stream, palette, name); });
 }
 
 bool QuiltoSubcommand::loadPattern(const std::string& name, BeadPattern& pattern)
