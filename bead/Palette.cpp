@@ -1,9 +1,9 @@
 #include "bead/Palette.h"
 
 #include "framework/core/Exception.h"
-#include "framework/core/TextWriter.h"
+#include "framework/stream/TextWriter.h"
 #include "framework/text/CaptureMap.h"
-#include "framework/text/Convert.h"
+#include "framework/core/Convert.h"
 #include "framework/text/Match.h"
 #include "framework/text/Matcher.h"
 #include "framework/text/TextReader.h"
