@@ -50,6 +50,8 @@ bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
         if (!importer)
             return failed("Failed to load " + name + " from builtin resources.");
         importer->attach(entry->stream());
+        if (request.reduction)
+            importer->offerReduction(request.reduction);
         importer->read(request.data, request.metadata);
         return true;
     }
@@ -71,6 +73,8 @@ bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
         return failed("Failed to load " + name);
     stream.seek(0);
     importer->attach(stream);
+    if (request.reduction)
+        importer->offerReduction(request.reduction);
     importer->read(request.data, request.metadata);
     return true;
 }

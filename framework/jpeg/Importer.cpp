@@ -2,12 +2,15 @@
 
 #include "framework/core/Exception.h"
 #include "framework/exif/Block.h"
+#include "framework/image/ImageMetadata.h"
 #include "framework/jpeg/BlockReader.h"
 #include "framework/jpeg/Headers.h"
 #include "framework/jpeg/SourceWindow.h"
 #include "framework/stream/BufferStream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace ZARV::Jpeg {
 
@@ -92,6 +95,8 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         if (code == 0xD9) {
             reader.finish(data, metadata);
             exif.describe(metadata);
+            if (reader.reduction() != 0)
+                metadata.set(Image::reductionKey, std::to_string(reader.reduction()));
             if (window)
                 window->release();
             return;
@@ -118,6 +123,11 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
                 throw SupportException(adobeTransform == ADOBE_YCCK ? "YCCK JPEG pictures" : "CMYK JPEG pictures");
             if (frame.components.size() != 1 && frame.components.size() != 3)
                 throw SupportException("JPEG with channels other than 1 or 3");
+            if (reductionChoice) {
+                const std::uint32_t orientation = exif.orientation() != 0 ? exif.orientation() : 1;
+                reader.setReduction(
+                    std::min(3u, reductionChoice(frame.samplesPerLine, frame.lines, orientation)));
+            }
             reader.startFrame(frame, code == 0xC2, bytesLeft(stream));
             break;
         case 0xC4:

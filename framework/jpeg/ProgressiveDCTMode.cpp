@@ -329,7 +329,8 @@ void ProgressiveDCTMode::finish(DynamicBuffer& data, Image::Metadata& metadata)
     Plane planes[3];
     for (std::uint32_t i = 0; i < reader.componentCount(); ++i) {
         Component& component = components[i];
-        resizePlane(planes[i], component.size);
+        resizePlane(planes[i], reader.reduced(component.size));
+        const std::uint32_t side = reader.inverseTransform().blockSide();
         // Block rows write to plane rows of their own.
         parallelRanges(component.blocksDown, BLOCK_ROWS_PER_THREAD, [&](std::uint32_t first, std::uint32_t end) {
             std::int16_t copy[64];
@@ -337,7 +338,7 @@ void ProgressiveDCTMode::finish(DynamicBuffer& data, Image::Metadata& metadata)
                 for (std::uint32_t bx = 0; bx < component.blocksAcross; ++bx) {
                     const std::int16_t* block = component.block(by * component.blocksAcross + bx);
                     std::copy(block, block + 64, copy);
-                    reader.inverseTransform().transformBlock(planes[i], {8 * bx, 8 * by}, *tables[i], copy);
+                    reader.inverseTransform().transformBlock(planes[i], {side * bx, side * by}, *tables[i], copy);
                 }
         });
         // The picture is made once; its coefficients need not outlive their plane.

@@ -21,7 +21,7 @@ void SequentialDCTMode::addComponent(std::uint32_t index, std::uint8_t identifie
     Component& component = components[index];
     component.identifier = identifier;
     component.sampling = sampling;
-    resizePlane(component.plane, componentSize(imageSize, sampling, maxSampling));
+    resizePlane(component.plane, reader.reduced(componentSize(imageSize, sampling, maxSampling)));
 }
 
 bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
@@ -71,10 +71,11 @@ bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
             // MCU rows write to block rows of their own; the decoding thread
             // keeps one core busy.
             const InverseTransform& idct = reader.inverseTransform();
+            const std::uint32_t side = idct.blockSide();
             parallelRanges(end - first, 1, [&](std::uint32_t from, std::uint32_t to) {
                 std::int16_t* block = batch.data() + std::size_t(from) * rowBlocks * 64;
                 forEachBlock(first + from, first + to, [&](std::uint32_t i, std::uint32_t column, std::uint32_t row) {
-                    idct.transformBlock(components[i].plane, {8 * column, 8 * row}, *tables[i], block);
+                    idct.transformBlock(components[i].plane, {side * column, side * row}, *tables[i], block);
                     block += 64;
                 });
             }, 1);

@@ -1,0 +1,137 @@
+// Shrinking a JPEG while it is decoded against the full decode the resampler
+// would otherwise halve: the resampled pictures and the patterns made from them.
+#include "app/RgbPicture.h"
+#include "app/ResampledPicture.h"
+#include "app/ShrinkOnLoad.h"
+#include "framework/core/Color.h"
+#include "framework/core/Hyperrectangle.h"
+#include "tests/app/PictureFiles.h"
+#include "tests/jpeg/JPEGOracle.h"
+#include "tests/support/PhotoLikePictures.h"
+#include "tests/support/RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace QuiltoTest;
+using ZARV::Signal;
+using ZARV::Tuple;
+
+namespace {
+
+// The benchmark's kind of photo: strong noise over gradients.
+JPEGOracle::Picture noisyGradients(std::uint32_t width, std::uint32_t height)
+{
+    JPEGOracle::Picture p{width, height, 3, {}};
+    std::uint32_t state = 20240707;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const int base[3] = {int(x * 255 / width), int(y * 255 / height),
+                                 int((x + height - y) * 255 / (width + height))};
+            for (int b : base) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                p.samples.push_back(std::uint8_t(std::clamp(b + int(state % 41) - 20, 0, 255)));
+            }
+        }
+    return p;
+}
+
+JPEGOracle::Picture fromPhotoLike(const PhotoLikePicture& picture)
+{
+    return {picture.width, picture.height, 3, picture.rgb};
+}
+
+// The picture as the picture command sees it, decoded with at most `most` halvings.
+Signal<3, unsigned char> decoded(const std::vector<std::uint8_t>& file, std::uint32_t most, std::uint32_t& halvings)
+{
+    Quilto::ImageRequest request;
+    ZARV::BorrowConstBuffer buffer(file.data(), std::uint32_t(file.size()));
+    ZARV::ConstBufferStream stream(buffer);
+    ZARV::Jpeg::Importer importer;
+    importer.offerReduction([most](std::uint32_t, std::uint32_t, std::uint32_t) { return most; });
+    importer.attach(stream);
+    importer.read(request.data, request.metadata);
+    halvings = request.metadata.has("reduction") ? std::uint32_t(std::stoul(request.metadata.get("reduction"))) : 0;
+    return Quilto::rgbPicture(request);
+}
+
+struct Fidelity {
+    double meanDifference = 0.0; // CIEDE2000
+    int largestChannelDifference = 0;
+};
+
+// Resampled as the picture command does for a board whose layer spans `board`.
+Fidelity compare(const std::vector<std::uint8_t>& file, unsigned board, std::uint32_t expectedHalvings)
+{
+    std::uint32_t none = 0, halvings = 0;
+    Signal<3, unsigned char> full = decoded(file, 0, none);
+    const Tuple<2, unsigned> size(full.dimensions()[1], full.dimensions()[2]);
+    const Quilto::ShrinkOnLoad shrink(Tuple<2, unsigned>(board, board), std::nullopt);
+    const std::uint32_t allowed = shrink.halvings(size[0], size[1], 1);
+    EXPECT_EQ(allowed, expectedHalvings);
+    Signal<3, unsigned char> small = decoded(file, allowed, halvings);
+    EXPECT_EQ(halvings, allowed);
+    const Tuple<2, unsigned> target = *shrink.target(size);
+    const Signal<3, unsigned char> reference = Quilto::resampledPicture(std::move(full), target);
+    const Signal<3, unsigned char> shrunk =
+        Quilto::resampledPicture(std::move(small), target, shrink.reducedPicture(halvings, size, 1));
+    EXPECT_EQ(shrunk.dimensions(), reference.dimensions());
+    Fidelity fidelity;
+    const std::size_t pixels = std::size_t(target[0]) * target[1];
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const unsigned char* a = reference.data() + 3 * i;
+        const unsigned char* b = shrunk.data() + 3 * i;
+        const auto colour = [](const unsigned char* p) {
+            return ZARV::Color(float(p[0]) / 255.0f, float(p[1]) / 255.0f, float(p[2]) / 255.0f).toLab();
+        };
+        fidelity.meanDifference += ZARV::ciede2000(colour(a), colour(b)) / double(pixels);
+        // Near black and white the full decode clamps pixels that the means do not.
+        bool clamped = false;
+        for (unsigned c = 0; c < 3; ++c)
+            clamped = clamped || a[c] < 24 || a[c] > 231;
+        for (unsigned c = 0; c < 3 && !clamped; ++c)
+            fidelity.largestChannelDifference = std::max(fidelity.largestChannelDifference, std::abs(int(a[c]) - int(b[c])));
+    }
+    return fidelity;
+}
+
+struct Sampling {
+    const char* name;
+    int h, v;
+    bool progressive;
+};
+
+const Sampling samplings[] = {
+    {"4:4:4", 1, 1, false}, {"4:2:2", 2, 1, false}, {"4:2:0", 2, 2, false}, {"4:2:0 progressive", 2, 2, true}};
+
+} // namespace
+
+TEST(ShrinkOnLoadTest, ResampledPicturesStayCloseToTheFullDecode)
+{
+    struct Case {
+        std::string name;
+        JPEGOracle::Picture picture;
+        unsigned board;
+        std::uint32_t halvings;
+    };
+    std::vector<Case> cases;
+    for (const PhotoLikePicture& picture : photoLikePictures(20))
+        for (const auto& [board, halvings] : {std::pair{28u, 3u}, {60u, 2u}, {120u, 1u}})
+            cases.push_back({picture.name, fromPhotoLike(picture), board, halvings});
+    // Odd sizes: partial blocks and MCUs on the right and at the bottom.
+    cases.push_back({"noisy 997x751", noisyGradients(997, 751), 28, 3});
+    cases.push_back({"noisy 203x157", noisyGradients(203, 157), 20, 1});
+    cases.push_back({"noisy 403x307", noisyGradients(403, 307), 28, 1});
+    cases.push_back({"noisy 403x307", noisyGradients(403, 307), 12, 3});
+    for (const Case& c : cases)
+        for (const Sampling& sampling : samplings) {
+            const auto file = JPEGOracle::encode(c.picture, {sampling.progressive, 90, sampling.h, sampling.v});
+            const Fidelity fidelity = compare(file, c.board, c.halvings);
+            const std::string name = c.name + " " + sampling.name + " on " + std::to_string(c.board);
+            EXPECT_LE(fidelity.meanDifference, 0.5) << name;
+            EXPECT_LE(fidelity.largestChannelDifference, 2) << name;
+        }
+}
