@@ -45,6 +45,31 @@ std::uint8_t nextMarker(ReadStream& stream, bool searching)
     return code;
 }
 
+// The same search over the bytes in memory: entropy-coded data left unread
+// is passed over at the speed of memchr.
+std::uint8_t searchMarker(SourceWindow& window)
+{
+    const std::uint8_t* bytes = window.data();
+    const std::uint64_t end = window.size();
+    std::uint64_t at = window.tell();
+    std::uint8_t code = 0;
+    do {
+        const void* found = std::memchr(bytes + at, 0xFF, end - at);
+        if (!found) {
+            // Everything read, the last byte taken as the code.
+            code = end > at ? bytes[end - 1] : code;
+            at = end;
+            break;
+        }
+        at = std::uint64_t(static_cast<const std::uint8_t*>(found) - bytes) + 1;
+        code = 0xFF;
+        while (code == 0xFF && at < end)
+            code = bytes[at++];
+    } while (code == 0x00 && at < end);
+    window.seek(at);
+    return code;
+}
+
 // Only a stream that knows its size can tell how much data may follow.
 std::uint64_t bytesLeft(ReadStream& stream)
 {
@@ -85,7 +110,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
     for (;;) {
         if (stream.atEnd())
             formatError("Unexpected end of stream, no end of image segment detected. ");
-        const std::uint8_t code = nextMarker(stream, searching);
+        const std::uint8_t code = searching && window ? searchMarker(*window) : nextMarker(stream, searching);
         searching = false;
 
         if (code < 0xC0 || code == 0xFF)

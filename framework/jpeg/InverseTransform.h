@@ -40,10 +40,8 @@ protected:
     std::array<std::array<float, 64>, 64> weights;
     // Coefficients whose weights are all zero are left out of the sums.
     std::array<bool, 64> used;
-
-private:
-    std::uint32_t side;
-    float level;
+    const std::uint32_t side;
+    const float level;
 };
 
 // The row and column of zigzag coefficient k.

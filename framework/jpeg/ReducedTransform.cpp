@@ -39,4 +39,15 @@ ReducedTransform::ReducedTransform(std::uint32_t reduction, float level) : Inver
         }
 }
 
+void ReducedTransform::transformBlock(Plane& plane, Size origin, const QuantizationSlot& table,
+                                      std::int16_t coefficients[64]) const
+{
+    if (side != 1)
+        return InverseTransform::transformBlock(plane, origin, table, coefficients);
+    // The DC coefficient alone, as the sums would take it.
+    const std::uint8_t sample =
+        clampToByte((0.0f + weights[0][0] * float(std::int16_t(coefficients[0] * table.values[0]))) + level);
+    store(plane, origin, &sample);
+}
+
 } // namespace ZARV::Jpeg

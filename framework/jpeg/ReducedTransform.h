@@ -11,6 +11,9 @@ class ReducedTransform : public InverseTransform {
 public:
     // reduction 1 to 3; `level` is added to every sum before it is cut to a byte.
     ReducedTransform(std::uint32_t reduction, float level);
+
+    void transformBlock(Plane& plane, Size origin, const QuantizationSlot& table,
+                        std::int16_t coefficients[64]) const override;
 };
 
 } // namespace ZARV::Jpeg
