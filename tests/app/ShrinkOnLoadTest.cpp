@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace QuiltoTest;
 using ZARV::Signal;
@@ -134,4 +135,106 @@ TEST(ShrinkOnLoadTest, ResampledPicturesStayCloseToTheFullDecode)
             EXPECT_LE(fidelity.meanDifference, 0.5) << name;
             EXPECT_LE(fidelity.largestChannelDifference, 2) << name;
         }
+}
+
+TEST(ShrinkOnLoadTest, HalvesNoMoreOftenThanTheResamplerLessTwo)
+{
+    // The board's layer spans 28 × 28 (a square board of 29).
+    struct Case {
+        const char* name;
+        unsigned width, height, orientation;
+        std::optional<Quilto::PictureBox> crop;
+        std::uint32_t halvings;
+    };
+    const Case cases[] = {
+        {"12 MP, halved seven times", 4000, 3000, 1, std::nullopt, 3},
+        {"halved three times", 400, 300, 1, std::nullopt, 1},
+        {"halved twice", 200, 150, 1, std::nullopt, 0},
+        {"stored on its side", 3000, 4000, 6, std::nullopt, 3},
+        {"crop on whole eighths", 4000, 3000, 1, Quilto::PictureBox{8, 16, 2400, 1600}, 3},
+        {"crop on whole quarters", 4000, 3000, 1, Quilto::PictureBox{4, 16, 2400, 1600}, 2},
+        {"crop on whole halves", 4000, 3000, 1, Quilto::PictureBox{2, 16, 2400, 1600}, 1},
+        {"crop on an odd column", 4000, 3000, 1, Quilto::PictureBox{1, 16, 2400, 1600}, 0},
+        {"crop to the right and bottom edges", 4000, 3000, 1, Quilto::PictureBox{8, 16, 3992, 2984}, 3},
+        {"crop ending on an even column", 4000, 3000, 1, Quilto::PictureBox{8, 16, 3990, 1600}, 1},
+        {"crop of a turned picture", 4000, 3000, 6, Quilto::PictureBox{8, 16, 2400, 1600}, 0},
+        {"crop beyond the picture", 4000, 3000, 1, Quilto::PictureBox{8, 16, 3993, 1600}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Quilto::ShrinkOnLoad(Tuple<2, unsigned>(28, 28), c.crop).halvings(c.width, c.height, c.orientation),
+                  c.halvings)
+            << c.name;
+}
+
+namespace {
+
+std::string asString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The full decode as a PPM, turned as the orientation says (1, 3 or 6).
+std::string fullDecode(const std::vector<std::uint8_t>& file, unsigned orientation)
+{
+    const JPEGOracle::Picture p = JPEGOracle::importBytes(file);
+    const bool turned = orientation == 6;
+    const std::uint32_t width = turned ? p.height : p.width, height = turned ? p.width : p.height;
+    Rows rows(height);
+    for (std::uint32_t r = 0; r < height; ++r)
+        for (std::uint32_t c = 0; c < width; ++c) {
+            // The stored column and row shown at column c of row r.
+            const std::uint32_t x = orientation == 6 ? r : orientation == 3 ? p.width - 1 - c : c;
+            const std::uint32_t y = orientation == 6 ? p.height - 1 - c : orientation == 3 ? p.height - 1 - r : r;
+            const std::uint8_t* pixel = &p.samples[(std::size_t(y) * p.width + x) * 3];
+            rows[r].insert(rows[r].end(), pixel, pixel + 3);
+        }
+    return ppm(rows);
+}
+
+// An APP1 Exif payload whose only tag is the orientation.
+JPEGOracle::FileKind exifOrientation(std::uint8_t value)
+{
+    std::vector<std::uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                         0x12, 0x01, 3, 0, 1, 0, 0, 0, value, 0, 0, 0, 0, 0, 0, 0};
+    return {JCS_UNKNOWN, {{JPEG_APP0 + 1, payload}}};
+}
+
+} // namespace
+
+TEST(ShrinkOnLoadTest, PatternsKeepTheFullDecodesCells)
+{
+    struct Case {
+        std::string name;
+        JPEGOracle::Picture picture;
+        JPEGOracle::Encoding encoding;
+        unsigned orientation;
+    };
+    std::vector<Case> cases;
+    for (const PhotoLikePicture& picture : photoLikePictures(20))
+        cases.push_back({picture.name, fromPhotoLike(picture), {false, 90, 2, 2}, 1});
+    cases.push_back({"noisy progressive", noisyGradients(997, 751), {true, 90, 2, 2}, 1});
+    cases.push_back({"noisy, turned 90°", noisyGradients(997, 751), {false, 90, 2, 1}, 6});
+    cases.push_back({"noisy, turned 180°", noisyGradients(997, 751), {false, 90, 1, 1}, 3});
+    const std::vector<std::vector<std::string>> optionSets = {
+        {"--pegboard", "square", "29"},
+        {"--pegboard", "hex", "20"},
+        {"--pegboard", "circle", "12", "--perceptual"},
+        {"--pegboard", "square", "29", "--crop", "16", "8", "640", "480"},
+        {"--pegboard", "square", "29", "--transparent-color", "0.5", "0.5", "0.5", "--transparent-threshold", "0.2"},
+    };
+    const std::string directory = makeTempDirectory();
+    auto pattern = [&](const std::string& picture, const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = {"picture", picture, "palettes/hama.txt", "out.txt"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const RunResult result = runQuilto(arguments, directory);
+        EXPECT_EQ(result.exitCode, 0) << picture << ": " << result.err;
+        return readFile(directory + "/out.txt");
+    };
+    for (const Case& c : cases) {
+        const auto file = JPEGOracle::encode(c.picture, c.encoding,
+                                             c.orientation == 1 ? JPEGOracle::FileKind{} : exifOrientation(std::uint8_t(c.orientation)));
+        writeFile(directory + "/photo.jpg", asString(file));
+        writeFile(directory + "/full.ppm", fullDecode(file, c.orientation));
+        for (const auto& options : optionSets) {
+            const double kept = sameCells(pattern("photo.jpg", options), pattern("full.ppm", options));
+            EXPECT_GE(kept, 0.95) << c.name << " " << options[1] << " " << options.size();
+        }
+    }
 }
