@@ -163,11 +163,31 @@ int main(int argc, char** argv)
         const Picture p = readPng(argv[2]);
         return p.rgb.empty() && p.width * p.height != 0;
     }
+    // A palette file's colours as a row of pixels, for ImageMagick's -remap.
+    if (mode == "palette" && argc == 4) {
+        FILE* file = std::fopen(argv[2], "r");
+        if (!file) { std::perror(argv[2]); return 1; }
+        Picture p;
+        char line[256];
+        while (std::fgets(line, sizeof line, file)) {
+            int symbol;
+            float r, g, b;
+            if (std::sscanf(line, "%d %f %f %f", &symbol, &r, &g, &b) != 4)
+                continue;
+            for (float v : {r, g, b})
+                p.rgb.push_back((unsigned char)std::clamp(int(v * 255.0f + 0.5f), 0, 255));
+            ++p.width;
+        }
+        std::fclose(file);
+        p.height = 1;
+        writePng(p, argv[3]);
+        return 0;
+    }
     // Rewrites a PNG's pixels at zlib level 6, to compare our encoder's size.
     if (mode == "repng" && argc == 4) {
         writePng(readPng(argv[2]), argv[3]);
         return 0;
     }
-    std::fprintf(stderr, "usage: peer make BASE W H | djpeg IN OUT | png IN | repng IN OUT\n");
+    std::fprintf(stderr, "usage: peer make BASE W H | djpeg IN OUT | png IN | palette IN.txt OUT.png | repng IN OUT\n");
     return 2;
 }
