@@ -62,6 +62,18 @@ std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint3
     while (count > 0) {
         std::uint32_t run = std::min(count, ADLER_RUN);
         count -= run;
+        // Sixteen bytes at a time: b gains 16 a and each byte times the
+        // number of sums it enters, a the bytes; the same sums as byte by
+        // byte, in a form the compiler vectorizes.
+        for (; run >= 16; run -= 16, bytes += 16) {
+            std::uint32_t sum = 0, weighted = 0;
+            for (std::uint32_t i = 0; i < 16; ++i) {
+                sum += bytes[i];
+                weighted += (16 - i) * std::uint32_t(bytes[i]);
+            }
+            b += 16 * a + weighted;
+            a += sum;
+        }
         for (; run > 0; --run) {
             a += *bytes++;
             b += a;
