@@ -25,6 +25,9 @@ constexpr std::uint32_t LARGEST_BUFFER = 0xFFFFFFFF;
 // Whole-word match copies may write this far past the match.
 constexpr std::uint32_t SLACK = 8;
 constexpr std::uint32_t PIECE_SIZE = 1 << 16;
+// Output room that lets the fast loop skip its checks: the longest match
+// and its word-wise slack.
+constexpr std::uint32_t FAST_ROOM = 258 + SLACK;
 
 struct Base {
     std::uint16_t value;
@@ -103,6 +106,10 @@ public:
     }
 
     void literal(std::uint32_t byte) { *reserve(1) = std::uint8_t(byte); ++size; }
+    // Whether `count` bytes fit without the buffer growing.
+    bool hasRoom(std::uint32_t count) const { return std::uint64_t(size) + count <= room; }
+    // Only where hasRoom(1).
+    void put(std::uint32_t byte) { base[size++] = std::uint8_t(byte); }
     void advance(std::uint32_t count) { size += count; }
 
     void copy(std::uint32_t distance, std::uint32_t length) {
@@ -160,6 +167,17 @@ public:
             reader.refill();
             load();
         }
+    }
+
+    // Whether refillWord() can read eight bytes.
+    bool wordAhead() const { return end - next >= 8; }
+    // Tops the bits up to at least 56 from the input in memory.
+    void refillWord() { BitReader::refillWord(hold, count, next); }
+    // The table entry of the next bits, which are known to be enough.
+    PrefixTable::Entry peek(const PrefixTable& table) const { return table.lookup(hold); }
+    void drop(std::uint32_t length) {
+        hold >>= length;
+        count -= length;
     }
 
     std::uint32_t bits(std::uint32_t wanted) {
@@ -389,6 +407,40 @@ bool Inflater::inflateBlock(BitReader& reader, Output& output, std::uint32_t lim
     LocalBits bits(reader);
     Output out = output;
     for (;;) {
+        // While eight bytes of input and room for the longest match are at
+        // hand, one refill covers two literals, or a length and a distance
+        // with their extra bits, and nothing needs a bound check. Codes
+        // the root tables do not resolve, and the end of the block, are
+        // left to the general step below.
+        while (bits.wordAhead() && out.hasRoom(FAST_ROOM) && out.produced() <= limit) {
+            bits.refillWord();
+            const PrefixTable::Entry first = bits.peek(literals);
+            if (first.length == 0 || first.symbol == END_OF_BLOCK || first.symbol > LAST_LENGTH_SYMBOL)
+                break;
+            bits.drop(first.length);
+            if (first.symbol < END_OF_BLOCK) {
+                out.put(first.symbol);
+                const PrefixTable::Entry second = bits.peek(literals);
+                if (second.length != 0 && second.symbol < END_OF_BLOCK && out.produced() <= limit) {
+                    bits.drop(second.length);
+                    out.put(second.symbol);
+                }
+                continue;
+            }
+            const Base& length = LENGTHS[first.symbol - END_OF_BLOCK - 1];
+            const std::uint32_t lengthValue = length.value + bits.bits(length.extraBits);
+            const std::uint32_t code = bits.decode(distances);
+            if (code > LAST_DISTANCE_SYMBOL) {
+                fail("Invalid code word in distance code. ");
+            }
+            const Base& distance = DISTANCES[code];
+            out.copy(distance.value + bits.bits(distance.extraBits), lengthValue);
+        }
+        if (out.produced() > limit) {
+            bits.store();
+            output = out;
+            return false;
+        }
         // One refill covers a length, a distance and their extra bits.
         bits.refill();
         const std::uint32_t symbol = bits.decode(literals);
