@@ -406,6 +406,24 @@ bool Inflater::inflateBlock(BitReader& reader, Output& output, std::uint32_t lim
                             const PrefixTable& distances) {
     LocalBits bits(reader);
     Output out = output;
+    // A length symbol's extra bits, its distance and the copy; inlined, so
+    // that the state stays in registers.
+    auto match = [&](std::uint32_t symbol) __attribute__((always_inline)) {
+        const Base& length = LENGTHS[symbol - END_OF_BLOCK - 1];
+        const std::uint32_t lengthValue = length.value + bits.bits(length.extraBits);
+        const std::uint32_t code = bits.decode(distances);
+        if (code > LAST_DISTANCE_SYMBOL) {
+            fail("Invalid code word in distance code. ");
+        }
+        const Base& distance = DISTANCES[code];
+        out.copy(distance.value + bits.bits(distance.extraBits), lengthValue);
+    };
+    // Hands the state back to the reader and the caller.
+    auto stop = [&](bool complete) __attribute__((always_inline)) {
+        bits.store();
+        output = out;
+        return complete;
+    };
     for (;;) {
         // While eight bytes of input and room for the longest match are at
         // hand, one refill covers two literals, or a length and a distance
@@ -427,19 +445,10 @@ bool Inflater::inflateBlock(BitReader& reader, Output& output, std::uint32_t lim
                 }
                 continue;
             }
-            const Base& length = LENGTHS[first.symbol - END_OF_BLOCK - 1];
-            const std::uint32_t lengthValue = length.value + bits.bits(length.extraBits);
-            const std::uint32_t code = bits.decode(distances);
-            if (code > LAST_DISTANCE_SYMBOL) {
-                fail("Invalid code word in distance code. ");
-            }
-            const Base& distance = DISTANCES[code];
-            out.copy(distance.value + bits.bits(distance.extraBits), lengthValue);
+            match(first.symbol);
         }
         if (out.produced() > limit) {
-            bits.store();
-            output = out;
-            return false;
+            return stop(false);
         }
         // One refill covers a length, a distance and their extra bits.
         bits.refill();
@@ -447,26 +456,15 @@ bool Inflater::inflateBlock(BitReader& reader, Output& output, std::uint32_t lim
         if (symbol < END_OF_BLOCK) {
             out.literal(symbol);
         } else if (symbol == END_OF_BLOCK) {
-            bits.store();
-            output = out;
-            return true;
+            return stop(true);
         } else if (symbol > LAST_LENGTH_SYMBOL) {
             // Also an unused code word of an incomplete code.
             fail("Invalid code word in literal/length code. ");
         } else {
-            const Base& length = LENGTHS[symbol - END_OF_BLOCK - 1];
-            const std::uint32_t lengthValue = length.value + bits.bits(length.extraBits);
-            const std::uint32_t code = bits.decode(distances);
-            if (code > LAST_DISTANCE_SYMBOL) {
-                fail("Invalid code word in distance code. ");
-            }
-            const Base& distance = DISTANCES[code];
-            out.copy(distance.value + bits.bits(distance.extraBits), lengthValue);
+            match(symbol);
         }
         if (out.produced() > limit) {
-            bits.store();
-            output = out;
-            return false;
+            return stop(false);
         }
     }
 }
