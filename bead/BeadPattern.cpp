@@ -380,6 +380,22 @@ void BeadPattern::signalToLayer(std::uint32_t i, const Signal<2, char>& signal)
     l.symbols.assign(signal.data(), signal.data() + signal.count());
 }
 
+void BeadPattern::placeSquare(std::uint32_t i, const PatternLayer& part, const Tuple<2, unsigned>& at)
+{
+    PatternLayer& l = layer(i);
+    if (patternType != Square)
+        throw SupportException("layer content access for non-square pattern");
+    for (unsigned d = 0; d < 2; ++d)
+        if (std::uint64_t(at[d]) + part.size[d] > l.size[d])
+            throw SpaceException<std::uint64_t>(std::uint64_t(at[d]) + part.size[d], l.size[d]);
+    if (std::uint64_t(part.size[0]) * part.size[1] != part.symbols.size() ||
+        std::uint64_t(l.size[0]) * l.size[1] != l.symbols.size())
+        throw SignalSizeException();
+    for (unsigned row = 0; row < part.size[1]; ++row)
+        std::copy_n(part.symbols.begin() + std::size_t(row) * part.size[0], part.size[0],
+                    l.symbols.begin() + (std::size_t(at[1]) + row) * l.size[0] + at[0]);
+}
+
 bool readPattern(ReadStream& stream, BeadPattern& pattern)
 {
     pattern.clear();

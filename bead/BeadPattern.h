@@ -73,6 +73,9 @@ public:
     // Grid access, square patterns only.
     void layerToSignal(std::uint32_t i, ZARV::Signal<2, char>& signal) const;
     void signalToLayer(std::uint32_t i, const ZARV::Signal<2, char>& signal);
+    // Copies the rows of a square part into layer i, its first cell at column
+    // and row at; a part that does not fit raises a SpaceException.
+    void placeSquare(std::uint32_t i, const PatternLayer& part, const ZARV::Tuple<2, unsigned>& at);
 
 private:
     void checkIndex(std::uint32_t i) const;
