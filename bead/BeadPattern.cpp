@@ -2,8 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/TextWriter.h"
-#include "framework/text/TextFilter.h"
-#include "framework/text/TextReader.h"
+#include "framework/text/Excerpt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,9 +137,9 @@ const PatternLayer& BeadPattern::layer(std::uint32_t i) const
     return layers[i];
 }
 
-std::uint32_t BeadPattern::addLayer(const Tuple<2, unsigned>& size, const std::string& symbols)
+std::uint32_t BeadPattern::addLayer(const Tuple<2, unsigned>& size, std::string symbols)
 {
-    layers.push_back(PatternLayer{symbols, size});
+    layers.push_back(PatternLayer{std::move(symbols), size});
     return std::uint32_t(layers.size() - 1);
 }
 
@@ -164,7 +163,7 @@ std::uint32_t BeadPattern::addFilledLayer(const Tuple<2, unsigned>& size, char s
             break;
         }
     }
-    return addLayer(size, symbols);
+    return addLayer(size, std::move(symbols));
 }
 
 LayerCursor BeadPattern::cursor(std::uint32_t i)
@@ -396,12 +395,89 @@ void BeadPattern::placeSquare(std::uint32_t i, const PatternLayer& part, const T
                     l.symbols.begin() + (std::size_t(at[1]) + row) * l.size[0] + at[0]);
 }
 
+namespace {
+
+// Lines end with a line feed, optionally after carriage returns, or, in a file
+// whose first line ends with a carriage return alone, with that.
+class PatternLines {
+public:
+    explicit PatternLines(ReadStream& stream) : stream(stream) {}
+
+    // False at the end of the stream. Trailing carriage returns are dropped.
+    bool next(std::string& line)
+    {
+        line.clear();
+        if (ahead < 0 && stream.atEnd())
+            return false;
+        while (ahead >= 0 || !stream.atEnd()) {
+            const char byte = ahead >= 0 ? char(ahead) : readByte(stream);
+            ahead = -1;
+            if (byte == '\n') {
+                decided = true;
+                break;
+            }
+            if (byte == '\r' && (carriageReturns || (!decided && endsWithCarriageReturn())))
+                break;
+            line.push_back(byte);
+        }
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return true;
+    }
+
+private:
+    // Decides the line ends at the first carriage return.
+    bool endsWithCarriageReturn()
+    {
+        decided = true;
+        if (stream.atEnd())
+            return true;
+        const char byte = readByte(stream);
+        carriageReturns = byte != '\n';
+        if (carriageReturns)
+            ahead = static_cast<unsigned char>(byte);
+        return true;
+    }
+
+    ReadStream& stream;
+    // A byte read past a line's end, or -1.
+    int ahead = -1;
+    bool decided = false, carriageReturns = false;
+};
+
+bool refused(std::uint32_t lineNumber, const std::string& problem)
+{
+    std::cerr << "line " << lineNumber << ": " << problem << std::endl;
+    return false;
+}
+
+std::string typeList()
+{
+    std::string list;
+    for (std::uint32_t type = 0; type < patternTypeCount; ++type)
+        list += std::string(type == 0 ? "" : type + 1 == patternTypeCount ? " or " : ", ") + patternTypeNames[type];
+    return list;
+}
+
+// Hex cells sit where the byte's position and the row have the same parity;
+// quilto writes blanks between them.
+std::string hexRowProblem(const std::string& line, std::uint32_t row)
+{
+    if (line.size() % 2 != 0)
+        return "Expected an even number of bytes in a hex row, a cell and a blank for each peg. ";
+    for (std::size_t i = (row + 1) % 2; i < line.size(); i += 2)
+        if (line[i] != ' ')
+            return "Expected a blank at byte " + std::to_string(i + 1) +
+                   " of this hex row: blanks sit between the cells, and odd rows start with one. ";
+    return "";
+}
+
+} // namespace
+
 bool readPattern(ReadStream& stream, BeadPattern& pattern)
 {
     pattern.clear();
-    TextReader reader(stream);
-    reader.setNewline(Lf);
-    Trim<char> trim("\r\n", Trim<char>::Back);
+    PatternLines lines(stream);
     std::string line, buffer;
     std::uint32_t rows = 0, length = 0, lineNumber = 0;
     const auto finishLayer = [&] {
@@ -410,47 +486,48 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern)
             size = Tuple<2, unsigned>(length / 2, rows);
         else if (pattern.type() == Circle)
             size = Tuple<2, unsigned>(rows, rows);
-        pattern.addLayer(size, buffer);
+        pattern.addLayer(size, std::move(buffer));
         buffer.clear();
         rows = 0;
         length = 0;
     };
-    while (!stream.atEnd()) {
-        reader.readLine(line);
+    while (lines.next(line)) {
         ++lineNumber;
-        line = Text::filterText(trim, line);
         if (lineNumber == 1) {
             const PatternType type = typeFromName(line);
-            if (type < patternTypeCount) {
-                pattern.setType(type);
-                continue;
-            }
+            if (type >= patternTypeCount)
+                return refused(lineNumber, "\"" + Text::excerpt(line) + "\" is no pattern type; expected " +
+                                               typeList() + ". ");
+            pattern.setType(type);
+            continue;
         }
         if (line.empty()) {
             if (!buffer.empty())
                 finishLayer();
             continue;
         }
-        buffer += line;
+        if (pattern.type() == Hex) {
+            const std::string problem = hexRowProblem(line, rows);
+            if (!problem.empty())
+                return refused(lineNumber, problem);
+        }
+        if (pattern.type() == Circle && rows == 0 && line.size() != 1)
+            return refused(lineNumber, "Expected 1 cell, the centre, as the first row of a circle layer. ");
+        // Layer strings are indexed with 32 bits.
+        const std::uint64_t bytes = line.size();
+        if (buffer.size() + bytes > 0xFFFFFFFFull)
+            return refused(lineNumber, "Expected a layer of at most 4294967295 bytes. ");
         ++rows;
-        if (length == 0) {
-            length = std::uint32_t(line.size());
-            continue;
-        }
-        std::uint64_t expected = 0;
-        switch (pattern.type()) {
-        case Square:
-        case Hex:
-            expected = length;
-            break;
-        case Circle:
-            expected = 6ull * (rows - 1);
-            break;
-        }
-        if (line.size() != expected) {
-            std::cerr << "line " << lineNumber << ": Missmatching line length. " << std::endl;
-            return false;
-        }
+        const std::uint64_t expected = pattern.type() == Circle ? 6ull * (rows - 1) : length;
+        if (length != 0 && bytes != expected)
+            return refused(lineNumber, "Missmatching line length. ");
+        if (length == 0)
+            length = std::uint32_t(bytes);
+        // A layer of one long row is kept without a copy.
+        if (buffer.empty())
+            buffer.swap(line);
+        else
+            buffer += line;
     }
     if (!buffer.empty())
         finishLayer();

@@ -59,7 +59,7 @@ public:
     const PatternLayer& layer(std::uint32_t i) const;
 
     // The string is taken as it is, whether it fits the size or not.
-    std::uint32_t addLayer(const ZARV::Tuple<2, unsigned>& size, const std::string& symbols);
+    std::uint32_t addLayer(const ZARV::Tuple<2, unsigned>& size, std::string symbols);
     std::uint32_t addFilledLayer(const ZARV::Tuple<2, unsigned>& size, char symbol);
 
     LayerCursor cursor(std::uint32_t i);
