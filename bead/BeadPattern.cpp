@@ -277,6 +277,116 @@ bool nearestInRows(NearestCell& nearest)
     return true;
 }
 
+// The walk's answer for square and hex cells anywhere, in logarithmic time.
+// Along a row the cells' x grows, and over the rows of one parity their y, so
+// each term of the distance, rounded as it is, first falls and then rises:
+// the smallest distance lies beside where the point would be inserted, and
+// the walk's first cell of that distance at the start of the run of equal
+// ones before it. Both are found by bisection; rows are taken by parity
+// since hex rows alternate their columns, and a last row cut short alone.
+class OrderedRows {
+public:
+    explicit OrderedRows(NearestCell& nearest)
+        : nearest(nearest), hex(nearest.type == Hex), stride(hex ? 2 : 1),
+          rowBytes(stride * std::uint64_t(nearest.layer.size[0])), count(nearest.layer.symbols.size()),
+          fullRows(count / rowBytes)
+    {
+    }
+
+    void offerNearest()
+    {
+        const std::uint64_t families = hex ? 2 : 1;
+        for (std::uint64_t parity = 0; parity < families; ++parity)
+            if (parity < fullRows)
+                offerFamily(parity, (fullRows - parity + families - 1) / families, families);
+        // The last row, cut short, has cells at the same places as a full row of its parity.
+        const std::uint64_t shortRow = fullRows;
+        if (count % rowBytes != 0) {
+            const std::uint64_t cells = cellsIn(shortRow);
+            if (cells > 0)
+                offerFirstEqual(shortRow, nearestColumn(shortRow, cells));
+        }
+    }
+
+private:
+    std::uint64_t parityOf(std::uint64_t row) const { return hex ? row % 2 : 0; }
+
+    std::uint64_t cellsIn(std::uint64_t row) const
+    {
+        const std::uint64_t first = row * rowBytes, bytes = std::min(rowBytes, count - first), parity = parityOf(row);
+        return bytes > parity ? (bytes - 1 - parity) / stride + 1 : 0;
+    }
+
+    std::uint64_t index(std::uint64_t row, std::uint64_t k) const { return row * rowBytes + parityOf(row) + k * stride; }
+
+    Point<2, float> position(std::uint64_t row, std::uint64_t k) const
+    {
+        return cellPosition(nearest.type, nearest.layer.size, std::uint32_t(index(row, k)));
+    }
+
+    float distance(std::uint64_t row, std::uint64_t k) const { return squaredDistance(position(row, k), nearest.p); }
+
+    // The first of [0, n) for which below is false, for a below that holds up to some point.
+    template <class Below>
+    static std::uint64_t bisect(std::uint64_t n, Below below)
+    {
+        std::uint64_t low = 0, high = n;
+        while (low < high) {
+            const std::uint64_t middle = low + (high - low) / 2;
+            if (below(middle))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
+
+    // Of the neighbours around at (n of them in all), the one whose term is
+    // smaller, the earlier on a tie.
+    template <class Term>
+    static std::uint64_t smaller(std::uint64_t at, std::uint64_t n, Term term)
+    {
+        if (at == n || (at > 0 && !(term(at) < term(at - 1))))
+            return at - 1;
+        return at;
+    }
+
+    // The column of a row whose x term is smallest.
+    std::uint64_t nearestColumn(std::uint64_t row, std::uint64_t cells) const
+    {
+        const float px = nearest.p[0];
+        const auto xTerm = [&](std::uint64_t k) {
+            const float dx = position(row, k)[0] - px;
+            return dx * dx;
+        };
+        return smaller(bisect(cells, [&](std::uint64_t k) { return position(row, k)[0] < px; }), cells, xTerm);
+    }
+
+    // Rows first, first + step, … (rows of them), which all have the columns of the first.
+    void offerFamily(std::uint64_t first, std::uint64_t rows, std::uint64_t step)
+    {
+        const std::uint64_t k = nearestColumn(first, cellsIn(first));
+        const auto row = [&](std::uint64_t j) { return first + j * step; };
+        const auto rowTerm = [&](std::uint64_t j) { return distance(row(j), k); };
+        const float py = nearest.p[1];
+        const std::uint64_t j =
+            smaller(bisect(rows, [&](std::uint64_t i) { return position(row(i), k)[1] < py; }), rows, rowTerm);
+        const float least = rowTerm(j);
+        offerFirstEqual(row(bisect(j, [&](std::uint64_t i) { return rowTerm(i) > least; })), k);
+    }
+
+    // The first cell of the row, up to column k, as near as column k.
+    void offerFirstEqual(std::uint64_t row, std::uint64_t k)
+    {
+        const float least = distance(row, k);
+        nearest.offer(index(row, bisect(k, [&](std::uint64_t i) { return distance(row, i) > least; })));
+    }
+
+    NearestCell& nearest;
+    const bool hex;
+    const std::uint64_t stride, rowBytes, count, fullRows;
+};
+
 // The cells of ring q nearest to p by angle, or all of a ring the string ends in.
 void offerRing(NearestCell& nearest, std::uint64_t q, double angle)
 {
@@ -336,7 +446,17 @@ char BeadPattern::nearestSymbol(std::uint32_t i, const Point<2, float>& p) const
     const PatternLayer& l = layer(i);
     NearestCell nearest(patternType, l, p);
     const bool rows = (patternType == Square || patternType == Hex) && l.size[0] != 0;
-    if (!l.symbols.empty() && ((rows && nearestInRows(nearest)) || (patternType == Circle && nearestOnRings(nearest))))
+    if (l.symbols.empty())
+        return walkNearestSymbol(i, p);
+    if (rows) {
+        // Every distance to a point off the number line compares false: the walk keeps its first cell.
+        if (std::isnan(p[0]) || std::isnan(p[1]))
+            return l.symbols[0];
+        if (!nearestInRows(nearest))
+            OrderedRows(nearest).offerNearest();
+        return nearest.symbol();
+    }
+    if (patternType == Circle && nearestOnRings(nearest))
         return nearest.symbol();
     return walkNearestSymbol(i, p);
 }

@@ -267,3 +267,25 @@ TEST_F(ShowCommand, NeedsLittleMoreMemoryThanTheLargestImage)
     EXPECT_EQ(QuiltoTest::readFile(directory + "/big_1.pgm").size(), std::size_t(5438) * 5438 + 17);
 #endif
 }
+
+TEST_F(ShowCommand, PatternsOverAMillionRowsLongArePaintedCellByCell)
+{
+    // 2^20 + 1 rows: the first 524289 rows in the file blue, the others red. At
+    // one pixel per bead the image is 2 × 1310722, and the colours meet where
+    // the pitch of 1.25 pixels puts the middle between the two halves.
+    const std::size_t rows = (1u << 20) + 1, blueRows = rows - (1u << 19);
+    std::string pattern = "square\n\n";
+    for (std::size_t row = 0; row < rows; ++row)
+        pattern += row < blueRows ? "b\n" : "r\n";
+    const auto result = show(pattern + "\n", {"-s", "1"}, "tall.ppm");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string image = QuiltoTest::readFile(directory + "/tall.ppm");
+    const std::string header = "P6\n2\n1310722\n255\n";
+    ASSERT_EQ(image.substr(0, header.size()), header);
+    ASSERT_EQ(image.size(), header.size() + 2 * 1310722 * 3);
+    const std::size_t firstRed = 655362;
+    for (std::size_t y = 0; y < 1310722; ++y) {
+        const std::string expected = y < firstRed ? std::string("\0\0\xff\0\0\xff", 6) : std::string("\xff\0\0\xff\0\0", 6);
+        ASSERT_EQ(image.compare(header.size() + y * 6, 6, expected), 0) << "image row " << y;
+    }
+}
