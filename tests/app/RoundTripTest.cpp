@@ -194,7 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UserError{{"picture", "missing.png", "palette.txt", "out.txt"}, "Failed to open missing.png\n"},
         UserError{{"picture", "picture.png", "missing.txt", "out.txt"}, "Failed to open missing.txt\n"},
-        UserError{{"picture", "picture.png", "palettes/HAMA.txt", "out.txt"}, "Failed to open palettes/HAMA.txt\n"},
+        UserError{{"picture", "picture.png", "palettes/HAMA.txt", "out.txt"},
+                  "Failed to open palettes/HAMA.txt\nThe closest built-in name is palettes/hama.txt (quilto builtin "
+                  "lists them all).\n"},
         UserError{{"picture", "palette.txt", "palette.txt", "out.txt"}, "Failed to load palette.txt\n"},
         UserError{{"picture", "picture.png", "palette.txt", "out.txt", "--pegboard", "star", "9"},
                   "Pegboard type star is not supported. \n"},
