@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <set>
 #include <string>
@@ -53,6 +54,33 @@ protected:
         for (const auto& entry : fs::directory_iterator(directory))
             found.insert(entry.path().filename().string());
         return found;
+    }
+
+    // A show whose 5438 × 5438 image replaces board.ppm, run in the background.
+    void prepareBigShow() const
+    {
+        write("board.ppm", "old image");
+        std::string big = "square\n\n";
+        for (int row = 0; row < 29; ++row)
+            big += std::string(29, 'r') + "\n";
+        write("big.txt", big + "\n");
+    }
+    pid_t startBigShow() const
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(directory.c_str()) == 0)
+                execl(QUILTO_BINARY, QUILTO_BINARY, "show", "pal.txt", "big.txt", "board.ppm", "-s", "150", nullptr);
+            _exit(127);
+        }
+        return child;
+    }
+
+    static void waitFor(const std::function<bool()>& ready)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ready() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 
     std::string directory;
@@ -174,29 +202,16 @@ TEST_F(SafeOutput, AnUnwritableFolderIsReportedAndLeavesNothing)
 
 TEST_F(SafeOutput, AShowKilledWhileWritingLeavesTheOldImage)
 {
-    write("board.ppm", "old image");
-    std::string big = "square\n\n";
-    for (int row = 0; row < 29; ++row)
-        big += std::string(29, 'r') + "\n";
-    write("big.txt", big + "\n");
-
-    const pid_t child = fork();
+    prepareBigShow();
+    const pid_t child = startBigShow();
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(directory.c_str()) == 0)
-            execl(QUILTO_BINARY, QUILTO_BINARY, "show", "pal.txt", "big.txt", "board.ppm", "-s", "150", nullptr);
-        _exit(127);
-    }
     // Killed once writing has begun: a new file shows up, or the old one changes.
-    auto writing = [&] {
+    waitFor([&] {
         for (const std::string& name : names())
             if (name != "board.ppm" && name.front() == '.')
                 return true;
         return read("board.ppm") != "old image";
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!writing() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -288,24 +303,13 @@ TEST_F(SafeOutput, TheFileReachesTheDiskBeforeItsRenameAndTheRenameAfter)
 
 TEST_F(SafeOutput, AShowStoppedBySignalRemovesItsTemporaryFile)
 {
-    std::string big = "square\n\n";
-    for (int row = 0; row < 29; ++row)
-        big += std::string(29, 'r') + "\n";
-    write("big.txt", big + "\n");
-    write("board.ppm", "old image");
+    prepareBigShow();
     const std::set<std::string> before = names();
     for (const int signal : {SIGINT, SIGTERM}) {
-        const pid_t child = fork();
+        const pid_t child = startBigShow();
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (chdir(directory.c_str()) == 0)
-                execl(QUILTO_BINARY, QUILTO_BINARY, "show", "pal.txt", "big.txt", "board.ppm", "-s", "150", nullptr);
-            _exit(127);
-        }
         // Stopped once the temporary file exists.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (names() == before && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        waitFor([&] { return names() != before; });
         kill(child, signal);
         int status = 0;
         waitpid(child, &status, 0);
