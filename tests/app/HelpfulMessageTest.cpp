@@ -58,3 +58,32 @@ TEST_F(HelpfulMessage, AMistypedBuiltinNameGetsTheClosestNames)
         EXPECT_EQ(result.err, "Failed to open " + std::string(name) + "\n");
     }
 }
+
+TEST_F(HelpfulMessage, AnOptionJoinedToItsValueGetsTheCorrectedCall)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string word, corrected;
+    };
+    const Case cases[] = {
+        {{"picture", "in.ppm", "pal.txt", "out.txt", "--pegboard=square", "29"}, "--pegboard=square",
+         "quilto picture in.ppm pal.txt out.txt --pegboard square 29"},
+        // Before the file names it would have been taken for one of them.
+        {{"picture", "--crop=0", "0", "1", "1", "in.ppm", "pal.txt", "my out.txt"}, "--crop=0",
+         "quilto picture --crop 0 0 1 1 in.ppm pal.txt 'my out.txt'"},
+        {{"show", "pal.txt", "p.txt", "out.png", "-s=8", "--background=1", "1", "1"}, "-s=8",
+         "quilto show pal.txt p.txt out.png -s 8 --background 1 1 1"},
+        {{"create", "square", "2", "-o=it's.txt"}, "-o=it's.txt", "quilto create square 2 -o 'it'\\''s.txt'"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.word;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+                  "'" + c.word + "' is no option; options take their values as separate words: " + c.corrected + " ");
+        EXPECT_NE(result.err.find("\n\nUsage: quilto " + c.arguments[0]), std::string::npos) << result.err;
+    }
+    // After the escape such a word is a file name.
+    const RunResult result = run({"show", "pal.txt", "", "-s=1", "out.png"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Failed to open -s=1\n");
+}
