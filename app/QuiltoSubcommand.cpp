@@ -82,7 +82,8 @@ bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
         // Data that ends before any header could is no picture.
     }
     if (!importer)
-        return failed("Failed to load " + name);
+        return failed("Failed to load " + name + "\nIt is no picture quilto reads: " + readFormats() +
+                      " or quilto's own image files.");
     stream.seek(0);
     importer->attach(stream);
     importer->read(request.data, request.metadata);
