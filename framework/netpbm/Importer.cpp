@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/image/ImageLayout.h"
+#include "framework/image/PictureLimit.h"
 #include "framework/core/Convert.h"
 #include "framework/text/Matcher.h"
 
@@ -70,6 +71,7 @@ void Importer::readMeta(Image::Metadata& metadata)
 
     const unsigned width = Text::convert<unsigned>(readToken(stream));
     const unsigned height = Text::convert<unsigned>(readToken(stream));
+    Image::checkPictureSize(width, height);
     const unsigned channels = number == 6 ? 3 : 1;
     unsigned sampleBits = 1;
     if (number != 4)
