@@ -111,5 +111,7 @@ TEST_F(PatternFile, ReadingStaysWithinASmallMultipleOfTheFile)
     const RunResult result = reshape("square", "1", "square\n\n" + std::string(length, 'a') + "\n\n");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "square\n\na\n\n");
+#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
     EXPECT_LT(result.peakKilobytes, long(2 * length / 1024)) << "peak " << result.peakKilobytes << " KB";
+#endif
 }

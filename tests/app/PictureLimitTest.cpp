@@ -84,6 +84,8 @@ TEST(PictureLimit, LargerPicturesAreRefusedFromTheirHeader)
         EXPECT_EQ(result.exitCode, 1) << c.name;
         EXPECT_EQ(result.err, tooLarge(c.width, c.height)) << c.name;
         // The program itself and the file's bytes, nothing of the picture's size.
+#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
         EXPECT_LT(result.peakKilobytes, 64 * 1024) << c.name;
+#endif
     }
 }
