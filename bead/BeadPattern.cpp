@@ -235,7 +235,8 @@ private:
 };
 
 // Far from the cells, or in coordinates where floats grow coarse, many cells
-// can tie; only the full walk settles those.
+// can tie beyond the few looked at nearby; the ordered search or the full
+// walk settles those.
 bool nearTheCells(const Point<2, float>& p, double xMin, double xMax, double yMin, double yMax)
 {
     const double margin = 4.0, limit = 1048576.0;
