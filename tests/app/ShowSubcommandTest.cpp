@@ -310,8 +310,8 @@ TEST_F(ShowCommand, PngRowsGoToTheFileAsTheyAreCompressed)
     const auto result = show(pattern + "\n", {"-s", "1"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     // The image, the pattern and the program; not the compressed image beside them.
-    const long imageKilobytes = 2500l * 2500 * 3 / 1024, patternKilobytes = long(pattern.size() / 1024);
 #if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
+    const long imageKilobytes = 2500l * 2500 * 3 / 1024, patternKilobytes = long(pattern.size() / 1024);
     EXPECT_LT(result.peakKilobytes, imageKilobytes + patternKilobytes + 8 * 1024);
 #endif
 
