@@ -4,6 +4,8 @@
 
 namespace Quilto {
 
+// The LaTeX document on the standard output or in a .tex file; the building
+// guide in a .pdf file; its shopping list in a .csv file.
 class InstructionSubcommand : public QuiltoSubcommand {
 public:
     InstructionSubcommand();
@@ -19,6 +21,13 @@ private:
     ZARV::ArgumentProcessor::Parameter mirror{false, "mirror instruction to match bead fuse side"};
     ZARV::ArgumentProcessor::DirectValue<std::string> background{"color", "white"};
     ZARV::ArgumentProcessor::Parameter backgroundParameter{background, false, "background color"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> output{"file"};
+    ZARV::ArgumentProcessor::Parameter outputParameter{output, false,
+                                                       "output file: .pdf guide, .csv shopping list or .tex document"};
+    ZARV::ArgumentProcessor::SimpleValue<unsigned> board{"N", 29};
+    ZARV::ArgumentProcessor::Parameter boardParameter{board, false, "largest square board of the guide, N x N pegs"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> paper{"size", "a4"};
+    ZARV::ArgumentProcessor::Parameter paperParameter{paper, false, "paper of the guide: a4 or letter"};
 };
 
 } // namespace Quilto
