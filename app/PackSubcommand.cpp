@@ -1,6 +1,7 @@
 #include "app/PackSubcommand.h"
 
 #include "app/BoardBands.h"
+#include "app/ShoppingList.h"
 #include <algorithm>
 #include <iostream>
 #include <utility>
@@ -157,10 +158,12 @@ std::int32_t PackSubcommand::run()
     Palette colours;
     if (!loadPalette(palette.value, colours))
         return 1;
+    ShoppingList cells(colours);
     for (const std::string& name : patterns.texts) {
         BeadPattern pattern;
         if (!loadPattern(name, pattern))
             return 1;
+        cells.addCells(pattern);
         if (pattern.type() != Square) {
             std::cerr << "Pattern type in " << name << " is not \"square\"." << std::endl;
             return 1;
@@ -176,6 +179,7 @@ std::int32_t PackSubcommand::run()
         }
     }
 
+    cells.warnUndefined(std::cerr, palette.value, "those cells count as background");
     return savePatternOrPrint(outputParameter.assigned, output.value, packed);
 }
 
