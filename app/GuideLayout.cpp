@@ -24,7 +24,6 @@ void cutSquare(GuideSection& section, const std::string& prefix, const GuideSett
 {
     const unsigned w = section.size[0], h = section.size[1];
     const auto columnBands = boardBands(0, w, settings.board);
-    // Rows are cut from the top of the design as it is seen.
     const auto rowBands = boardBands(0, h, settings.board);
     for (std::size_t rowBand = 0; rowBand < rowBands.size(); ++rowBand) {
         const auto [top, rows] = rowBands[rowBand];
@@ -41,7 +40,7 @@ void cutSquare(GuideSection& section, const std::string& prefix, const GuideSett
             for (unsigned d = 0; d < rows; ++d)
                 for (unsigned c = 0; c < columns; ++c) {
                     const double x = settings.mirror ? columns - c - 0.5 : c + 0.5;
-                    board.pegs.push_back({x, rows - d - 0.5, section.pegs[std::size_t(h - 1 - top - d) * w + left + c].symbol,
+                    board.pegs.push_back({x, rows - d - 0.5, section.pegs[std::size_t(top + d) * w + left + c].symbol,
                                           left + c + 1, top + d + 1});
                 }
             for (unsigned c = 0; c < columns; ++c)
@@ -81,15 +80,17 @@ std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, co
             section.type = pattern.type();
             section.size = pattern.layer(k).size;
             // The bounds of the cell centres and half a peg around them, as show draws.
+            // Pictures show the first row on top: y grows downwards from it.
             const ZARV::Hyperrectangle<2, float> bounds = pattern.layerBounds(k);
             section.width = bounds.size[0] + 1.0;
             section.height = bounds.size[1] + 1.0;
             const std::uint32_t stride = section.type == Hex ? 2 * section.size[0] : std::max(1u, section.size[0]);
             for (LayerCursor cell = pattern.cursor(k); !cell.atEnd(); cell.next()) {
                 const ZARV::Point<2, float> position = cell.cellPosition();
-                const double x = position[0] - bounds.origin[0] + 0.5, y = position[1] - bounds.origin[1] + 0.5;
+                const double x = position[0] - bounds.origin[0] + 0.5;
+                const double y = section.height - (position[1] - bounds.origin[1] + 0.5);
                 const bool rings = section.type == Circle;
-                const unsigned row = rings ? 0 : section.size[1] - cell.index / stride;
+                const unsigned row = rings ? 0 : cell.index / stride + 1;
                 const unsigned column = rings ? 0 : (cell.index % stride) / (section.type == Hex ? 2 : 1) + 1;
                 section.pegs.push_back({settings.mirror ? section.width - x : x, y,
                                         static_cast<std::uint8_t>(cell.symbol()), column, row});
@@ -114,7 +115,7 @@ std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, co
                         board.columns.push_back({settings.mirror ? section.width - c - 0.5 : c + 0.5, c + 1});
                     const double rowStep = section.type == Hex ? double(float(0.8660254037844386)) : 1.0;
                     for (unsigned r = 0; r < section.size[1]; ++r)
-                        board.rows.push_back({r * rowStep + 0.5, section.size[1] - r});
+                        board.rows.push_back({section.height - (r * rowStep + 0.5), r + 1});
                 }
                 section.boards.push_back(std::move(board));
             }

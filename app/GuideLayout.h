@@ -11,8 +11,8 @@ namespace Quilto {
 
 // Where a peg is drawn, in pegs from the lower left corner of its drawing
 // (y up, mirrored when the guide is), with the design's own column and row
-// numbers: from 1, rows counted from the top as the design is seen; 0 for
-// the rings of a circle.
+// numbers: from 1, the first row of the file on top, as pictures of the
+// pattern show it; 0 for the rings of a circle.
 struct GuidePeg {
     double x, y;
     std::uint8_t symbol;

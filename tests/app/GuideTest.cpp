@@ -338,9 +338,9 @@ protected:
         const BeadPattern& pattern = guide.patterns[0].pattern;
         const PatternLayer& layer = pattern.layer(0);
         for (const GuidePeg& peg : found->pegs) {
-            // The design's row 1 is the file's last; a hex row holds a cell and a gap per column.
+            // The design's row 1 is the file's first; a hex row holds a cell and a gap per column.
             if (pattern.type() != Circle) {
-                const unsigned fileRow = layer.size[1] - peg.row;
+                const unsigned fileRow = peg.row - 1;
                 const std::size_t index = pattern.type() == Square
                                               ? std::size_t(fileRow) * layer.size[0] + peg.column - 1
                                               : std::size_t(fileRow) * 2 * layer.size[0] + 2 * (peg.column - 1) + fileRow % 2;
