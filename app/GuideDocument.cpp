@@ -68,22 +68,31 @@ struct BeadMark {
     std::uint8_t symbol;
 };
 
-// Discs grouped by colour, then the symbols grouped by letter colour, so
-// that colours change as seldom as possible.
+// Discs grouped by colour on a darker rim, then the symbols grouped by
+// letter colour, so that colours change as seldom as possible. The discs are
+// round-ended dots: a page of beads stays small and quick to compress.
 void drawBeads(PdfContent& content, const Palette& palette, const std::vector<BeadMark>& beads, double radius,
                double fontSize)
 {
     std::vector<BeadMark> sorted = beads;
     std::stable_sort(sorted.begin(), sorted.end(), [](const BeadMark& a, const BeadMark& b) { return a.symbol < b.symbol; });
+    const double rim = std::min(0.5, radius * 0.08);
+    content.save();
+    content.roundLineEnds();
     content.strokeColour(outline);
-    content.lineWidth(std::min(0.5, radius * 0.08));
+    content.lineWidth(2 * radius);
+    for (const BeadMark& bead : sorted)
+        content.dot(bead.x, bead.y);
+    content.stroke();
+    content.lineWidth(2 * (radius - rim));
     for (std::size_t i = 0; i < sorted.size();) {
         const std::uint8_t symbol = sorted[i].symbol;
-        content.fillColour(rgbOf(palette, symbol));
+        content.strokeColour(rgbOf(palette, symbol));
         for (; i < sorted.size() && sorted[i].symbol == symbol; ++i)
-            content.circle(sorted[i].x, sorted[i].y, radius);
-        content.fillAndStroke();
+            content.dot(sorted[i].x, sorted[i].y);
+        content.stroke();
     }
+    content.restore();
     for (const Rgb& letters : {black, white}) {
         content.fillColour(letters);
         for (const BeadMark& bead : sorted)
@@ -299,18 +308,22 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, std:
     }
 
     std::vector<BeadMark> beads;
-    content.fillColour(emptyPeg);
+    content.save();
+    content.roundLineEnds();
+    content.strokeColour(emptyPeg);
+    content.lineWidth(0.16 * scale);
     bool empty = false;
     for (const GuidePeg& peg : board.pegs) {
         const double px = x + peg.x * scale, py = y + peg.y * scale;
         if (palette.isFree(peg.symbol)) {
-            content.circle(px, py, 0.08 * scale);
+            content.dot(px, py);
             empty = true;
         } else
             beads.push_back({px, py, peg.symbol});
     }
     if (empty)
-        content.fill();
+        content.stroke();
+    content.restore();
     drawBeads(content, palette, beads, 0.42 * scale, 0.5 * scale);
 
     const double numberSize = std::clamp(0.5 * scale, 4.0, 7.0);

@@ -82,6 +82,23 @@ void PdfContent::lineWidth(double width)
     numbers({width}, "w");
 }
 
+void PdfContent::roundLineEnds()
+{
+    if (states.back().round)
+        return;
+    states.back().round = true;
+    out += "1 J 1 j\n";
+}
+
+void PdfContent::dot(double x, double y)
+{
+    number(x);
+    out += ' ';
+    number(y);
+    out += " m ";
+    numbers({x, y}, "l");
+}
+
 void PdfContent::moveTo(double x, double y) { numbers({x, y}, "m"); }
 
 void PdfContent::lineTo(double x, double y) { numbers({x, y}, "l"); }

@@ -28,12 +28,17 @@ public:
     void fillColour(const Rgb& colour);
     void strokeColour(const Rgb& colour);
     void lineWidth(double width);
+    // Round ends (and joins) rather than square-cut ones.
+    void roundLineEnds();
 
     void moveTo(double x, double y);
     void lineTo(double x, double y);
     void rectangle(double x, double y, double width, double height);
     // A closed path of four Bézier arcs.
     void circle(double x, double y, double radius);
+    // A path of one point. Stroked with round line ends it paints a disc as
+    // wide as the line, in a tenth of the bytes of a circle.
+    void dot(double x, double y);
     void fill();
     void stroke();
     void fillAndStroke();
@@ -49,6 +54,7 @@ private:
     struct State {
         Rgb fill, stroke;
         double lineWidth = 1;
+        bool round = false;
         int font = -1;
         double fontSize = 0;
     };
