@@ -132,6 +132,8 @@ GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& 
                              const GuideSettings& settings)
     : palette(palette), settings(settings), layout(layoutSections(patterns, settings)), list(palette)
 {
+    for (const NamedPattern& named : patterns)
+        title += (title.empty() ? "" : ", ") + named.name;
     for (const GuideSection& section : layout)
         for (const GuideBoard& board : section.boards) {
             list.addBoard(board.label);
@@ -143,18 +145,14 @@ GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& 
 ZARV::Pdf::PdfDocument GuideDocument::pdf()
 {
     ZARV::Pdf::PdfDocument document;
-    std::string title;
-    for (std::size_t i = 0; i < layout.size(); ++i)
-        if (i == 0 || layout[i].name.rfind(layout[i - 1].name.substr(0, layout[i - 1].name.find(", layer ")), 0) != 0)
-            title += (title.empty() ? "" : ", ") + layout[i].name.substr(0, layout[i].name.find(", layer "));
     document.setTitle(winAnsi(title));
     placed.clear();
     GuidePage page(document, settings);
     overview(page);
-    std::size_t board = 0;
+    std::size_t index = 0;
     for (const GuideSection& section : layout)
-        for (std::size_t i = 0; i < section.boards.size(); ++i, ++board)
-            boardPage(page, section, board);
+        for (const GuideBoard& board : section.boards)
+            boardPage(page, section, board, index++);
     page.finish();
     return document;
 }
@@ -178,8 +176,8 @@ void GuideDocument::overview(GuidePage& page)
         colours += entry.defined;
     const std::string summary = plural(boards, "board", "boards") + dot + plural(list.beads(), "bead", "beads") +
                                 dot + plural(colours, "colour", "colours");
-    std::string title = "Building guide: " + winAnsi(layout.size() == 1 ? layout[0].name : plural(layout.size(), "layer", "layers"));
-    page.start(fitted(StandardFont::HelveticaBold, 13, title, page.width()),
+    const std::string heading = "Building guide: " + winAnsi(layout.size() == 1 ? layout[0].name : title);
+    page.start(fitted(StandardFont::HelveticaBold, 13, heading, page.width()),
                (layout.size() == 1 ? sizeLine(layout[0]) + dot : "") + summary);
     const double printable = settings.paper.height - 2 * GuidePage::margin;
     for (const GuideSection& section : layout) {
@@ -212,19 +210,20 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
     content.fill();
     content.save();
     content.transform(scale, 0, 0, scale, x, y);
-    std::vector<const GuidePeg*> beads;
-    for (const GuidePeg& peg : section.pegs)
-        if (!palette.isFree(peg.symbol))
-            beads.push_back(&peg);
-    std::stable_sort(beads.begin(), beads.end(), [](const GuidePeg* a, const GuidePeg* b) { return a->symbol < b->symbol; });
+    std::vector<BeadMark> beads;
+    for (const GuideBoard& board : section.boards)
+        for (const GuidePeg& peg : board.pegs)
+            if (!palette.isFree(peg.symbol))
+                beads.push_back({board.x + peg.x, board.y + peg.y, peg.symbol});
+    std::stable_sort(beads.begin(), beads.end(), [](const BeadMark& a, const BeadMark& b) { return a.symbol < b.symbol; });
     for (std::size_t i = 0; i < beads.size();) {
-        const std::uint8_t symbol = beads[i]->symbol;
+        const std::uint8_t symbol = beads[i].symbol;
         content.fillColour(rgbOf(palette, symbol));
-        for (; i < beads.size() && beads[i]->symbol == symbol; ++i) {
+        for (; i < beads.size() && beads[i].symbol == symbol; ++i) {
             if (section.type == Square)
-                content.rectangle(beads[i]->x - 0.5, beads[i]->y - 0.5, 1, 1);
+                content.rectangle(beads[i].x - 0.5, beads[i].y - 0.5, 1, 1);
             else
-                content.circle(beads[i]->x, beads[i]->y, 0.5);
+                content.circle(beads[i].x, beads[i].y, 0.5);
         }
         content.fill();
     }
@@ -248,15 +247,9 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
     }
 }
 
-void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, std::size_t index)
+void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board,
+                              std::size_t index)
 {
-    std::size_t first = 0;
-    for (const GuideSection& other : layout) {
-        if (&other == &section)
-            break;
-        first += other.boards.size();
-    }
-    const GuideBoard& board = section.boards[index - first];
     const double header = 38 + (settings.mirror ? 14 : 0);
     const double printableWidth = settings.paper.width - 2 * GuidePage::margin - 2 * gutter;
     // The drawing leaves room for the legend's heading and first row.

@@ -37,11 +37,14 @@ public:
 private:
     void overview(GuidePage& page);
     void sectionDrawing(GuidePage& page, const GuideSection& section, double maximumHeight);
-    void boardPage(GuidePage& page, const GuideSection& section, std::size_t index);
+    // index counts the boards of all sections.
+    void boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board, std::size_t index);
     void entries(GuidePage& page, const std::vector<ShoppingList::Entry>& list);
 
     const Palette& palette;
     const GuideSettings& settings;
+    // The pattern names, separated by commas.
+    std::string title;
     std::vector<GuideSection> layout;
     ShoppingList list;
     std::vector<Placement> placed;

@@ -20,7 +20,9 @@ std::string sizeText(const ZARV::Tuple<2, unsigned>& size)
     return std::to_string(size[0]) + times + std::to_string(size[1]);
 }
 
-void cutSquare(GuideSection& section, const std::string& prefix, const GuideSettings& settings)
+// The pegs are the layer's, row by row.
+void cutSquare(GuideSection& section, const std::vector<GuidePeg>& pegs, const std::string& prefix,
+               const GuideSettings& settings)
 {
     const unsigned w = section.size[0], h = section.size[1];
     const auto columnBands = boardBands(0, w, settings.board);
@@ -40,7 +42,7 @@ void cutSquare(GuideSection& section, const std::string& prefix, const GuideSett
             for (unsigned d = 0; d < rows; ++d)
                 for (unsigned c = 0; c < columns; ++c) {
                     const double x = settings.mirror ? columns - c - 0.5 : c + 0.5;
-                    board.pegs.push_back({x, rows - d - 0.5, section.pegs[std::size_t(top + d) * w + left + c].symbol,
+                    board.pegs.push_back({x, rows - d - 0.5, pegs[std::size_t(top + d) * w + left + c].symbol,
                                           left + c + 1, top + d + 1});
                 }
             for (unsigned c = 0; c < columns; ++c)
@@ -84,6 +86,7 @@ std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, co
             const ZARV::Hyperrectangle<2, float> bounds = pattern.layerBounds(k);
             section.width = bounds.size[0] + 1.0;
             section.height = bounds.size[1] + 1.0;
+            std::vector<GuidePeg> pegs;
             const std::uint32_t stride = section.type == Hex ? 2 * section.size[0] : std::max(1u, section.size[0]);
             for (LayerCursor cell = pattern.cursor(k); !cell.atEnd(); cell.next()) {
                 const ZARV::Point<2, float> position = cell.cellPosition();
@@ -92,12 +95,12 @@ std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, co
                 const bool rings = section.type == Circle;
                 const unsigned row = rings ? 0 : cell.index / stride + 1;
                 const unsigned column = rings ? 0 : (cell.index % stride) / (section.type == Hex ? 2 : 1) + 1;
-                section.pegs.push_back({settings.mirror ? section.width - x : x, y,
+                pegs.push_back({settings.mirror ? section.width - x : x, y,
                                         static_cast<std::uint8_t>(cell.symbol()), column, row});
             }
             const std::string prefix = count > 1 ? std::to_string(sections.size() + 1) + "." : "";
-            if (section.type == Square && section.pegs.size() == std::size_t(section.size[0]) * section.size[1]) {
-                cutSquare(section, prefix, settings);
+            if (section.type == Square && pegs.size() == std::size_t(section.size[0]) * section.size[1]) {
+                cutSquare(section, pegs, prefix, settings);
             } else {
                 GuideBoard board;
                 board.label = prefix + "A1";
@@ -108,7 +111,7 @@ std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, co
                 board.width = section.width;
                 board.height = section.height;
                 board.x = board.y = 0;
-                board.pegs = section.pegs;
+                board.pegs = std::move(pegs);
                 if (section.type != Circle) {
                     // Columns where the unshifted rows have their pegs.
                     for (unsigned c = 0; c < section.size[0]; ++c)

@@ -39,13 +39,12 @@ struct GuideBoard {
     std::vector<EdgeNumber> verticalLines, horizontalLines;
 };
 
-// One layer of one pattern, cut into boards.
+// One layer of one pattern, cut into boards; its drawing is theirs put together.
 struct GuideSection {
     std::string name;
     PatternType type;
     ZARV::Tuple<2, unsigned> size;
     double width, height;
-    std::vector<GuidePeg> pegs;
     std::vector<GuideBoard> boards;
 };
 

@@ -555,3 +555,46 @@ TEST_F(Guide, LongColourListsFlowOntoFurtherPages)
     expectInsideMargins(guide->words, guide->settings.paper);
     renderQuietly(1, guide->words.size());
 }
+
+TEST_F(Guide, EveryLayerOfEveryPatternIsASectionOfItsOwn)
+{
+    const std::string few = "abc";
+    writeFile(directory + "/palette.txt", paletteOf(few));
+    // Two layers of 30 × 2 (two boards each), then a 3 × 3 pattern.
+    std::string layers = squarePattern(30, 2, few);
+    layers += layers.substr(std::string("square\n\n").size());
+    writeFile(directory + "/first.txt", layers);
+    writeFile(directory + "/second.txt", squarePattern(3, 3, few));
+    const auto result = runQuilto({"instruction", "palette.txt", "first.txt", "second.txt", "-o", "guide.pdf"}, directory);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_EQ(tool("pdftotext -bbox guide.pdf words.html", directory).exitCode, 0);
+    const auto pages = pageWords(readFile(directory + "/words.html"));
+    ASSERT_EQ(pages.size(), 1u + 5u);
+    const std::string overview = pageText(pages[0]);
+    EXPECT_EQ(overview.find("Building guide: first.txt, second.txt \n"), 0u) << overview;
+    for (const char* heading : {"first.txt, layer 1 \n30 \xC3\x97 2 pegs", "first.txt, layer 2 \n30 \xC3\x97 2 pegs",
+                                "second.txt \n3 \xC3\x97 3 pegs"})
+        EXPECT_NE(overview.find(heading), std::string::npos) << heading;
+    const char* titles[] = {"Board 1.A1 \xE2\x80\x94 rows 1\xE2\x80\x93" "2, columns 1\xE2\x80\x93" "15 of 30 \xC3\x97 2",
+                            "Board 1.A2 \xE2\x80\x94 rows 1\xE2\x80\x93" "2, columns 16\xE2\x80\x93" "30 of 30 \xC3\x97 2",
+                            "Board 2.A1", "Board 2.A2",
+                            "Board 3.A1 \xE2\x80\x94 rows 1\xE2\x80\x93" "3, columns 1\xE2\x80\x93" "3 of 3 \xC3\x97 3"};
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(pageText(pages[i + 1]).find(titles[i]), 0u) << pageText(pages[i + 1]);
+
+    // The shopping list counts all three sections.
+    BeadPattern first, second;
+    std::uint64_t beads = 0;
+    for (const auto& [name, pattern] : {std::pair{"first.txt", &first}, std::pair{"second.txt", &second}}) {
+        std::ifstream file(directory + "/" + name, std::ios::binary);
+        ZARV::CppInStream stream(file);
+        ASSERT_TRUE(readPattern(stream, *pattern));
+        for (std::uint32_t k = 0; k < pattern->layerCount(); ++k)
+            for (const char symbol : pattern->layer(k).symbols)
+                beads += symbol != '.';
+    }
+    EXPECT_NE(overview.find("Shopping list: " + std::to_string(beads) + " beads in 3 colours"), std::string::npos);
+    const auto csv = runQuilto({"instruction", "palette.txt", "first.txt", "second.txt", "-o", "list.csv"}, directory);
+    EXPECT_EQ(readFile(directory + "/list.csv").substr(0, 59),
+              "symbol,name,red,green,blue,total,1.A1,1.A2,2.A1,2.A2,3.A1\r\n");
+}
