@@ -3,7 +3,7 @@
 #include "app/GuideDocument.h"
 #include "app/InstructionDocument.h"
 #include "app/ShoppingList.h"
-#include "framework/core/CppOutStream.h"
+#include "framework/stream/CppOutStream.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,8 +1,9 @@
 #include "framework/pdf/PdfDocument.h"
 
-#include "framework/migration/Zlib.h"
+#include "framework/zlib/Zlib.h"
 #include "framework/stream/Stream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -91,7 +92,7 @@ void PdfDocument::addPage(double width, double height, const PdfContent& content
 {
     Page page{width, height, {}};
     StringSink sink(page.compressed);
-    Migration::PNG::ZlibWriter zlib(sink);
+    Zlib::Writer zlib(sink);
     const std::string& operators = content.operators();
     // The writer takes at most 4 GiB at a time.
     for (std::size_t at = 0; at < operators.size(); at += 1u << 30) {
