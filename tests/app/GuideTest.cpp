@@ -255,7 +255,8 @@ protected:
         std::vector<std::vector<Word>> words;
     };
 
-    std::unique_ptr<Written> write(const Design& design, const std::vector<std::string>& options)
+    std::unique_ptr<Written> write(const Design& design, const std::vector<std::string>& options,
+                                   const std::string& warning = "")
     {
         writeFile(directory + "/palette.txt", design.palette);
         writeFile(directory + "/design.txt", design.pattern);
@@ -263,7 +264,7 @@ protected:
         arguments.insert(arguments.end(), options.begin(), options.end());
         const auto result = runQuilto(arguments, directory);
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, warning);
         EXPECT_EQ(result.out, "");
 
         auto written = std::make_unique<Written>();
@@ -279,6 +280,12 @@ protected:
                 written->settings.mirror = true;
             if (options[i] == "--paper")
                 written->settings.paper = *paperNamed(options[i + 1]);
+            if (options[i] == "--board")
+                written->settings.board = unsigned(std::stoul(options[i + 1]));
+            if (options[i] == "--pitch")
+                written->settings.pitch = *pitchPoints(options[i + 1]);
+            if (options[i] == "--background")
+                written->settings.background = *baseColour(options[i + 1]);
         }
         written->layout = std::make_unique<GuideDocument>(written->palette, written->patterns, written->settings);
         written->layout->pdf();
@@ -327,13 +334,10 @@ protected:
         const GuideDocument::Placement& place = guide.layout->placements()[board];
         const double dpi = 144, pageHeight = guide.settings.paper.height;
         const std::string page = std::to_string(place.page + 1);
-        const ToolRun render = tool("pdftoppm -r 144 -f " + page + " -l " + page + " guide.pdf board", directory);
+        const ToolRun render =
+            tool("pdftoppm -r 144 -singlefile -f " + page + " -l " + page + " guide.pdf board", directory);
         ASSERT_EQ(render.exitCode, 0) << render.err;
-        std::string name = directory + "/board-" + page + ".ppm";
-        if (readFile(name).empty())
-            name = directory + "/board-" + std::string(std::to_string(guide.words.size()).size() - page.size(), '0') +
-                   page + ".ppm";
-        const Picture picture = readPpm(readFile(name));
+        const Picture picture = readPpm(readFile(directory + "/board.ppm"));
         const std::vector<Word>& words = guide.words[place.page];
         const BeadPattern& pattern = guide.patterns[0].pattern;
         const PatternLayer& layer = pattern.layer(0);
@@ -349,7 +353,9 @@ protected:
             const double x = place.x + peg.x * place.scale, y = place.y + peg.y * place.scale;
             const auto sample = picture.at(x + 0.3 * place.scale, y, pageHeight, dpi);
             const bool bead = !guide.palette.isFree(peg.symbol);
-            const ZARV::Color colour = bead ? guide.palette.colorOf(peg.symbol) : ZARV::Color(1, 1, 1);
+            const ZARV::Pdf::Rgb board = guide.settings.background;
+            const ZARV::Color colour = bead ? guide.palette.colorOf(peg.symbol)
+                                            : ZARV::Color(float(board.red), float(board.green), float(board.blue));
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(sample[c], colour.rgb[c] * 255, 6) << "column " << peg.column << " row " << peg.row;
             if (!bead)
@@ -409,6 +415,7 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
         std::size_t boards;
         std::string firstTitle;
         std::string symbols;
+        std::string scale = "true size, 5 mm from peg to peg";
     };
     const Case cases[] = {
         {"one 29 board", {paletteOf(few), squarePattern(29, 29, few)}, {}, 1,
@@ -420,6 +427,12 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
          "Board A1 \xE2\x80\x94 the whole circle of 12 rings", few},
         {"every printable symbol, letter", {paletteOf(printableSymbols()), squarePattern(24, 24, printableSymbols())},
          {"--paper", "letter"}, 1, "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93" "24", printableSymbols()},
+        {"smaller boards on yellow", {paletteOf(few), squarePattern(29, 29, few)}, {"--board", "10", "--background", "yellow"},
+         9, "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93" "10, columns 1\xE2\x80\x93" "10 of 29 \xC3\x97 29", few},
+        // 29 pegs of 1 cm do not fit on A4: 180 mm within the margins, less 2 × 16 pt for the numbers,
+        // leave 168.7 mm for 29 pegs.
+        {"scaled to fit", {paletteOf(few), squarePattern(29, 29, few)}, {"--pitch", "1cm"}, 1,
+         "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93" "29", few, "scaled to 58 % to fit the page, 5.82 mm from peg to peg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -465,7 +478,7 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
                 EXPECT_EQ(text.find(c.firstTitle), 0u) << text;
             }
             EXPECT_EQ(text.find("Mirrored for ironing from the back") != std::string::npos, guide->settings.mirror);
-            EXPECT_NE(text.find("true size, 5 mm from peg to peg"), std::string::npos) << text;
+            EXPECT_NE(text.find(c.scale), std::string::npos) << text;
             checkBoard(*guide, b);
         }
     }
@@ -597,4 +610,21 @@ TEST_F(Guide, EveryLayerOfEveryPatternIsASectionOfItsOwn)
     const auto csv = runQuilto({"instruction", "palette.txt", "first.txt", "second.txt", "-o", "list.csv"}, directory);
     EXPECT_EQ(readFile(directory + "/list.csv").substr(0, 59),
               "symbol,name,red,green,blue,total,1.A1,1.A2,2.A1,2.A2,3.A1\r\n");
+}
+
+TEST_F(Guide, SymbolsThePaletteLacksAreListedAndLeftEmpty)
+{
+    // "Z" and "Y" are no palette colours; "." is an empty peg and no colour to buy.
+    const auto guide = write({paletteOf("ab"), "square\n\nabZZ\nZY..\nbbaa\n\n"}, {},
+                             "Warning: the palette palette.txt has no colour for \"Z\" (3 cells), \"Y\" (1 cell); "
+                             "those cells are left empty.\n");
+    const std::string overview = pageText(guide->words[0]);
+    EXPECT_NE(overview.find("Shopping list: 6 beads in 2 colours"), std::string::npos) << overview;
+    EXPECT_NE(overview.find("Z not in the palette 3"), std::string::npos) << overview;
+    EXPECT_NE(overview.find("Y not in the palette 1"), std::string::npos) << overview;
+    EXPECT_EQ(overview.find(". not in the palette"), std::string::npos) << overview;
+    const std::string board = pageText(guide->words[1]);
+    EXPECT_NE(board.find("Colours on this board: 6 beads"), std::string::npos) << board;
+    EXPECT_NE(board.find("Z not in the palette 3"), std::string::npos) << board;
+    checkBoard(*guide, 0);
 }
