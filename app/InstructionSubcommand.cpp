@@ -3,26 +3,14 @@
 #include "app/GuideDocument.h"
 #include "app/InstructionDocument.h"
 #include "app/ShoppingList.h"
+#include "framework/codecs/Codecs.h"
 #include "framework/stream/CppOutStream.h"
 
-#include <algorithm>
 #include <iostream>
 
 namespace Quilto {
 
 namespace {
-
-std::string lowerExtension(const std::string& name)
-{
-    const std::size_t dot = name.rfind('.');
-    const std::size_t slash = name.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    std::string extension = name.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return extension;
-}
 
 std::int32_t refused(const std::string& message)
 {
@@ -47,7 +35,7 @@ InstructionSubcommand::InstructionSubcommand()
 
 std::int32_t InstructionSubcommand::run()
 {
-    const std::string kind = outputParameter.assigned ? lowerExtension(output.value) : "tex";
+    const std::string kind = outputParameter.assigned ? ZARV::Codecs::extension(output.value).value_or("") : "tex";
     const bool guide = kind == "pdf" || kind == "csv";
     GuideSettings settings;
     const std::optional<double> points = pitchPoints(pitch.value);
