@@ -32,7 +32,6 @@ public:
     };
     const std::vector<GuideSection>& sections() const { return layout; }
     const std::vector<Placement>& placements() const { return placed; }
-    const ShoppingList& shoppingList() const { return list; }
 
 private:
     void overview(GuidePage& page);

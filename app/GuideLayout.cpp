@@ -20,6 +20,15 @@ std::string sizeText(const ZARV::Tuple<2, unsigned>& size)
     return std::to_string(size[0]) + times + std::to_string(size[1]);
 }
 
+// Row letters as spreadsheets count: A to Z, then AA.
+std::string rowLetters(std::size_t index)
+{
+    std::string letters;
+    for (std::size_t n = index + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), char('A' + (n - 1) % 26));
+    return letters;
+}
+
 // The pegs are the layer's, row by row.
 void cutSquare(GuideSection& section, const std::vector<GuidePeg>& pegs, const std::string& prefix,
                const GuideSettings& settings)
@@ -59,14 +68,6 @@ void cutSquare(GuideSection& section, const std::vector<GuidePeg>& pegs, const s
 }
 
 } // namespace
-
-std::string rowLetters(std::size_t index)
-{
-    std::string letters;
-    for (std::size_t n = index + 1; n > 0; n = (n - 1) / 26)
-        letters.insert(letters.begin(), char('A' + (n - 1) % 26));
-    return letters;
-}
 
 std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, const GuideSettings& settings)
 {

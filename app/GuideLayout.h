@@ -59,7 +59,4 @@ struct NamedPattern {
 // and circle layers are one board each.
 std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, const GuideSettings& settings);
 
-// Row letters as spreadsheets count: A to Z, then AA.
-std::string rowLetters(std::size_t index);
-
 } // namespace Quilto

@@ -27,7 +27,6 @@ public:
     // Moves down by height, on a new continued page when that does not fit.
     // Returns the top of the room taken.
     double take(double height);
-    double top() const { return y; }
     double left() const { return margin; }
     double width() const { return settings.paper.width - 2 * margin; }
     // Room left down to the bottom margin.

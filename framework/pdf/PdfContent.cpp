@@ -120,8 +120,6 @@ void PdfContent::fill() { out += "f\n"; }
 
 void PdfContent::stroke() { out += "S\n"; }
 
-void PdfContent::fillAndStroke() { out += "B\n"; }
-
 void PdfContent::text(StandardFont font, double size, double x, double y, std::string_view bytes)
 {
     out += "BT\n";

@@ -41,7 +41,6 @@ public:
     void dot(double x, double y);
     void fill();
     void stroke();
-    void fillAndStroke();
 
     // One line of text with its baseline starting at (x, y) in the fill colour.
     void text(StandardFont font, double size, double x, double y, std::string_view bytes);

@@ -230,3 +230,19 @@ TEST_F(InstructionOutput, SymbolsThePaletteLacksAreNamedOnceAndLeftEmpty)
     writeFile(directory + "/complete.txt", "square\n\nab\n\n");
     EXPECT_EQ(run({"palette.txt", "complete.txt"}).err, "");
 }
+
+TEST_F(InstructionOutput, BoardRowsPastZAreLetteredAsSpreadsheetsDo)
+{
+    // One column of 28 rows on boards of one peg.
+    std::string pattern = "square\n\n";
+    for (int row = 0; row < 28; ++row)
+        pattern += "a\n";
+    writeFile(directory + "/design.txt", pattern + "\n");
+    const auto result = run({"palette.txt", "design.txt", "--board", "1", "-o", "list.csv"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::string header = "symbol,name,red,green,blue,total";
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        header += std::string(",") + letter + "1";
+    header += ",AA1,AB1\r\n";
+    EXPECT_EQ(readFile(directory + "/list.csv").substr(0, header.size()), header);
+}
