@@ -180,16 +180,9 @@ void GuideDocument::overview(GuidePage& page)
     page.start(fitted(StandardFont::HelveticaBold, 13, heading, page.width()),
                (layout.size() == 1 ? sizeLine(layout[0]) + dot : "") + summary);
     const double printable = settings.paper.height - 2 * GuidePage::margin;
-    for (const GuideSection& section : layout) {
-        if (layout.size() > 1) {
-            const double top = page.take(30);
-            page.content.fillColour(black);
-            page.content.text(StandardFont::HelveticaBold, 11, page.left(), top - 12,
-                              fitted(StandardFont::HelveticaBold, 11, winAnsi(section.name), page.width()));
-            page.content.text(StandardFont::Helvetica, 9, page.left(), top - 25, sizeLine(section));
-        }
-        sectionDrawing(page, section, printable * (layout.size() == 1 ? 0.55 : 0.4));
-    }
+    for (const GuideSection& section : layout)
+        sectionDrawing(page, section, layout.size() == 1 ? "" : sizeLine(section),
+                       printable * (layout.size() == 1 ? 0.55 : 0.4));
     const double top = page.take(26);
     page.content.fillColour(black);
     page.content.text(StandardFont::HelveticaBold, 11, page.left(), top - 16,
@@ -198,13 +191,22 @@ void GuideDocument::overview(GuidePage& page)
     entries(page, all);
 }
 
-void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section, double maximumHeight)
+void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section, const std::string& sizeLine,
+                                   double maximumHeight)
 {
     const double scale = std::min({settings.pitch, page.width() / section.width, maximumHeight / section.height});
     const double width = section.width * scale, height = section.height * scale;
-    const double top = page.take(height + 12);
+    // The heading stays on the page of its drawing.
+    const double heading = sizeLine.empty() ? 0 : 30;
+    const double top = page.take(heading + height + 12) - heading;
     const double x = page.left() + (page.width() - width) / 2, y = top - 6 - height;
     PdfContent& content = page.content;
+    if (!sizeLine.empty()) {
+        content.fillColour(black);
+        content.text(StandardFont::HelveticaBold, 11, page.left(), top + heading - 12,
+                     fitted(StandardFont::HelveticaBold, 11, winAnsi(section.name), page.width()));
+        content.text(StandardFont::Helvetica, 9, page.left(), top + heading - 25, sizeLine);
+    }
     content.fillColour(settings.background);
     content.rectangle(x, y, width, height);
     content.fill();

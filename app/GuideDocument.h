@@ -35,7 +35,9 @@ public:
 
 private:
     void overview(GuidePage& page);
-    void sectionDrawing(GuidePage& page, const GuideSection& section, double maximumHeight);
+    // With a size line, the section's name and that line head the drawing.
+    void sectionDrawing(GuidePage& page, const GuideSection& section, const std::string& sizeLine,
+                        double maximumHeight);
     // index counts the boards of all sections.
     void boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board, std::size_t index);
     void entries(GuidePage& page, const std::vector<ShoppingList::Entry>& list);
