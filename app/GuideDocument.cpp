@@ -75,7 +75,8 @@ void drawBeads(PdfContent& content, const Palette& palette, const std::vector<Be
                double fontSize)
 {
     std::vector<BeadMark> sorted = beads;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const BeadMark& a, const BeadMark& b) { return a.symbol < b.symbol; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const BeadMark& a, const BeadMark& b) { return a.symbol < b.symbol; });
     const double rim = std::min(0.5, radius * 0.08);
     content.save();
     content.roundLineEnds();
@@ -128,8 +129,7 @@ std::vector<const EdgeNumber*> chosenNumbers(const std::vector<EdgeNumber>& numb
 
 } // namespace
 
-GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns,
-                             const GuideSettings& settings)
+GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings)
     : palette(palette), settings(settings), layout(layoutSections(patterns, settings)), list(palette)
 {
     for (const NamedPattern& named : patterns)
@@ -174,8 +174,8 @@ void GuideDocument::overview(GuidePage& page)
     std::size_t colours = 0;
     for (const ShoppingList::Entry& entry : all)
         colours += entry.defined;
-    const std::string summary = plural(boards, "board", "boards") + dot + plural(list.beads(), "bead", "beads") +
-                                dot + plural(colours, "colour", "colours");
+    const std::string summary = plural(boards, "board", "boards") + dot + plural(list.beads(), "bead", "beads") + dot +
+                                plural(colours, "colour", "colours");
     const std::string heading = "Building guide: " + winAnsi(layout.size() == 1 ? layout[0].name : title);
     page.start(fitted(StandardFont::HelveticaBold, 13, heading, page.width()),
                (layout.size() == 1 ? sizeLine(layout[0]) + dot : "") + summary);
@@ -217,7 +217,8 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
         for (const GuidePeg& peg : board.pegs)
             if (!palette.isFree(peg.symbol))
                 beads.push_back({board.x + peg.x, board.y + peg.y, peg.symbol});
-    std::stable_sort(beads.begin(), beads.end(), [](const BeadMark& a, const BeadMark& b) { return a.symbol < b.symbol; });
+    std::stable_sort(beads.begin(), beads.end(),
+                     [](const BeadMark& a, const BeadMark& b) { return a.symbol < b.symbol; });
     for (std::size_t i = 0; i < beads.size();) {
         const std::uint8_t symbol = beads[i].symbol;
         content.fillColour(rgbOf(palette, symbol));
@@ -249,13 +250,13 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
     }
 }
 
-void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board,
-                              std::size_t index)
+void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board, std::size_t index)
 {
     const double header = 38 + (settings.mirror ? 14 : 0);
     const double printableWidth = settings.paper.width - 2 * GuidePage::margin - 2 * gutter;
     // The drawing leaves room for the legend's heading and first row.
-    const double printableHeight = settings.paper.height - 2 * GuidePage::margin - header - 2 * gutter - 26 - entryHeight;
+    const double printableHeight =
+        settings.paper.height - 2 * GuidePage::margin - header - 2 * gutter - 26 - entryHeight;
     const double scale = std::min({settings.pitch, printableWidth / board.width, printableHeight / board.height});
     const std::string scaleText = scale == settings.pitch
                                       ? "true size, " + millimetres(scale) + " from peg to peg"
@@ -326,7 +327,8 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
     for (const EdgeNumber* column : chosenNumbers(board.columns, scale, numberSize * 1.9)) {
         const std::string text = std::to_string(column->number);
         content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y + height + 4, text);
-        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y - 4 - 0.72 * numberSize, text);
+        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y - 4 - 0.72 * numberSize,
+                            text);
     }
     for (const EdgeNumber* row : chosenNumbers(board.rows, scale, numberSize * 1.1)) {
         const std::string text = std::to_string(row->number);

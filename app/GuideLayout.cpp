@@ -42,8 +42,8 @@ void cutSquare(GuideSection& section, const std::vector<GuidePeg>& pegs, const s
             const auto [left, columns] = columnBands[columnBand];
             GuideBoard board;
             board.label = prefix + rowLetters(rowBand) + std::to_string(columnBand + 1);
-            board.title = "Board " + board.label + " " + emDash + " rows " + range(top + 1, top + rows) +
-                          ", columns " + range(left + 1, left + columns) + " of " + sizeText(section.size);
+            board.title = "Board " + board.label + " " + emDash + " rows " + range(top + 1, top + rows) + ", columns " +
+                          range(left + 1, left + columns) + " of " + sizeText(section.size);
             board.width = columns;
             board.height = rows;
             board.x = settings.mirror ? w - left - columns : left;
@@ -96,8 +96,8 @@ std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, co
                 const bool rings = section.type == Circle;
                 const unsigned row = rings ? 0 : cell.index / stride + 1;
                 const unsigned column = rings ? 0 : (cell.index % stride) / (section.type == Hex ? 2 : 1) + 1;
-                pegs.push_back({settings.mirror ? section.width - x : x, y,
-                                        static_cast<std::uint8_t>(cell.symbol()), column, row});
+                pegs.push_back({settings.mirror ? section.width - x : x, y, static_cast<std::uint8_t>(cell.symbol()),
+                                column, row});
             }
             const std::string prefix = count > 1 ? std::to_string(sections.size() + 1) + "." : "";
             if (section.type == Square && pegs.size() == std::size_t(section.size[0]) * section.size[1]) {

@@ -14,8 +14,7 @@ class GuidePage {
 public:
     static constexpr double margin = 15 * 72 / 25.4;
 
-    GuidePage(ZARV::Pdf::PdfDocument& document, const GuideSettings& settings)
-        : document(document), settings(settings)
+    GuidePage(ZARV::Pdf::PdfDocument& document, const GuideSettings& settings) : document(document), settings(settings)
     {
     }
     GuidePage(const GuidePage&) = delete;

@@ -25,7 +25,8 @@ private:
     ZARV::ArgumentProcessor::Parameter outputParameter{output, false,
                                                        "output file: .pdf guide, .csv shopping list or .tex document"};
     ZARV::ArgumentProcessor::SimpleValue<unsigned> board{"N", 29};
-    ZARV::ArgumentProcessor::Parameter boardParameter{board, false, "largest square board of the PDF guide, N x N pegs"};
+    ZARV::ArgumentProcessor::Parameter boardParameter{board, false,
+                                                      "largest square board of the PDF guide, N x N pegs"};
     ZARV::ArgumentProcessor::DirectValue<std::string> paper{"a4|letter", "a4"};
     ZARV::ArgumentProcessor::Parameter paperParameter{paper, false, "paper of the PDF guide"};
 };

@@ -1,7 +1,7 @@
 #include "framework/pdf/PdfDocument.h"
 
-#include "framework/zlib/Zlib.h"
 #include "framework/stream/Stream.h"
+#include "framework/zlib/Zlib.h"
 
 #include <algorithm>
 #include <charconv>
@@ -116,16 +116,17 @@ void PdfDocument::write(WriteStream& stream) const
         kids += (i ? " " : "") + std::to_string(firstPage + 2 * i) + " 0 R";
     out.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
     for (const StandardFont font : {StandardFont::Helvetica, StandardFont::HelveticaBold})
-        out.object(font == StandardFont::Helvetica ? 3 : 4,
-                   std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + baseFontName(font) +
-                       " /Encoding /WinAnsiEncoding >>");
+        out.object(font == StandardFont::Helvetica ? 3 : 4, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") +
+                                                                baseFontName(font) + " /Encoding /WinAnsiEncoding >>");
     out.object(5, "<< /Title " + literal(title) + " /Producer (quilto) >>");
     for (std::uint32_t i = 0; i < pages.size(); ++i) {
         const Page& page = pages[i];
         const std::uint32_t number = firstPage + 2 * i;
         out.object(number, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Pdf::number(page.width) + " " +
-                               Pdf::number(page.height) + "] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> "
-                               "/Contents " + std::to_string(number + 1) + " 0 R >>");
+                               Pdf::number(page.height) +
+                               "] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> "
+                               "/Contents " +
+                               std::to_string(number + 1) + " 0 R >>");
         out.begin(number + 1);
         out.raw("<< /Length " + std::to_string(page.compressed.size()) + " /Filter /FlateDecode >>\nstream\n");
         out.raw(page.compressed);

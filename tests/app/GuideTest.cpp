@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,8 +71,8 @@ struct Word {
 
 std::string unescaped(std::string text)
 {
-    const std::pair<const char*, const char*> entities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
+    const std::pair<const char*, const char*> entities[] = {{"&lt;", "<"},   {"&gt;", ">"},  {"&quot;", "\""},
+                                                            {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
     for (const auto& [entity, plain] : entities)
         for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
             text.replace(at, std::string(entity).size(), plain);
@@ -175,8 +175,8 @@ std::string paletteOf(const std::string& symbols)
     for (std::size_t i = 0; i < symbols.size(); ++i) {
         const auto s = static_cast<unsigned>(std::uint8_t(symbols[i]));
         palette += std::string(1, symbols[i]) + " " + std::to_string((s * 37 % 256) / 255.0) + " " +
-                   std::to_string((s * 91 % 256) / 255.0) + " " + std::to_string((s * 53 % 256) / 255.0) +
-                   " Colour " + std::to_string(i + 1) + "\n";
+                   std::to_string((s * 91 % 256) / 255.0) + " " + std::to_string((s * 53 % 256) / 255.0) + " Colour " +
+                   std::to_string(i + 1) + "\n";
     }
     return palette;
 }
@@ -307,9 +307,9 @@ protected:
         const ToolRun poppler = tool("pdftoppm -r 20 -png" + pages + " guide.pdf poppler", directory);
         EXPECT_EQ(poppler.exitCode, 0);
         EXPECT_EQ(poppler.err, "");
-        const ToolRun mupdf = tool("mutool draw -q -r 20 -o mupdf%d.png guide.pdf " + std::to_string(first) + "-" +
-                                       std::to_string(last),
-                                   directory);
+        const ToolRun mupdf =
+            tool("mutool draw -q -r 20 -o mupdf%d.png guide.pdf " + std::to_string(first) + "-" + std::to_string(last),
+                 directory);
         EXPECT_EQ(mupdf.exitCode, 0);
         // This build of mupdf says so for every file, whatever it holds.
         std::string warnings = mupdf.err;
@@ -345,9 +345,10 @@ protected:
             // The design's row 1 is the file's first; a hex row holds a cell and a gap per column.
             if (pattern.type() != Circle) {
                 const unsigned fileRow = peg.row - 1;
-                const std::size_t index = pattern.type() == Square
-                                              ? std::size_t(fileRow) * layer.size[0] + peg.column - 1
-                                              : std::size_t(fileRow) * 2 * layer.size[0] + 2 * (peg.column - 1) + fileRow % 2;
+                const std::size_t index =
+                    pattern.type() == Square
+                        ? std::size_t(fileRow) * layer.size[0] + peg.column - 1
+                        : std::size_t(fileRow) * 2 * layer.size[0] + 2 * (peg.column - 1) + fileRow % 2;
                 ASSERT_EQ(std::uint8_t(layer.symbols[index]), peg.symbol);
             }
             const double x = place.x + peg.x * place.scale, y = place.y + peg.y * place.scale;
@@ -418,21 +419,59 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
         std::string scale = "true size, 5 mm from peg to peg";
     };
     const Case cases[] = {
-        {"one 29 board", {paletteOf(few), squarePattern(29, 29, few)}, {}, 1,
-         "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93" "29, columns 1\xE2\x80\x93" "29 of 29 \xC3\x97 29", few},
-        {"four boards, mirrored, letter", {paletteOf(few), squarePattern(58, 58, few)}, {"--mirror", "--paper", "letter"},
-         4, "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93" "29, columns 1\xE2\x80\x93" "29 of 58 \xC3\x97 58", few},
-        {"hex", {paletteOf(few), hexPattern(20, 16, few)}, {}, 1, "Board A1 \xE2\x80\x94 the whole hex layer of 20 \xC3\x97 16", few},
-        {"circle, mirrored", {paletteOf(few), circlePattern(12, few)}, {"--mirror"}, 1,
-         "Board A1 \xE2\x80\x94 the whole circle of 12 rings", few},
-        {"every printable symbol, letter", {paletteOf(printableSymbols()), squarePattern(24, 24, printableSymbols())},
-         {"--paper", "letter"}, 1, "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93" "24", printableSymbols()},
-        {"smaller boards on yellow", {paletteOf(few), squarePattern(29, 29, few)}, {"--board", "10", "--background", "yellow"},
-         9, "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93" "10, columns 1\xE2\x80\x93" "10 of 29 \xC3\x97 29", few},
+        {"one 29 board",
+         {paletteOf(few), squarePattern(29, 29, few)},
+         {},
+         1,
+         "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93"
+         "29, columns 1\xE2\x80\x93"
+         "29 of 29 \xC3\x97 29",
+         few},
+        {"four boards, mirrored, letter",
+         {paletteOf(few), squarePattern(58, 58, few)},
+         {"--mirror", "--paper", "letter"},
+         4,
+         "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93"
+         "29, columns 1\xE2\x80\x93"
+         "29 of 58 \xC3\x97 58",
+         few},
+        {"hex",
+         {paletteOf(few), hexPattern(20, 16, few)},
+         {},
+         1,
+         "Board A1 \xE2\x80\x94 the whole hex layer of 20 \xC3\x97 16",
+         few},
+        {"circle, mirrored",
+         {paletteOf(few), circlePattern(12, few)},
+         {"--mirror"},
+         1,
+         "Board A1 \xE2\x80\x94 the whole circle of 12 rings",
+         few},
+        {"every printable symbol, letter",
+         {paletteOf(printableSymbols()), squarePattern(24, 24, printableSymbols())},
+         {"--paper", "letter"},
+         1,
+         "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93"
+         "24",
+         printableSymbols()},
+        {"smaller boards on yellow",
+         {paletteOf(few), squarePattern(29, 29, few)},
+         {"--board", "10", "--background", "yellow"},
+         9,
+         "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93"
+         "10, columns 1\xE2\x80\x93"
+         "10 of 29 \xC3\x97 29",
+         few},
         // 29 pegs of 1 cm do not fit on A4: 180 mm within the margins, less 2 × 16 pt for the numbers,
         // leave 168.7 mm for 29 pegs.
-        {"scaled to fit", {paletteOf(few), squarePattern(29, 29, few)}, {"--pitch", "1cm"}, 1,
-         "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93" "29", few, "scaled to 58 % to fit the page, 5.82 mm from peg to peg"},
+        {"scaled to fit",
+         {paletteOf(few), squarePattern(29, 29, few)},
+         {"--pitch", "1cm"},
+         1,
+         "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93"
+         "29",
+         few,
+         "scaled to 58 % to fit the page, 5.82 mm from peg to peg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -537,7 +576,9 @@ TEST_F(Guide, LargeDesignTakesFortyNineBoardsInAFewMegabytes)
     const auto& sections = guide->layout->sections();
     ASSERT_EQ(sections[0].boards.size(), 49u);
     EXPECT_EQ(sections[0].boards.back().title,
-              "Board G7 \x97 rows 175\x96" "200, columns 175\x96" "200 of 200 \xD7 200");
+              "Board G7 \x97 rows 175\x96"
+              "200, columns 175\x96"
+              "200 of 200 \xD7 200");
     EXPECT_EQ(guide->words.size(), guide->layout->placements().back().page + 1);
     EXPECT_LT(readFile(directory + "/guide.pdf").size(), 6u << 20);
     for (const GuideBoard& board : sections[0].boards)
@@ -578,7 +619,8 @@ TEST_F(Guide, EveryLayerOfEveryPatternIsASectionOfItsOwn)
     layers += layers.substr(std::string("square\n\n").size());
     writeFile(directory + "/first.txt", layers);
     writeFile(directory + "/second.txt", squarePattern(3, 3, few));
-    const auto result = runQuilto({"instruction", "palette.txt", "first.txt", "second.txt", "-o", "guide.pdf"}, directory);
+    const auto result =
+        runQuilto({"instruction", "palette.txt", "first.txt", "second.txt", "-o", "guide.pdf"}, directory);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     ASSERT_EQ(tool("pdftotext -bbox guide.pdf words.html", directory).exitCode, 0);
     const auto pages = pageWords(readFile(directory + "/words.html"));
@@ -588,10 +630,17 @@ TEST_F(Guide, EveryLayerOfEveryPatternIsASectionOfItsOwn)
     for (const char* heading : {"first.txt, layer 1 \n30 \xC3\x97 2 pegs", "first.txt, layer 2 \n30 \xC3\x97 2 pegs",
                                 "second.txt \n3 \xC3\x97 3 pegs"})
         EXPECT_NE(overview.find(heading), std::string::npos) << heading;
-    const char* titles[] = {"Board 1.A1 \xE2\x80\x94 rows 1\xE2\x80\x93" "2, columns 1\xE2\x80\x93" "15 of 30 \xC3\x97 2",
-                            "Board 1.A2 \xE2\x80\x94 rows 1\xE2\x80\x93" "2, columns 16\xE2\x80\x93" "30 of 30 \xC3\x97 2",
-                            "Board 2.A1", "Board 2.A2",
-                            "Board 3.A1 \xE2\x80\x94 rows 1\xE2\x80\x93" "3, columns 1\xE2\x80\x93" "3 of 3 \xC3\x97 3"};
+    const char* titles[] = {
+        "Board 1.A1 \xE2\x80\x94 rows 1\xE2\x80\x93"
+        "2, columns 1\xE2\x80\x93"
+        "15 of 30 \xC3\x97 2",
+        "Board 1.A2 \xE2\x80\x94 rows 1\xE2\x80\x93"
+        "2, columns 16\xE2\x80\x93"
+        "30 of 30 \xC3\x97 2",
+        "Board 2.A1", "Board 2.A2",
+        "Board 3.A1 \xE2\x80\x94 rows 1\xE2\x80\x93"
+        "3, columns 1\xE2\x80\x93"
+        "3 of 3 \xC3\x97 3"};
     for (std::size_t i = 0; i < 5; ++i)
         EXPECT_EQ(pageText(pages[i + 1]).find(titles[i]), 0u) << pageText(pages[i + 1]);
 

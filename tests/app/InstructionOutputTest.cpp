@@ -97,8 +97,8 @@ TEST_F(InstructionOutput, ShoppingListCountsEveryBoardsBeads)
                               " cells); those cells are left empty.\n");
     const auto records = csvRecords(readFile(directory + "/list.csv"));
     ASSERT_GE(records.size(), 2u);
-    EXPECT_EQ(records[0], (std::vector<std::string>{"symbol", "name", "red", "green", "blue", "total", "A1", "A2",
-                                                    "B1", "B2"}));
+    EXPECT_EQ(records[0],
+              (std::vector<std::string>{"symbol", "name", "red", "green", "blue", "total", "A1", "A2", "B1", "B2"}));
     std::map<std::string, std::vector<std::string>> rows;
     for (std::size_t i = 1; i < records.size(); ++i) {
         ASSERT_EQ(records[i].size(), records[0].size());
@@ -124,7 +124,8 @@ TEST_F(InstructionOutput, ShoppingListCountsEveryBoardsBeads)
     EXPECT_EQ(std::vector<std::string>(rows["z"].begin() + 1, rows["z"].begin() + 5),
               (std::vector<std::string>{"not in the palette", "", "", ""}));
     // The quoting itself, as written.
-    EXPECT_NE(readFile(directory + "/list.csv").find("\r\n\"\"\"\",\"Quote \"\"q\"\"\",51,102,153,"), std::string::npos);
+    EXPECT_NE(readFile(directory + "/list.csv").find("\r\n\"\"\"\",\"Quote \"\"q\"\"\",51,102,153,"),
+              std::string::npos);
 }
 
 TEST_F(InstructionOutput, LatexGoesToTheStandardOutputOrATexFile)
@@ -145,8 +146,9 @@ TEST_F(InstructionOutput, RefusesWhatItCannotWriteAndWritesNothing)
         std::vector<std::string> options;
         std::string err;
     };
-    const std::string names = "white, black, gray, lightgray, darkgray, red, green, blue, cyan, magenta, yellow, "
-                              "brown, orange, pink, purple, violet, olive, teal, lime";
+    const std::string names =
+        "white, black, gray, lightgray, darkgray, red, green, blue, cyan, magenta, yellow, "
+        "brown, orange, pink, purple, violet, olive, teal, lime";
     const Case cases[] = {
         {{"-o", "guide.doc"}, "Output guide.doc: the extension chooses the document, .pdf, .csv or .tex.\n"},
         {{"-o", "guide"}, "Output guide: the extension chooses the document, .pdf, .csv or .tex.\n"},
@@ -168,21 +170,21 @@ TEST_F(InstructionOutput, RefusesWhatItCannotWriteAndWritesNothing)
          "Background 30!red is no colour name: letters, or names mixed with percentages as in red!30!blue.\n"},
         {{"--background", "red!30", "-o", "g.pdf"},
          "Background red!30 is no colour the guide knows; it takes " + names + ".\n"},
-        {{"--background", "Red", "-o", "g.csv"}, "Background Red is no colour the guide knows; it takes " + names + ".\n"},
+        {{"--background", "Red", "-o", "g.csv"},
+         "Background Red is no colour the guide knows; it takes " + names + ".\n"},
         {{"--paper", "a3", "-o", "g.pdf"}, "Paper a3 is neither a4 nor letter.\n"},
         {{"--board", "0", "-o", "g.pdf"}, "Board size must be at least 1.\n"},
         // Inputs whose names are outputs' names.
         {{"design.csv", "-o", "design.csv"}, "Output design.csv is the input design.csv; nothing was written.\n"},
-        {{"-o", "./palette.txt.pdf"},
-         "Output ./palette.txt.pdf is the input palette.txt.pdf; nothing was written.\n"},
+        {{"-o", "./palette.txt.pdf"}, "Output ./palette.txt.pdf is the input palette.txt.pdf; nothing was written.\n"},
     };
     writeFile(directory + "/design.csv", "square\n\nab\n\n");
     writeFile(directory + "/palette.txt.pdf", readFile(directory + "/palette.txt"));
     const std::vector<std::string> before = files();
     for (const Case& c : cases) {
-        std::vector<std::string> arguments{c.options[0] == "-o" && c.options[1] == "./palette.txt.pdf" ? "palette.txt.pdf"
-                                                                                                    : "palette.txt",
-                                           "design.txt"};
+        std::vector<std::string> arguments{
+            c.options[0] == "-o" && c.options[1] == "./palette.txt.pdf" ? "palette.txt.pdf" : "palette.txt",
+            "design.txt"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const auto result = run(arguments);
         EXPECT_EQ(result.exitCode, 1) << c.err;
@@ -208,8 +210,9 @@ TEST_F(InstructionOutput, SymbolsThePaletteLacksAreNamedOnceAndLeftEmpty)
 {
     // Three cells of "H", one of 0xE9 and one empty peg: the empty peg is no missing colour.
     writeFile(directory + "/design.txt", "square\n\naHH\nH\xE9.\n\n");
-    const std::string warning = "Warning: the palette palette.txt has no colour for \"H\" (3 cells), 0xE9 (1 cell); "
-                                "those cells are left empty.\n";
+    const std::string warning =
+        "Warning: the palette palette.txt has no colour for \"H\" (3 cells), 0xE9 (1 cell); "
+        "those cells are left empty.\n";
     const auto latex = run({"palette.txt", "design.txt"});
     EXPECT_EQ(latex.exitCode, 0);
     EXPECT_EQ(latex.err, warning);

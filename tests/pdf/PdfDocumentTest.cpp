@@ -107,17 +107,18 @@ TEST(PdfContent, WritesOperatorsAsReadersTakeThem)
     // Delimiters and the escape are escaped, line ends spelt in octal, Latin-1 kept.
     content.text(StandardFont::HelveticaBold, 7.5, 1, 2, std::string("a(b)c\\\r\n\xE9", 9));
     content.text(StandardFont::HelveticaBold, 7.5, 3, 4, "x");
-    EXPECT_EQ(content.operators(), "1 0.5 0 rg\n"
-                                   "0 12.346 m\n"
-                                   "1000000 -7.25 l\n"
-                                   "S\n"
-                                   "q\n"
-                                   "1 J 1 j\n"
-                                   "1 2 m 1 2 l\n"
-                                   "Q\n"
-                                   "1 J 1 j\n"
-                                   "BT\n/F2 7.5 Tf\n1 2 Td\n(a\\(b\\)c\\\\\\015\\012\xE9) Tj\nET\n"
-                                   "BT\n3 4 Td\n(x) Tj\nET\n");
+    EXPECT_EQ(content.operators(),
+              "1 0.5 0 rg\n"
+              "0 12.346 m\n"
+              "1000000 -7.25 l\n"
+              "S\n"
+              "q\n"
+              "1 J 1 j\n"
+              "1 2 m 1 2 l\n"
+              "Q\n"
+              "1 J 1 j\n"
+              "BT\n/F2 7.5 Tf\n1 2 Td\n(a\\(b\\)c\\\\\\015\\012\xE9) Tj\nET\n"
+              "BT\n3 4 Td\n(x) Tj\nET\n");
 }
 
 TEST(StandardFont, MeasuresWithThePublishedWidths)
