@@ -510,16 +510,34 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
                                 std::to_string(counts.size()) + " colours"),
                   std::string::npos);
 
-        // Each board page: its title, the mirror note, its numbers, and every bead.
-        for (std::size_t b = 0; b < placements.size(); ++b) {
-            const std::string text = pageText(guide->words[placements[b].page]);
-            if (b == 0) {
-                EXPECT_EQ(text.find(c.firstTitle), 0u) << text;
+        // Each board page: its title, the mirror note, every bead and the legend of its colours, which
+        // may go on over the pages before the next board.
+        std::size_t board = 0;
+        for (const GuideSection& section : guide->layout->sections())
+            for (const GuideBoard& pegs : section.boards) {
+                const std::string text = pageText(guide->words[placements[board].page]);
+                if (board == 0) {
+                    EXPECT_EQ(text.find(c.firstTitle), 0u) << text;
+                }
+                EXPECT_EQ(text.find("Mirrored for ironing from the back") != std::string::npos, guide->settings.mirror);
+                EXPECT_NE(text.find(c.scale), std::string::npos) << text;
+                checkBoard(*guide, board);
+                std::string legend;
+                const std::size_t end = board + 1 < placements.size() ? placements[board + 1].page : pages;
+                for (std::size_t p = placements[board].page; p < end; ++p)
+                    legend += pageText(guide->words[p]);
+                std::map<std::uint8_t, std::uint64_t> onBoard;
+                for (const GuidePeg& peg : pegs.pegs)
+                    if (!guide->palette.isFree(peg.symbol))
+                        ++onBoard[peg.symbol];
+                for (const auto& [symbol, count] : onBoard) {
+                    const std::string line = utf8(symbol) + " " + utf8(symbol) + " Colour " +
+                                             std::to_string(c.symbols.find(char(symbol)) + 1) + " " +
+                                             std::to_string(count) + " ";
+                    EXPECT_NE(legend.find(line), std::string::npos) << pegs.label << ": " << line;
+                }
+                ++board;
             }
-            EXPECT_EQ(text.find("Mirrored for ironing from the back") != std::string::npos, guide->settings.mirror);
-            EXPECT_NE(text.find(c.scale), std::string::npos) << text;
-            checkBoard(*guide, b);
-        }
     }
 }
 
