@@ -2,6 +2,7 @@
 
 #include "app/BoardBands.h"
 #include "app/ShoppingList.h"
+
 #include <algorithm>
 #include <iostream>
 #include <utility>
