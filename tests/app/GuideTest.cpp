@@ -49,7 +49,7 @@ bool installed(const std::string& program)
 // The tools the checks need, or the first one missing.
 std::string missingTool()
 {
-    for (const char* program : {"qpdf", "pdftoppm", "mutool", "pdftotext"})
+    for (const char* program : {"qpdf", "pdftoppm", "pdfinfo", "mutool", "pdftotext"})
         if (!installed(program))
             return program;
     return "";
