@@ -1,3 +1,5 @@
+#include "framework/bmp/BmpHeader.h"
+#include "framework/bmp/BmpImporter.h"
 #include "framework/migration/Codecs.h"
 #include "framework/migration/JPEGImporter.h"
 #include "framework/migration/NetPBMExporter.h"
@@ -13,6 +15,7 @@ const std::vector<Codec>& codecTable()
     static const std::vector<Codec> table = {
         {{"png"}, std::string("\x89PNG\r\n\x1a\n", 8), newImporter<PNGImporter>, newExporter<PNGExporter>},
         {{"jpeg", "jpg"}, std::string("\xFF\xD8", 2), newImporter<JPEGImporter>, nullptr},
+        {{"bmp", "dib"}, "BM", newImporter<Bmp::BmpImporter>, nullptr, Bmp::looksLikeBmp},
         {{"pbm", "pgm", "ppm", "pam", "pnm"}, "", newImporter<NetPBMImporter>, newExporter<NetPBMExporter>},
     };
     return table;

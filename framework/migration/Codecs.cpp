@@ -62,7 +62,8 @@ std::unique_ptr<DataImporter> importerForName(const std::string& fileName, const
 std::unique_ptr<DataImporter> importerForSignature(RandomReadStream& stream, const std::vector<Codec>& table)
 {
     for (const Codec& codec : table)
-        if (!codec.signature.empty() && codec.importer && startsWith(stream, codec.signature))
+        if (!codec.signature.empty() && codec.importer && startsWith(stream, codec.signature) &&
+            (!codec.recognises || codec.recognises(stream)))
             return std::unique_ptr<DataImporter>(codec.importer());
     return nullptr;
 }
