@@ -65,19 +65,14 @@ void BmpRowDecoder::decode(const std::uint8_t* row, std::uint8_t* out) const
     case 32:
         if (!bytes32) {
             decodeFields(row, out);
-        } else if (channels == 4) {
-            for (std::uint32_t x = 0; x < width; ++x, row += 4, out += 4) {
-                out[0] = row[2];
-                out[1] = row[1];
-                out[2] = row[0];
+            break;
+        }
+        for (std::uint32_t x = 0; x < width; ++x, row += 4, out += channels) {
+            out[0] = row[2];
+            out[1] = row[1];
+            out[2] = row[0];
+            if (channels == 4)
                 out[3] = row[3];
-            }
-        } else {
-            for (std::uint32_t x = 0; x < width; ++x, row += 4, out += 3) {
-                out[0] = row[2];
-                out[1] = row[1];
-                out[2] = row[0];
-            }
         }
         break;
     case 16:
