@@ -1,6 +1,6 @@
 #include "fuzz/PictureFuzz.h"
 
-#include "framework/bmp/BmpHeader.h"
+#include "framework/bmp/Header.h"
 
 // A few bytes of RLE data may rightly claim a picture of a gigabyte, which
 // is within the picture limit but not within the fuzzer's memory: larger
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fuzz::refuseCleanly([&] {
         const auto bytes = Fuzz::bytesOf(data, size);
         ZARV::ConstBufferStream stream(bytes);
-        const ZARV::Bmp::BmpHeader header = ZARV::Bmp::readBmpHeader(stream, size);
+        const ZARV::Bmp::Header header = ZARV::Bmp::readHeader(stream, size);
         fits = std::uint64_t(header.width) * header.height <= std::uint64_t(1) << 22;
     });
     if (fits)

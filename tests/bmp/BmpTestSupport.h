@@ -2,9 +2,9 @@
 
 // BMP files built field by field, the committed fixtures and their expected
 // pixels, and the importer run on bytes.
-#include "framework/bmp/BmpImporter.h"
+#include "framework/bmp/Importer.h"
 #include "framework/core/Exception.h"
-#include "framework/migration/ImageMetadata.h"
+#include "framework/image/ImageMetadata.h"
 #include "framework/stream/BufferStream.h"
 
 #include <array>
@@ -103,7 +103,7 @@ inline std::string paddedRows(const std::vector<Bytes>& rows)
 }
 
 struct Decoded {
-    ZARV::Migration::ImageMetadata metadata;
+    ZARV::Image::ImageMetadata metadata;
     ZARV::IncrementalBuffer data;
 
     // The pixel at (x, y), y from the top, as bytes of its channels.
@@ -119,7 +119,7 @@ inline Decoded decode(const std::string& file)
 {
     ZARV::BorrowConstBuffer buffer(file.data(), std::uint32_t(file.size()));
     ZARV::ConstBufferStream stream(buffer);
-    ZARV::Bmp::BmpImporter importer;
+    ZARV::Bmp::Importer importer;
     importer.attach(stream);
     Decoded decoded;
     importer.read(decoded.data, decoded.metadata);
