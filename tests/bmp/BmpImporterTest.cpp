@@ -62,7 +62,7 @@ const Bytes transparent = {0, 0, 0, 0}, red = {255, 0, 0, 255}, green = {0, 255,
 // ImageMagick's files of every depth and compression it writes, against its
 // own decoding of them. It widens 5- and 6-bit fields by copying their top
 // bits, which is up to 1 from the nearest level that the importer takes.
-TEST(Importer, ReadsTheReferenceEncodersFilesAsItsDecoderDoes)
+TEST(BmpImporter, ReadsTheReferenceEncodersFilesAsItsDecoderDoes)
 {
     const struct {
         const char* name;
@@ -99,7 +99,7 @@ TEST(Importer, ReadsTheReferenceEncodersFilesAsItsDecoderDoes)
 }
 
 // Every header kind and the top-down order give the same picture.
-TEST(Importer, ReadsEveryHeaderKindBothWaysUp)
+TEST(BmpImporter, ReadsEveryHeaderKindBothWaysUp)
 {
     for (const std::uint32_t infoSize : {12u, 40u, 52u, 56u, 108u, 124u})
         for (const bool topDown : {false, true}) {
@@ -117,7 +117,7 @@ TEST(Importer, ReadsEveryHeaderKindBothWaysUp)
 
 // The bit fields of 16- and 32-bit pixels, scaled to the nearest 8-bit level;
 // the alpha mask adds alpha, the fourth byte of a plain 32-bit pixel does not.
-TEST(Importer, ScalesBitFieldsToTheNearestLevel)
+TEST(BmpImporter, ScalesBitFieldsToTheNearestLevel)
 {
     const struct {
         const char* name;
@@ -156,7 +156,7 @@ TEST(Importer, ScalesBitFieldsToTheNearestLevel)
 
 // Runs, literal runs with their padding, end of line, delta and an early end
 // of bitmap; the pixels they pass over are transparent.
-TEST(Importer, DrawsRunLengthDataAndLeavesSkippedPixelsTransparent)
+TEST(BmpImporter, DrawsRunLengthDataAndLeavesSkippedPixelsTransparent)
 {
     // RLE8, 5 x 3, bottom row first: a run of 2 red then end of line; a delta
     // of (1, 1) to the top row, a literal run of 3 (padded) and a run of 3
@@ -183,7 +183,7 @@ TEST(Importer, DrawsRunLengthDataAndLeavesSkippedPixelsTransparent)
             EXPECT_EQ(rle4.pixel(x, y), expected4[y][x]) << x << ", " << y;
 }
 
-TEST(Importer, RefusesDamagedFilesNamingTheFault)
+TEST(BmpImporter, RefusesDamagedFilesNamingTheFault)
 {
     BmpFile good;
     good.width = 3;
@@ -257,7 +257,7 @@ TEST(Importer, RefusesDamagedFilesNamingTheFault)
 }
 
 // The limit is checked on the header alone: these files hold no pixels.
-TEST(Importer, RefusesPicturesAboveTheLimitFromTheHeader)
+TEST(BmpImporter, RefusesPicturesAboveTheLimitFromTheHeader)
 {
     for (const std::int32_t height : {16385, -16385}) {
         BmpFile file;
@@ -282,7 +282,7 @@ TEST(Importer, RefusesPicturesAboveTheLimitFromTheHeader)
 }
 
 // "BM" alone is no BMP: the info header's size must be one that BMPs have.
-TEST(Importer, IsRecognisedByContentWithAPlausibleHeader)
+TEST(BmpImporter, IsRecognisedByContentWithAPlausibleHeader)
 {
     const auto recognised = [](const std::string& bytes) {
         ZARV::BorrowConstBuffer buffer(bytes.data(), std::uint32_t(bytes.size()));
