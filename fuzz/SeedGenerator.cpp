@@ -154,6 +154,12 @@ Corpus netPBMSeeds()
     }
     // Comments and other whitespace, which the writer never makes.
     corpus["comments"] = bytesOf(std::string("P5\n# comment\n3#after a token\n\t2\r255\n") + "abcdef");
+    // Plain files, and raw ones of a maxval that is scaled.
+    corpus["plain-p1"] = bytesOf("P1\n# a bitmap\n5 2\n0 1 1 0 1\n10010\n");
+    corpus["plain-p2"] = bytesOf("P2\n3 2\n1000 # a comment between samples\n0 500 1000\n1 999 333\n");
+    corpus["plain-p3"] = bytesOf("P3 2 1 15\n15 0 7\t0 15 3");
+    corpus["p5-maxval-15"] = bytesOf(std::string("P5 3 1 15\n\x00\x07\x0F", 13));
+    corpus["p6-maxval-1000"] = bytesOf(std::string("P6 1 1 1000\n\x03\xE8\x01\x4D\x00\x00", 18));
     return corpus;
 }
 
