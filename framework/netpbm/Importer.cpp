@@ -46,6 +46,12 @@ bool nextSampleByte(ReadStream& stream, char& byte)
     return false;
 }
 
+void checkSample(std::uint32_t value, std::uint32_t maxval)
+{
+    if (value > maxval)
+        fail("sample " + std::to_string(value) + " is above the maxval " + std::to_string(maxval));
+}
+
 std::string quoted(char byte)
 {
     return byte >= ' ' && byte <= '~' ? std::string("'") + byte + "'" : "byte " + std::to_string(std::uint8_t(byte));
@@ -161,8 +167,7 @@ std::uint32_t Importer::readPlainSample(ReadStream& stream)
             fail("plain sample holds " + quoted(byte));
         break;
     }
-    if (value > maxval)
-        fail("sample " + std::to_string(value) + " is above the maxval " + std::to_string(maxval));
+    checkSample(value, maxval);
     return value;
 }
 
