@@ -179,8 +179,7 @@ void Importer::readScaledPiece(ReadStream& stream, std::uint8_t* target, std::ui
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t value =
             sampleBytes == 1 ? scratch[i] : std::uint32_t(scratch[2 * i]) << 8 | scratch[2 * i + 1];
-        if (value > maxval)
-            fail("sample " + std::to_string(value) + " is above the maxval " + std::to_string(maxval));
+        checkSample(value, maxval);
         target[i] = levels[value];
     }
 }
