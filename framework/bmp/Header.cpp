@@ -46,8 +46,7 @@ std::string hex(std::uint32_t value)
 void checkCompression(std::uint32_t compression, std::uint32_t depth)
 {
     switch (compression) {
-    case Rgb:
-        break;
+    case Rgb: break;
     case Rle8:
     case Rle4:
         if (depth != (compression == Rle8 ? 8u : 4u))
@@ -59,16 +58,12 @@ void checkCompression(std::uint32_t compression, std::uint32_t depth)
         if (depth != 16 && depth != 32)
             fail("bit fields for " + std::to_string(depth) + "-bit pixels");
         break;
-    case 4:
-        throw SupportException("BMP with JPEG data");
-    case 5:
-        throw SupportException("BMP with PNG data");
+    case 4: throw SupportException("BMP with JPEG data");
+    case 5: throw SupportException("BMP with PNG data");
     case 11:
     case 12:
-    case 13:
-        throw SupportException("CMYK BMP");
-    default:
-        fail("compression " + std::to_string(compression) + " is of no known kind");
+    case 13: throw SupportException("CMYK BMP");
+    default: fail("compression " + std::to_string(compression) + " is of no known kind");
     }
 }
 

@@ -80,8 +80,7 @@ void RowDecoder::decode(const std::uint8_t* row, std::uint8_t* out) const
             std::memcpy(out, pixels16.data() + (std::uint32_t(row[0]) | std::uint32_t(row[1]) << 8) * channels,
                         channels);
         break;
-    default:
-        decodeIndices(row, out);
+    default: decodeIndices(row, out);
     }
 }
 

@@ -68,10 +68,9 @@ TEST(BmpImporter, ReadsTheReferenceEncodersFilesAsItsDecoderDoes)
         const char* name;
         std::uint32_t channels;
         int tolerance;
-    } cases[] = {{"pal1", 3, 0},      {"pal4", 3, 0},     {"pal8", 3, 0},      {"rle8", 4, 0},
-                 {"rgb24", 3, 0},     {"rgb555", 3, 1},   {"rgb565", 3, 1},    {"os2-rgb24", 3, 0},
-                 {"os2-pal4", 3, 0},  {"argb32", 4, 0},   {"argb1555", 4, 1},
-                 {"rgb32", 3, 0}};
+    } cases[] = {{"pal1", 3, 0},     {"pal4", 3, 0},   {"pal8", 3, 0},     {"rle8", 4, 0},
+                 {"rgb24", 3, 0},    {"rgb555", 3, 1}, {"rgb565", 3, 1},   {"os2-rgb24", 3, 0},
+                 {"os2-pal4", 3, 0}, {"argb32", 4, 0}, {"argb1555", 4, 1}, {"rgb32", 3, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = readFixture(std::string(c.name) + ".bmp");
@@ -216,7 +215,10 @@ TEST(BmpImporter, RefusesDamagedFilesNamingTheFault)
          "BMP : info header of 100 bytes is of no known kind"},
         {"an OS/2 2.x header", with([](BmpFile& f) { f.infoSize = 64; }), "No support for OS/2 2.x BMP headers. "},
         {"an unknown depth", with([](BmpFile& f) { f.depth = 7; }), "BMP : 7-bit pixels are of no known kind"},
-        {"16 bits in an OS/2 1.x file", with([](BmpFile& f) { f.infoSize = 12; f.depth = 16; }),
+        {"16 bits in an OS/2 1.x file", with([](BmpFile& f) {
+             f.infoSize = 12;
+             f.depth = 16;
+         }),
          "BMP : 16-bit pixels are of no known kind"},
         {"an unknown compression", with([](BmpFile& f) { f.compression = 9; }),
          "BMP : compression 9 is of no known kind"},
@@ -226,29 +228,54 @@ TEST(BmpImporter, RefusesDamagedFilesNamingTheFault)
         {"width 0", with([](BmpFile& f) { f.width = 0; }), "BMP : width 0 is not positive"},
         {"a negative width", with([](BmpFile& f) { f.width = -3; }), "BMP : width -3 is not positive"},
         {"height 0", with([](BmpFile& f) { f.height = 0; }), "BMP : height 0"},
-        {"masks cut short",
-         with([](BmpFile& f) { f.depth = 16; f.compression = 3; f.pixels.clear(); }),
+        {"masks cut short", with([](BmpFile& f) {
+             f.depth = 16;
+             f.compression = 3;
+             f.pixels.clear();
+         }),
          "BMP : bit field list runs past the end of the file (66 of 54 bytes)"},
-        {"a mask of two runs",
-         with([](BmpFile& f) { f.depth = 16; f.compression = 3; f.masks = {0xF00F, 0xF0, 0xF00}; }),
+        {"a mask of two runs", with([](BmpFile& f) {
+             f.depth = 16;
+             f.compression = 3;
+             f.masks = {0xF00F, 0xF0, 0xF00};
+         }),
          "BMP : bit field mask 0x0000F00F is not one run of bits"},
-        {"overlapping masks",
-         with([](BmpFile& f) { f.depth = 16; f.compression = 3; f.masks = {0xF800, 0x0FE0, 0x1F}; }),
+        {"overlapping masks", with([](BmpFile& f) {
+             f.depth = 16;
+             f.compression = 3;
+             f.masks = {0xF800, 0x0FE0, 0x1F};
+         }),
          "BMP : bit field masks overlap at 0x00000800"},
-        {"a mask wider than the pixel",
-         with([](BmpFile& f) { f.depth = 16; f.compression = 3; f.masks = {0xF8000, 0x7E0, 0x1F}; }),
+        {"a mask wider than the pixel", with([](BmpFile& f) {
+             f.depth = 16;
+             f.compression = 3;
+             f.masks = {0xF8000, 0x7E0, 0x1F};
+         }),
          "BMP : bit field mask 0x000F8000 is wider than 16-bit pixels"},
-        {"a palette beyond the depth", [&] { BmpFile f = palette; f.depth = 1; f.colorsUsed = 3; return f.bytes(); }(),
+        {"a palette beyond the depth",
+         [&] {
+             BmpFile f = palette;
+             f.depth = 1;
+             f.colorsUsed = 3;
+             return f.bytes();
+         }(),
          "BMP : palette of 3 entries for 1-bit pixels"},
-        {"a palette into the pixel data", [&] { BmpFile f = palette; f.offset = 58; return f.bytes(); }(),
+        {"a palette into the pixel data",
+         [&] {
+             BmpFile f = palette;
+             f.offset = 58;
+             return f.bytes();
+         }(),
          "BMP : palette of 2 entries runs into the pixel data at offset 58"},
-        {"an index beyond the palette", palette.bytes(), "BMP : pixel of palette entry 2 beyond the 2 entries of the palette"},
+        {"an index beyond the palette", palette.bytes(),
+         "BMP : pixel of palette entry 2 beyond the 2 entries of the palette"},
         {"top-down RLE", rle(1, 2, -2, {0, 1}).bytes(), "BMP : RLE pictures cannot be stored top-down"},
         {"a delta out of the picture", rle(1, 2, 2, {0, 2, 0, 2, 1, 1, 0, 1}).bytes(),
          "BMP : RLE data draws above the picture's top row, at row 2"},
         {"no end of bitmap", rle(1, 2, 2, {2, 1, 0, 0}).bytes(), "BMP : RLE data ends before its end-of-bitmap code"},
         {"a delta cut short", rle(1, 2, 2, {0, 2, 1}).bytes(), "BMP : RLE data ends inside a delta"},
-        {"a literal run cut short", rle(2, 8, 2, {0, 5, 0x12, 0x12}).bytes(), "BMP : RLE data ends inside a literal run"},
+        {"a literal run cut short", rle(2, 8, 2, {0, 5, 0x12, 0x12}).bytes(),
+         "BMP : RLE data ends inside a literal run"},
         {"an RLE index beyond the palette", rle(1, 2, 2, {1, 4, 0, 1}).bytes(),
          "BMP : pixel of palette entry 4 beyond the 4 entries of the palette"},
     };

@@ -137,10 +137,7 @@ inline std::string refusal(const std::string& file)
     return "decoded";
 }
 
-inline std::string fixturePath(const std::string& name)
-{
-    return QUILTO_SOURCE_DIR "/tests/bmp/fixtures/" + name;
-}
+inline std::string fixturePath(const std::string& name) { return QUILTO_SOURCE_DIR "/tests/bmp/fixtures/" + name; }
 
 inline std::string readFixture(const std::string& name)
 {
