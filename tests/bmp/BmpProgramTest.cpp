@@ -103,6 +103,11 @@ TEST(BmpProgram, RefusesDamagedFilesWithNothingWritten)
     std::string rle8 = BmpTest::readFixture("rle8.bmp");
     // Its end-of-bitmap code becomes one more end of line.
     rle8[rle8.size() - 1] = 0;
+    const std::string os2 = BmpTest::readFixture("os2-pal4.bmp");
+    std::string fields = BmpTest::readFixture("rgb565.bmp");
+    // The green mask of the V5 header takes the red one's lowest bit.
+    fields[58] = char(0xE0);
+    fields[59] = char(0x0F);
     BmpFile huge;
     huge.width = 20000;
     huge.height = 20000;
@@ -114,6 +119,8 @@ TEST(BmpProgram, RefusesDamagedFilesWithNothingWritten)
         {"rows cut short", rgb24.substr(0, rgb24.size() - 5),
          "BMP : pixel data of 11 rows of 52 bytes runs past the end of the file (626 of 621 bytes)"},
         {"no end of bitmap", rle8, "BMP : RLE data ends before its end-of-bitmap code"},
+        {"an OS/2 palette cut short", os2.substr(0, 50), "BMP : palette runs past the end of the file (74 of 50 bytes)"},
+        {"overlapping bit fields", fields, "BMP : bit field masks overlap at 0x00000800"},
         {"too many pixels", huge.bytes(),
          "Picture of 20000 \u00D7 20000 pixels is larger than the limit of 268435456 pixels."},
     };
