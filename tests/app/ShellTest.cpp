@@ -75,11 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
         ShellCase{{"help", "--help"}, 0, "Usage:  help [--help]\n\nhelp \n\nNamed options: \n"
                                          "  --help        print this help message \n", ""},
         // Subcommand processors have no version, so it is a surplus argument.
-        ShellCase{{"builtin", "--version"}, 1, "",
+        ShellCase{{"builtin", "palettes/hama.txt", "--version"}, 1, "",
                   "No more unnamed arguments to be processed, '--version' ignored. \n\n"
-                  "Usage: quilto builtin [--help]\n"},
+                  "Usage: quilto builtin [--help] [name]\n"},
         ShellCase{{"builtin", "--help"}, 0,
-                  "Usage: quilto builtin [--help]\n\nbuiltin -- List builtin resources. \n\nNamed options: \n"
+                  "Usage: quilto builtin [--help] [name]\n\nbuiltin -- List builtin resources. \n\n"
+                  "Positional arguments: \n"
+                  "  name          builtin resource to write to the standard output \n\nNamed options: \n"
                   "  --help        print this help message \n", ""}));
 
 const std::string createUsage =
