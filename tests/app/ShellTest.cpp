@@ -145,7 +145,8 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "        [--hsv-weights H S V] [--transparent-color R G B]\n"
               "        [--transparent-threshold x] [--transparent-position x y]\n"
               "        [--transparent-alpha] [--pegboard type size] [--dithering] [--sharp]\n"
-              "        [--perceptual] [--help] picture palette pattern\n"
+              "        [--perceptual] [--only list] [--exclude list] [--max-colors N] [--help]\n"
+              "        picture palette pattern\n"
               "\n"
               "picture -- Generate pattern from a picture and palette. \n"
               "\n"
@@ -167,6 +168,9 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "  --sharp       pegboard cells take the mean of the pixels they cover, pixel \n"
               "                art keeps its pixels \n"
               "  --perceptual  color distance CIEDE2000 in CIELAB \n"
+              "  --only list   use only these beads: symbols or codes, comma-separated \n"
+              "  --exclude list  leave out these beads: symbols or codes \n"
+              "  --max-colors N  use at most N beads, those that suit the picture best \n"
               "  --help        print this help message \n");
 }
 
