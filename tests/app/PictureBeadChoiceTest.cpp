@@ -1,8 +1,6 @@
 // picture --only, --exclude and --max-colors run as a real process.
 #include "app/QuiltoSubcommand.h"
-#include "tests/app/PictureFiles.h"
-#include "tests/support/PhotoLikePictures.h"
-#include "tests/support/RunProgram.h"
+#include "tests/app/PictureRun.h"
 
 #include <gtest/gtest.h>
 
@@ -17,41 +15,7 @@ using namespace QuiltoTest;
 
 namespace {
 
-class PictureBeadChoiceTest : public ::testing::Test {
-protected:
-    void SetUp() override { directory = makeTempDirectory(); }
-
-    std::string path(const std::string& name) const { return directory + "/" + name; }
-
-    RunResult run(const std::string& palette, std::vector<std::string> options)
-    {
-        std::remove(path("out.txt").c_str());
-        std::vector<std::string> arguments = {"picture", path("in.ppm"), palette, path("out.txt")};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        return runQuilto(arguments);
-    }
-
-    // The written pattern's cells, row after row, after the type line; "" when none was written.
-    std::string cells() const
-    {
-        std::ifstream file(path("out.txt"));
-        std::string all, line;
-        std::getline(file, line);
-        while (std::getline(file, line))
-            all += line;
-        return all;
-    }
-
-    std::string directory;
-};
-
-Rows rowsOf(const PhotoLikePicture& picture)
-{
-    Rows rows(picture.height);
-    for (unsigned y = 0; y < picture.height; ++y)
-        rows[y].assign(picture.rgb.begin() + y * picture.width * 3, picture.rgb.begin() + (y + 1) * picture.width * 3);
-    return rows;
-}
+using PictureBeadChoiceTest = PictureRun;
 
 std::set<char> symbolsIn(const std::string& cells)
 {
@@ -79,7 +43,7 @@ const std::string named = "a 0 0 0 K01 Black\n"
 
 TEST_F(PictureBeadChoiceTest, OnlyAndExcludeTakeSymbolsAndCodes)
 {
-    writeFile(path("in.ppm"), ppm({{0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255}}));
+    const std::string picture = ppm({{0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255}});
     writeFile(path("named.txt"), named);
     const std::string palette = path("named.txt");
     struct Case {
@@ -97,7 +61,7 @@ TEST_F(PictureBeadChoiceTest, OnlyAndExcludeTakeSymbolsAndCodes)
         {{"--only", "d"}, "dddd"},
     };
     for (const Case& c : cases) {
-        const RunResult result = run(palette, c.options);
+        const RunResult result = run(picture, palette, c.options);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(cells(), c.cells) << (c.options.empty() ? "" : c.options[1]);
     }
@@ -105,7 +69,7 @@ TEST_F(PictureBeadChoiceTest, OnlyAndExcludeTakeSymbolsAndCodes)
 
 TEST_F(PictureBeadChoiceTest, RefusesListsThatNameNoBeadOrLeaveNone)
 {
-    writeFile(path("in.ppm"), ppm({{0, 0, 0, 255, 255, 255}}));
+    const std::string picture = ppm({{0, 0, 0, 255, 255, 255}});
     writeFile(path("named.txt"), named);
     const std::string palette = path("named.txt");
     struct Case {
@@ -124,7 +88,7 @@ TEST_F(PictureBeadChoiceTest, RefusesListsThatNameNoBeadOrLeaveNone)
         {palette, {"--max-colors", "0"}, "--max-colors: a pattern needs at least 1 colour.\n"},
     };
     for (const Case& c : cases) {
-        const RunResult result = run(c.palette, c.options);
+        const RunResult result = run(picture, c.palette, c.options);
         EXPECT_EQ(result.exitCode, 1) << c.err;
         EXPECT_EQ(result.err, c.err);
         EXPECT_FALSE(std::ifstream(path("out.txt"))) << c.err;
@@ -136,7 +100,7 @@ TEST_F(PictureBeadChoiceTest, RefusesListsThatNameNoBeadOrLeaveNone)
 // it used gives.
 TEST_F(PictureBeadChoiceTest, LimitsHoldInEveryWayOfSampling)
 {
-    writeFile(path("in.ppm"), ppm(rowsOf(PhotoLike::saturated())));
+    const std::string picture = ppm(rowsOf(PhotoLike::saturated()));
     Quilto::Palette hama;
     ASSERT_TRUE(Quilto::QuiltoSubcommand::loadPalette("brands/hama-midi.txt", hama));
     // The beads a crafter owns: the range's own lines of them, the others deleted.
@@ -163,15 +127,15 @@ TEST_F(PictureBeadChoiceTest, LimitsHoldInEveryWayOfSampling)
         const std::string label = mode.empty() ? "plain" : mode[0] + (mode.size() > 1 ? " " + mode[1] : "");
         std::vector<std::string> only = mode;
         only.insert(only.end(), {"--only", "H01,H03,H05,H09,H10,H18,H22,H28"});
-        ASSERT_EQ(run("brands/hama-midi.txt", only).exitCode, 0) << label;
+        ASSERT_EQ(run(picture, "brands/hama-midi.txt", only).exitCode, 0) << label;
         const std::string listed = cells();
         // Beads of a file of their own with the components as the text gives them.
-        ASSERT_EQ(run(path("kept.txt"), mode).exitCode, 0) << label;
+        ASSERT_EQ(run(picture, path("kept.txt"), mode).exitCode, 0) << label;
         EXPECT_EQ(listed, cells()) << label;
 
         std::vector<std::string> limited = mode;
         limited.insert(limited.end(), {"--max-colors", "5", "--exclude", "H01"});
-        ASSERT_EQ(run("brands/hama-midi.txt", limited).exitCode, 0) << label;
+        ASSERT_EQ(run(picture, "brands/hama-midi.txt", limited).exitCode, 0) << label;
         const std::string chosen = cells();
         const std::set<char> used = symbolsIn(chosen);
         EXPECT_LE(used.size(), 5u) << label;
@@ -179,7 +143,7 @@ TEST_F(PictureBeadChoiceTest, LimitsHoldInEveryWayOfSampling)
         EXPECT_EQ(used.count(char(*hama.symbolOfCode("H01"))), 0u) << label;
         std::vector<std::string> again = mode;
         again.insert(again.end(), {"--only", listOf(used)});
-        ASSERT_EQ(run("brands/hama-midi.txt", again).exitCode, 0) << label;
+        ASSERT_EQ(run(picture, "brands/hama-midi.txt", again).exitCode, 0) << label;
         EXPECT_EQ(cells(), chosen) << label;
     }
 }
@@ -201,10 +165,10 @@ TEST_F(PictureBeadChoiceTest, MaxColorsBeatsTheMostUsedBeads)
              return float(ZARV::ciede2000(a.toLab(), b.toLab()));
          }}};
     for (const PhotoLikePicture& picture : photoLikePictures()) {
-        writeFile(path("in.ppm"), ppm(rowsOf(picture)));
+        const std::string file = ppm(rowsOf(picture));
         for (const Distance& d : distances) {
             const std::string label = picture.name + (d.options.empty() ? " rgb" : " " + d.options[0]);
-            ASSERT_EQ(run("brands/artkal-s.txt", d.options).exitCode, 0) << label;
+            ASSERT_EQ(run(file, "brands/artkal-s.txt", d.options).exitCode, 0) << label;
             const std::string unlimited = cells();
             ASSERT_EQ(unlimited.size(), std::size_t(picture.width) * picture.height);
             std::map<char, std::size_t> uses;
@@ -224,7 +188,7 @@ TEST_F(PictureBeadChoiceTest, MaxColorsBeatsTheMostUsedBeads)
                 double mostUsed = 0.0, chosen = 0.0;
                 std::vector<std::string> options = d.options;
                 options.insert(options.end(), {"--max-colors", std::to_string(count)});
-                ASSERT_EQ(run("brands/artkal-s.txt", options).exitCode, 0) << label;
+                ASSERT_EQ(run(file, "brands/artkal-s.txt", options).exitCode, 0) << label;
                 const std::string limited = cells();
                 ASSERT_EQ(limited.size(), unlimited.size());
                 EXPECT_LE(symbolsIn(limited).size(), count) << label;
@@ -245,10 +209,12 @@ TEST_F(PictureBeadChoiceTest, MaxColorsBeatsTheMostUsedBeads)
 
 TEST_F(PictureBeadChoiceTest, LimitsThatLeaveEveryUsedBeadChangeNothing)
 {
-    writeFile(path("in.ppm"), ppm(rowsOf(PhotoLike::skin())));
-    ASSERT_EQ(run("palettes/hama.txt", {"--pegboard", "square", "29"}).exitCode, 0);
+    const std::string picture = ppm(rowsOf(PhotoLike::skin()));
+    ASSERT_EQ(run(picture, "palettes/hama.txt", {"--pegboard", "square", "29"}).exitCode, 0);
     const std::string plain = cells();
-    ASSERT_EQ(run("palettes/hama.txt", {"--pegboard", "square", "29", "--max-colors", "200", "--exclude", ""}).exitCode,
-              0);
+    ASSERT_EQ(
+        run(picture, "palettes/hama.txt", {"--pegboard", "square", "29", "--max-colors", "200", "--exclude", ""})
+            .exitCode,
+        0);
     EXPECT_EQ(cells(), plain);
 }
