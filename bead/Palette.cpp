@@ -1,7 +1,7 @@
 #include "bead/Palette.h"
 
-#include "framework/core/TextWriter.h"
-#include "framework/text/Convert.h"
+#include "framework/core/Convert.h"
+#include "framework/stream/TextWriter.h"
 #include "framework/text/TextReader.h"
 
 #include <ostream>
