@@ -37,8 +37,9 @@ std::vector<ColorHistogram::Entry> ColorHistogram::entries(std::size_t most) con
         seen.assign(std::size_t(1) << (3 * (8 - drop)), false);
         std::size_t bins = 0;
         for (const auto& [key, count] : counts) {
-            const std::uint32_t bin = (key >> 16 >> drop) << (16 - 2 * drop) | (key >> 8 & 0xFFu) >> drop << (8 - drop) |
-                                      (key & 0xFFu) >> drop;
+            const unsigned bits = 8 - drop;
+            const std::uint32_t bin =
+                (key >> 16) >> drop << (2 * bits) | (key >> 8 & 0xFFu) >> drop << bits | (key & 0xFFu) >> drop;
             if (!seen[bin]) {
                 seen[bin] = true;
                 ++bins;

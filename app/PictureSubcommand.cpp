@@ -177,8 +177,9 @@ void PictureSubcommand::limitBeads(const ColorHistogram& cells)
     constexpr std::size_t histogramColours = 8192;
     if (cells.empty())
         return;
+    const ColorSelection selection(cells.entries(histogramColours), beads, distance);
     std::bitset<256> kept;
-    for (std::uint8_t symbol : ColorSelection(cells.entries(histogramColours), beads, distance).choose(maxColorsCount.value))
+    for (std::uint8_t symbol : selection.choose(maxColorsCount.value))
         kept.set(symbol);
     beads = keptBeads(beads, kept);
 }

@@ -77,7 +77,9 @@ TEST_F(PictureBeadChoiceTest, RefusesListsThatNameNoBeadOrLeaveNone)
         std::vector<std::string> options;
         std::string err;
     } cases[] = {
-        {"brands/hama-midi.txt", {"--only", "H01,H99"}, "--only: H99 is not a symbol or code of brands/hama-midi.txt\n"},
+        {"brands/hama-midi.txt",
+         {"--only", "H01,H99"},
+         "--only: H99 is not a symbol or code of brands/hama-midi.txt\n"},
         {palette, {"--exclude", "x"}, "--exclude: x is not a symbol or code of " + palette + "\n"},
         // A name is no code, and codes match whole.
         {palette, {"--only", "Black"}, "--only: Black is not a symbol or code of " + palette + "\n"},
