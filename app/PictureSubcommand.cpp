@@ -163,8 +163,9 @@ bool PictureSubcommand::keepListedBeads()
         listed.set();
     beads = keptBeads(beads, listed & ~excluded);
     if (beads.definedSymbols().empty()) {
-        const char* options = !exclude.assigned ? "--only leaves" : !only.assigned ? "--exclude leaves"
-                                                                                  : "--only and --exclude leave";
+        const char* options = !exclude.assigned ? "--only leaves"
+                              : !only.assigned  ? "--exclude leaves"
+                                                : "--only and --exclude leave";
         std::cerr << options << " no colour of " << palette.value << std::endl;
         return false;
     }

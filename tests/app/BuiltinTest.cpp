@@ -17,14 +17,14 @@ namespace {
 
 // The eight palettes keep their sizes; the brand palettes follow their files.
 const std::vector<std::pair<std::string, std::uint32_t>> palettes = {
-    {"palettes/artkal.txt", 4160}, {"palettes/artkal_mini.txt", 4034}, {"palettes/hama.txt", 1478},
-    {"palettes/hama_mini.txt", 1478}, {"palettes/ikea.txt", 716}, {"palettes/nabbi.txt", 1386},
-    {"palettes/quilto.txt", 2044}, {"palettes/quilto_mini.txt", 756},
+    {"palettes/artkal.txt", 4160},    {"palettes/artkal_mini.txt", 4034}, {"palettes/hama.txt", 1478},
+    {"palettes/hama_mini.txt", 1478}, {"palettes/ikea.txt", 716},         {"palettes/nabbi.txt", 1386},
+    {"palettes/quilto.txt", 2044},    {"palettes/quilto_mini.txt", 756},
 };
 
 const std::vector<std::string> brands = {
-    "brands/artkal-a.txt", "brands/artkal-c.txt", "brands/artkal-r.txt", "brands/artkal-s-effects.txt",
-    "brands/artkal-s.txt", "brands/hama-maxi.txt", "brands/hama-midi.txt", "brands/hama-mini.txt",
+    "brands/artkal-a.txt",   "brands/artkal-c.txt",    "brands/artkal-r.txt",    "brands/artkal-s-effects.txt",
+    "brands/artkal-s.txt",   "brands/hama-maxi.txt",   "brands/hama-midi.txt",   "brands/hama-mini.txt",
     "brands/nabbi-midi.txt", "brands/perler-midi.txt", "brands/perler-mini.txt",
 };
 
@@ -116,7 +116,9 @@ TEST(BuiltinTest, Command)
          "Named options: \n  --help        print this help message \n",
          ""},
         // Names match exactly, as everywhere else.
-        {{"builtin", "palettes/HAMA.txt"}, 1, "",
+        {{"builtin", "palettes/HAMA.txt"},
+         1,
+         "",
          "No builtin resource is called palettes/HAMA.txt.\nBuiltins: " + names() + "\n"},
         {{"builtin", "brands"}, 1, "", "No builtin resource is called brands.\nBuiltins: " + names() + "\n"},
         {{"builtin", "palettes/hama.txt", "palettes/ikea.txt"},

@@ -55,10 +55,9 @@ TEST_F(PaletteFault, ErrorNamesTheFileAndLineAndQuotesLongLinesCut)
     for (const Case& c : cases) {
         writeFile(directory + "/mine.txt", c.content);
         for (const char* command : {"picture", "show"}) {
-            const RunResult result =
-                std::string(command) == "picture"
-                    ? runQuilto({"picture", "in.ppm", "mine.txt", "out.txt"}, directory)
-                    : runQuilto({"show", "mine.txt", "pattern.txt", "out.png"}, directory);
+            const RunResult result = std::string(command) == "picture"
+                                         ? runQuilto({"picture", "in.ppm", "mine.txt", "out.txt"}, directory)
+                                         : runQuilto({"show", "mine.txt", "pattern.txt", "out.png"}, directory);
             EXPECT_EQ(result.exitCode, 1) << command;
             EXPECT_EQ(result.err, report + c.err) << command;
             EXPECT_FALSE(std::ifstream(directory + "/out.txt"));
@@ -83,7 +82,8 @@ TEST_F(PaletteFault, LongLinesCostLittleMoreThanTheirLength)
     };
     for (const Case& c : cases) {
         writeFile(directory + "/long.txt", c.content);
-        const std::string command = "cd '" + directory + "' && ulimit -v 150000 && exec '" QUILTO_BINARY
+        const std::string command = "cd '" + directory +
+                                    "' && ulimit -v 150000 && exec '" QUILTO_BINARY
                                     "' picture in.ppm long.txt out.txt 2>err.txt";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;

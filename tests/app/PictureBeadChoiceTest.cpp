@@ -34,10 +34,11 @@ std::string listOf(const std::set<char>& symbols)
     return list;
 }
 
-const std::string named = "a 0 0 0 K01 Black\n"
-                          "b 1 1 1 W01 White\n"
-                          "c 1 0 0 R01 Red\n"
-                          "d 0 0 1 B01 Blue\n";
+const std::string named =
+    "a 0 0 0 K01 Black\n"
+    "b 1 1 1 W01 White\n"
+    "c 1 0 0 R01 Red\n"
+    "d 0 0 1 B01 Blue\n";
 
 } // namespace
 
@@ -163,9 +164,8 @@ TEST_F(PictureBeadChoiceTest, MaxColorsBeatsTheMostUsedBeads)
     const Distance distances[] = {
         {{}, ZARV::rgbDistance},
         {{"--hsv-weights", "1", "0.5", "2"}, ZARV::hsvDistance(ZARV::Vector<3, float>(1.0f, 0.5f, 2.0f))},
-        {{"--perceptual"}, [](const ZARV::Color& a, const ZARV::Color& b) {
-             return float(ZARV::ciede2000(a.toLab(), b.toLab()));
-         }}};
+        {{"--perceptual"},
+         [](const ZARV::Color& a, const ZARV::Color& b) { return float(ZARV::ciede2000(a.toLab(), b.toLab())); }}};
     for (const PhotoLikePicture& picture : photoLikePictures()) {
         const std::string file = ppm(rowsOf(picture));
         for (const Distance& d : distances) {
@@ -214,9 +214,8 @@ TEST_F(PictureBeadChoiceTest, LimitsThatLeaveEveryUsedBeadChangeNothing)
     const std::string picture = ppm(rowsOf(PhotoLike::skin()));
     ASSERT_EQ(run(picture, "palettes/hama.txt", {"--pegboard", "square", "29"}).exitCode, 0);
     const std::string plain = cells();
-    ASSERT_EQ(
-        run(picture, "palettes/hama.txt", {"--pegboard", "square", "29", "--max-colors", "200", "--exclude", ""})
-            .exitCode,
-        0);
+    ASSERT_EQ(run(picture, "palettes/hama.txt", {"--pegboard", "square", "29", "--max-colors", "200", "--exclude", ""})
+                  .exitCode,
+              0);
     EXPECT_EQ(cells(), plain);
 }
