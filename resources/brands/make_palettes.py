@@ -26,8 +26,10 @@ def symbol_bytes():
     gap of hex rows) and the comma (it separates the items of --only)."""
     ascii_signs = [c for c in range(0x21, 0x7F) if not chr(c).isalnum() and chr(c) not in ".,"]
     latin_letters = [c for c in range(0xC0, 0x100) if c not in (0xD7, 0xF7)]
-    # The no-break space and the soft hyphen show as nothing.
-    latin_signs = [c for c in range(0xA1, 0xC0) if c != 0xAD] + [0xD7, 0xF7]
+    # The no-break space and the soft hyphen show as nothing; the lone
+    # accents (diaeresis, macron, acute, cedilla) are easily missed, so last.
+    accents = [0xA8, 0xAF, 0xB4, 0xB8]
+    latin_signs = [c for c in range(0xA1, 0xC0) if c != 0xAD and c not in accents] + [0xD7, 0xF7] + accents
     digits = list(range(0x30, 0x3A))
     small = list(range(0x61, 0x7B))
     capital = list(range(0x41, 0x5B))
