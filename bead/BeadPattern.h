@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <deque>
 
 namespace Quilto {
 
@@ -80,7 +80,8 @@ public:
 private:
     void checkIndex(std::uint32_t i) const;
 
-    std::vector<PatternLayer> layers;
+    // A deque: no layer is moved as layers are added, and no larger block is claimed beside the old one.
+    std::deque<PatternLayer> layers;
     PatternType patternType = Square;
 };
 
