@@ -3,6 +3,7 @@
 #include "framework/core/Exception.h"
 #include "framework/exif/Block.h"
 #include "framework/image/ImageMetadata.h"
+#include "framework/image/PictureLimit.h"
 #include "framework/jpeg/BlockReader.h"
 #include "framework/jpeg/Headers.h"
 #include "framework/jpeg/SourceWindow.h"
@@ -148,6 +149,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
                 throw SupportException(adobeTransform == ADOBE_YCCK ? "YCCK JPEG pictures" : "CMYK JPEG pictures");
             if (frame.components.size() != 1 && frame.components.size() != 3)
                 throw SupportException("JPEG with channels other than 1 or 3");
+            Image::checkPictureSize(frame.samplesPerLine, frame.lines);
             if (reductionChoice) {
                 const std::uint32_t orientation = exif.orientation() != 0 ? exif.orientation() : 1;
                 reader.setReduction(
