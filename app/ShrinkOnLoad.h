@@ -15,10 +15,11 @@ struct PictureBox {
 };
 
 // How far a picture may be shrunk while it is decoded (1/2, 1/4 or 1/8) for
-// the resampler to go on from there: never more often than the resampler
-// would halve the picture, or its crop, itself. A crop must fall on whole
-// pixels of the shrunk picture, which is only checked for a picture stored
-// upright; other crops keep the picture whole.
+// the resampler to go on from there: two halvings fewer than the resampler
+// would give the picture, or its crop, itself, so that the halvings left
+// even out what the decoder's means and the halving kernel leave apart. A
+// crop must fall on whole pixels of the shrunk picture, which is only
+// checked for a picture stored upright; other crops keep the picture whole.
 class ShrinkOnLoad {
 public:
     // board: the size the resampler fits the picture into.

@@ -238,3 +238,36 @@ TEST(ShrinkOnLoadTest, PatternsKeepTheFullDecodesCells)
         }
     }
 }
+
+TEST(ShrinkOnLoadTest, AnOrientationAfterTheFrameThatForbidsShrinkingGivesTheFullDecode)
+{
+    // The crop may shrink an upright picture, not a turned one; the file
+    // tells that it is turned only after its frame header.
+    const auto plain = JPEGOracle::encode(noisyGradients(997, 751), {false, 90, 2, 2});
+    const JPEGOracle::FileKind exif = exifOrientation(6);
+    std::vector<std::uint8_t> late;
+    for (std::size_t at = 2; at + 4 <= plain.size();) {
+        const std::size_t length = std::size_t(plain[at + 2]) << 8 | plain[at + 3];
+        if (plain[at + 1] == 0xC0) {
+            late.assign(plain.begin(), plain.begin() + long(at + 2 + length));
+            late.insert(late.end(), {0xFF, 0xE1, 0, std::uint8_t(exif.markers[0].payload.size() + 2)});
+            late.insert(late.end(), exif.markers[0].payload.begin(), exif.markers[0].payload.end());
+            late.insert(late.end(), plain.begin() + long(at + 2 + length), plain.end());
+            break;
+        }
+        at += 2 + length;
+    }
+    ASSERT_FALSE(late.empty());
+    const std::string directory = makeTempDirectory();
+    writeFile(directory + "/photo.jpg", asString(late));
+    writeFile(directory + "/full.ppm", fullDecode(plain, 6));
+    std::string patterns[2];
+    for (int i = 0; i < 2; ++i) {
+        const RunResult result = runQuilto({"picture", i == 0 ? "photo.jpg" : "full.ppm", "palettes/hama.txt", "out.txt",
+                                            "--pegboard", "square", "29", "--crop", "16", "8", "640", "480"},
+                                           directory);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        patterns[i] = readFile(directory + "/out.txt");
+    }
+    EXPECT_EQ(patterns[0], patterns[1]);
+}
