@@ -44,7 +44,7 @@ protected:
     const float level;
 };
 
-// The row and column of zigzag coefficient k.
+// The zigzag index of the coefficient in that row and column of a block.
 std::uint32_t zigzagIndex(std::uint32_t row, std::uint32_t column);
 
 } // namespace ZARV::Jpeg

@@ -9,10 +9,6 @@ namespace {
 // A fixed count of samples the compiler can vectorize.
 constexpr std::size_t CHUNK = 16;
 
-} // namespace
-
-namespace {
-
 // Plane samples per image sample; a single row or column has no span to
 // scale and is sampled at 0.
 float step(std::uint32_t plane, std::uint32_t image)
