@@ -29,6 +29,20 @@ constexpr std::uint64_t LARGEST_BUFFER = 0xFFFFFFFF;
 
 bool isType(const std::uint8_t type[4], const char* name) { return std::memcmp(type, name, 4) == 0; }
 
+// The bytes left in a stream that can tell, up to a gigabyte; 0 for others.
+std::uint32_t dataRoom(ReadStream& stream) {
+    auto* random = dynamic_cast<RandomReadStream*>(&stream);
+    if (!random) {
+        return 0;
+    }
+    try {
+        const std::uint64_t position = random->tell(), size = random->size();
+        return std::uint32_t(std::min<std::uint64_t>(size > position ? size - position : 0, std::uint64_t(1) << 30));
+    } catch (const Exception&) {
+        return 0;
+    }
+}
+
 void readInto(ReadStream& stream, DynamicBuffer& target, std::uint32_t length) {
     while (length > 0) {
         std::uint32_t piece = std::min(length, READ_PIECE);
@@ -434,6 +448,11 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
         stream.read(type, 4);
         // Image data is collected in place; other chunks are read on their own.
         DynamicBuffer& target = isType(type, "IDAT") ? static_cast<DynamicBuffer&>(collected) : chunk;
+        // Room, at the first image data, for all that the rest of the file
+        // can hold, so that collecting it never copies what came before.
+        if (&target == &collected && collected.capacity() == 0) {
+            collected = IncrementalBuffer(dataRoom(stream));
+        }
         if (&target == &chunk) {
             chunk.resize(0);
         }
