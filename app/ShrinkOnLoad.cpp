@@ -11,7 +11,10 @@ using ZARV::Tuple;
 
 namespace {
 
+// 1/8 scale keeps the DC coefficients alone.
 constexpr std::uint32_t MOST_HALVINGS = 3;
+// Halvings left to the resampler: a box mean and the halving kernel leave
+// noise apart by a few levels, which two more halvings even out.
 constexpr unsigned MARGIN = 2;
 
 // Whether first to first + length - 1 of extent samples are whole pixels
