@@ -1,4 +1,5 @@
 #include "framework/migration/Codecs.h"
+#include "framework/gif/GifImporter.h"
 #include "framework/migration/JPEGImporter.h"
 #include "framework/migration/NetPBMExporter.h"
 #include "framework/migration/NetPBMImporter.h"
@@ -13,6 +14,7 @@ const std::vector<Codec>& codecTable()
     static const std::vector<Codec> table = {
         {{"png"}, std::string("\x89PNG\r\n\x1a\n", 8), newImporter<PNGImporter>, newExporter<PNGExporter>},
         {{"jpeg", "jpg"}, std::string("\xFF\xD8", 2), newImporter<JPEGImporter>, nullptr},
+        {{"gif"}, "GIF8", newImporter<Gif::GifImporter>, nullptr},
         {{"pbm", "pgm", "ppm", "pam", "pnm"}, "", newImporter<NetPBMImporter>, newExporter<NetPBMExporter>},
     };
     return table;
