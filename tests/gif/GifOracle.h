@@ -97,6 +97,14 @@ inline std::vector<unsigned> storedRows(unsigned height, bool interlaced)
 
 } // namespace Detail
 
+// The pixels of the logical screen a file's header gives; 0 when it is too short.
+inline std::uint64_t screenPixels(const std::uint8_t* file, std::size_t size)
+{
+    if (size < 10)
+        return 0;
+    return std::uint64_t(file[6] | file[7] << 8) * std::uint64_t(file[8] | file[9] << 8);
+}
+
 // The file giflib's encoder writes; empty when it fails.
 inline Bytes encode(const Animation& animation)
 {
