@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -210,9 +211,11 @@ void GifImporter::read(DynamicBuffer& data, Migration::Metadata& metadata)
     LzwDecoder decoder(source.byte("image data"));
     std::vector<std::uint8_t> compressed;
     source.subBlocks(&compressed, "image data");
-    std::vector<std::uint8_t> indices(framePixels + LzwDecoder::SLACK);
+    // Left uninitialised: memory is claimed as the data fills it, not as the
+    // header asks.
+    const std::unique_ptr<std::uint8_t[]> indices(new std::uint8_t[framePixels + LzwDecoder::SLACK]);
     const std::uint32_t decoded =
-        decoder.decode(compressed.data(), compressed.size(), indices.data(), std::uint32_t(framePixels));
+        decoder.decode(compressed.data(), compressed.size(), indices.get(), std::uint32_t(framePixels));
     if (decoded < framePixels)
         fail("image data ends after " + std::to_string(decoded) + " of " + std::to_string(framePixels) + " pixels");
     compressed = std::vector<std::uint8_t>();
@@ -228,7 +231,7 @@ void GifImporter::read(DynamicBuffer& data, Migration::Metadata& metadata)
     data.setSize(std::uint32_t(std::uint64_t(screenWidth) * screenHeight * channels));
     if (!covers)
         std::memset(data.data(), 0, data.size());
-    place(indices.data(), frame, colors, screenWidth, screenHeight, channels, data.data());
+    place(indices.get(), frame, colors, screenWidth, screenHeight, channels, data.data());
     metadata.assign(image);
 }
 
