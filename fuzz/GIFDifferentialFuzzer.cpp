@@ -2,9 +2,7 @@
 // image on the logical screen, as the oracle in tests/gif composes it.
 #include "fuzz/FuzzTarget.h"
 
-#include "framework/gif/GifImporter.h"
 #include "framework/migration/ImageMetadata.h"
-#include "framework/stream/BufferStream.h"
 #include "tests/gif/GifOracle.h"
 
 #include <cstdio>
@@ -20,19 +18,8 @@ std::optional<GifTest::Screen> ours(const std::uint8_t* data, std::size_t size)
 {
     std::optional<GifTest::Screen> result;
     Fuzz::refuseCleanly([&] {
-        const auto bytes = Fuzz::bytesOf(data, size);
-        ZARV::ConstBufferStream stream(bytes);
-        ZARV::Gif::GifImporter importer;
-        importer.attach(stream);
-        ZARV::IncrementalBuffer pixels;
         ZARV::Migration::ImageMetadata metadata;
-        importer.read(pixels, metadata);
-        GifTest::Screen screen{metadata.width, metadata.height, metadata.channels, {}};
-        const std::size_t line = std::size_t(screen.width) * screen.channels;
-        for (std::size_t y = screen.height; y-- > 0;)
-            screen.pixels.insert(screen.pixels.end(), pixels.constData() + y * line,
-                                 pixels.constData() + (y + 1) * line);
-        result = std::move(screen);
+        result = GifTest::readWithImporter(data, size, metadata);
     });
     return result;
 }

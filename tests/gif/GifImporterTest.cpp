@@ -1,9 +1,7 @@
 // The GIF reader held against giflib's decoder on pictures giflib's encoder
 // wrote, and on image data whose LZW codes are chosen by hand.
 #include "framework/core/Exception.h"
-#include "framework/gif/GifImporter.h"
 #include "framework/migration/ImageMetadata.h"
-#include "framework/stream/BufferStream.h"
 #include "tests/gif/GifOracle.h"
 
 #include <gtest/gtest.h>
@@ -15,23 +13,13 @@ using namespace GifTest;
 
 namespace {
 
-// What the importer gives, rows turned back to top first.
+// What the importer gives, with the sample type every GIF has.
 Screen readOurs(const Bytes& file)
 {
-    ZARV::BorrowConstBuffer bytes(file.data(), std::uint32_t(file.size()));
-    ZARV::ConstBufferStream stream(bytes);
-    ZARV::Gif::GifImporter importer;
-    importer.attach(stream);
-    ZARV::IncrementalBuffer data;
     ZARV::Migration::ImageMetadata metadata;
-    importer.read(data, metadata);
-    Screen screen{metadata.width, metadata.height, metadata.channels, {}};
+    Screen screen = readWithImporter(file.data(), file.size(), metadata);
     EXPECT_EQ(ZARV::Migration::toText(metadata.type), "8-bit unsigned little endian");
     EXPECT_EQ(metadata.format, ZARV::Migration::ImageMetadata::Format::RGBA);
-    const std::size_t line = std::size_t(screen.width) * screen.channels;
-    EXPECT_EQ(data.size(), line * screen.height);
-    for (unsigned y = screen.height; y-- > 0;)
-        screen.pixels.insert(screen.pixels.end(), data.constData() + y * line, data.constData() + (y + 1) * line);
     return screen;
 }
 
@@ -46,48 +34,6 @@ std::string refusal(const Bytes& file)
         return "another exception: " + e.message();
     }
     return "accepted";
-}
-
-std::vector<Rgb> colorRamp(unsigned count, unsigned seed = 0)
-{
-    std::vector<Rgb> colors;
-    for (unsigned i = 0; i < count; ++i)
-        colors.push_back({std::uint8_t(i * 37 + seed), std::uint8_t(255 - i * 11), std::uint8_t(i * i * 5 + seed * 3)});
-    return colors;
-}
-
-// Indices below `colors` that vary from pixel to pixel but repeat enough
-// for LZW to build long strings.
-Bytes drawIndices(unsigned width, unsigned height, unsigned colors, unsigned seed = 1)
-{
-    Bytes indices;
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (unsigned y = 0; y < height; ++y)
-        for (unsigned x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const unsigned smooth = (x / 3 + y / 2) % colors;
-            indices.push_back(std::uint8_t((state >> 24) % 4 == 0 ? (state >> 16) % colors : smooth));
-        }
-    return indices;
-}
-
-Frame frameOf(unsigned width, unsigned height, unsigned colors, unsigned seed = 1)
-{
-    Frame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.indices = drawIndices(width, height, colors, seed);
-    return frame;
-}
-
-Animation still(unsigned width, unsigned height, unsigned colors)
-{
-    Animation animation;
-    animation.width = width;
-    animation.height = height;
-    animation.globalColors = colorRamp(colors);
-    animation.frames.push_back(frameOf(width, height, colors));
-    return animation;
 }
 
 struct Case {

@@ -1,7 +1,12 @@
 #pragma once
 
-// giflib as the encoder of test pictures and as the reference decoder, and
-// a builder for GIF files whose LZW codes are chosen by hand.
+// giflib as the encoder of test pictures and as the reference decoder, our
+// importer's result in the same form, and a builder for GIF files whose LZW
+// codes are chosen by hand.
+
+#include "framework/gif/GifImporter.h"
+#include "framework/migration/ImageMetadata.h"
+#include "framework/stream/BufferStream.h"
 
 #include <gif_lib.h>
 
@@ -11,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,6 +111,67 @@ inline std::uint64_t screenPixels(const std::uint8_t* file, std::size_t size)
     return std::uint64_t(file[6] | file[7] << 8) * std::uint64_t(file[8] | file[9] << 8);
 }
 
+// What our importer gives, rows turned back to top first; its exceptions pass.
+inline Screen readWithImporter(const std::uint8_t* file, std::size_t size, ZARV::Migration::ImageMetadata& metadata)
+{
+    ZARV::BorrowConstBuffer bytes(file, std::uint32_t(size));
+    ZARV::ConstBufferStream stream(bytes);
+    ZARV::Gif::GifImporter importer;
+    importer.attach(stream);
+    ZARV::IncrementalBuffer data;
+    importer.read(data, metadata);
+    Screen screen{metadata.width, metadata.height, metadata.channels, {}};
+    const std::size_t line = std::size_t(screen.width) * screen.channels;
+    if (data.size() != line * screen.height)
+        throw std::logic_error("buffer of " + std::to_string(data.size()) + " bytes");
+    for (std::size_t y = screen.height; y-- > 0;)
+        screen.pixels.insert(screen.pixels.end(), data.constData() + y * line, data.constData() + (y + 1) * line);
+    return screen;
+}
+
+// Test pictures: a table of distinct colours, and indices below `colors`
+// that vary from pixel to pixel but repeat enough for LZW to build long
+// strings.
+inline std::vector<Rgb> colorRamp(unsigned count, unsigned seed = 0)
+{
+    std::vector<Rgb> colors;
+    for (unsigned i = 0; i < count; ++i)
+        colors.push_back({std::uint8_t(i * 37 + seed), std::uint8_t(255 - i * 11), std::uint8_t(i * i * 5 + seed * 3)});
+    return colors;
+}
+
+inline Bytes drawIndices(unsigned width, unsigned height, unsigned colors, unsigned seed = 1)
+{
+    Bytes indices;
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const unsigned smooth = (x / 3 + y / 2) % colors;
+            indices.push_back(std::uint8_t((state >> 24) % 4 == 0 ? (state >> 16) % colors : smooth));
+        }
+    return indices;
+}
+
+inline Frame frameOf(unsigned width, unsigned height, unsigned colors, unsigned seed = 1)
+{
+    Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.indices = drawIndices(width, height, colors, seed);
+    return frame;
+}
+
+inline Animation still(unsigned width, unsigned height, unsigned colors)
+{
+    Animation animation;
+    animation.width = width;
+    animation.height = height;
+    animation.globalColors = colorRamp(colors);
+    animation.frames.push_back(frameOf(width, height, colors));
+    return animation;
+}
+
 // The file giflib's encoder writes; empty when it fails.
 inline Bytes encode(const Animation& animation)
 {
@@ -124,6 +191,12 @@ inline Bytes encode(const Animation& animation)
             GifByteType extension[4];
             EGifGCBToExtension(&control, extension);
             ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK;
+        }
+        // giflib keeps its copy of an image's local table until the next
+        // image, which drops it unfreed.
+        if (gif->Image.ColorMap) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
         }
         ColorMapObject* local = Detail::makeMap(frame.localColors);
         ok = ok && EGifPutImageDesc(gif, int(frame.left), int(frame.top), int(frame.width), int(frame.height),
