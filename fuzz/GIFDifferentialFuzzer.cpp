@@ -2,7 +2,7 @@
 // image on the logical screen, as the oracle in tests/gif composes it.
 #include "fuzz/FuzzTarget.h"
 
-#include "framework/migration/ImageMetadata.h"
+#include "framework/image/ImageMetadata.h"
 #include "tests/gif/GifOracle.h"
 
 #include <cstdio>
@@ -18,7 +18,7 @@ std::optional<GifTest::Screen> ours(const std::uint8_t* data, std::size_t size)
 {
     std::optional<GifTest::Screen> result;
     Fuzz::refuseCleanly([&] {
-        ZARV::Migration::ImageMetadata metadata;
+        ZARV::Image::ImageMetadata metadata;
         result = GifTest::readWithImporter(data, size, metadata);
     });
     return result;

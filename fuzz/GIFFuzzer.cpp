@@ -1,5 +1,4 @@
 #include "fuzz/PictureFuzz.h"
-#include "tests/gif/GifOracle.h"
 
 // A few bytes make a valid picture of up to the reader's limit of 2^28
 // pixels, a small image on a large screen, whose gigabyte of transparent
@@ -7,7 +6,8 @@
 // Screens above 2^24 pixels are left out; they take the same paths.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (GifTest::screenPixels(data, size) > std::uint64_t(1) << 24)
+    // The screen's width and height follow the six signature bytes.
+    if (size >= 10 && std::uint64_t(data[6] | data[7] << 8) * std::uint64_t(data[8] | data[9] << 8) > 1u << 24)
         return 0;
     return Fuzz::readPicture(data, size, "input.gif", true);
 }

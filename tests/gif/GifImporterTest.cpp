@@ -1,7 +1,7 @@
 // The GIF reader held against giflib's decoder on pictures giflib's encoder
 // wrote, and on image data whose LZW codes are chosen by hand.
 #include "framework/core/Exception.h"
-#include "framework/migration/ImageMetadata.h"
+#include "framework/image/ImageMetadata.h"
 #include "tests/gif/GifOracle.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +16,10 @@ namespace {
 // What the importer gives, with the sample type every GIF has.
 Screen readOurs(const Bytes& file)
 {
-    ZARV::Migration::ImageMetadata metadata;
+    ZARV::Image::ImageMetadata metadata;
     Screen screen = readWithImporter(file.data(), file.size(), metadata);
-    EXPECT_EQ(ZARV::Migration::toText(metadata.type), "8-bit unsigned little endian");
-    EXPECT_EQ(metadata.format, ZARV::Migration::ImageMetadata::Format::RGBA);
+    EXPECT_EQ(ZARV::Image::toText(metadata.type), "8-bit unsigned little endian");
+    EXPECT_EQ(metadata.format, ZARV::Image::ImageMetadata::Format::RGBA);
     return screen;
 }
 

@@ -4,8 +4,8 @@
 // importer's result in the same form, and a builder for GIF files whose LZW
 // codes are chosen by hand.
 
-#include "framework/gif/GifImporter.h"
-#include "framework/migration/ImageMetadata.h"
+#include "framework/gif/Importer.h"
+#include "framework/image/ImageMetadata.h"
 #include "framework/stream/BufferStream.h"
 
 #include <gif_lib.h>
@@ -112,11 +112,11 @@ inline std::uint64_t screenPixels(const std::uint8_t* file, std::size_t size)
 }
 
 // What our importer gives, rows turned back to top first; its exceptions pass.
-inline Screen readWithImporter(const std::uint8_t* file, std::size_t size, ZARV::Migration::ImageMetadata& metadata)
+inline Screen readWithImporter(const std::uint8_t* file, std::size_t size, ZARV::Image::ImageMetadata& metadata)
 {
     ZARV::BorrowConstBuffer bytes(file, std::uint32_t(size));
     ZARV::ConstBufferStream stream(bytes);
-    ZARV::Gif::GifImporter importer;
+    ZARV::Gif::Importer importer;
     importer.attach(stream);
     ZARV::IncrementalBuffer data;
     importer.read(data, metadata);

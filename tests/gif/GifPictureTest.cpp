@@ -2,7 +2,7 @@
 // background gives what the same pixels as an RGBA PNG give, whatever the
 // file is called, and damaged files are refused with nothing written.
 #include "tests/gif/GifOracle.h"
-#include "tests/migration/PNGTestSupport.h"
+#include "tests/png/PNGTestSupport.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
