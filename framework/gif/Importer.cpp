@@ -183,14 +183,14 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
             fail("unknown block introducer " + hex(introducer));
         const std::uint8_t label = source.byte("extension");
         if (label == 0xF9) {
-            std::vector<std::uint8_t> control;
-            source.subBlocks(&control, "graphic control extension");
-            if (control.size() < 4)
-                fail("graphic control extension of " + std::to_string(control.size()) + " bytes");
+            const std::uint8_t length = source.byte("graphic control extension");
+            if (length != 4)
+                fail("graphic control extension of " + std::to_string(length) + " bytes");
+            std::uint8_t control[4];
+            source.read(control, 4, "graphic control extension");
             transparent = (control[0] & 1) ? control[3] : -1;
-        } else {
-            source.subBlocks(nullptr, "extension");
         }
+        source.subBlocks(nullptr, "extension");
     }
 
     std::uint8_t descriptor[9];

@@ -212,6 +212,12 @@ TEST(GifImporter, RefusesDamagedFilesNamingTheFault)
         data[2] = std::uint8_t(data[2] | 0xC0);
         return withImageData(6, 4, colorRamp(4), data);
     };
+    Animation keyed = still(6, 4, 4);
+    keyed.frames[0].transparent = 1;
+    Bytes longControl = encode(keyed);
+    ASSERT_EQ(longControl[25], 0x21);
+    ASSERT_EQ(longControl[26], 0xF9);
+    longControl[27] = 5;
     Bytes noTable = good;
     noTable[10] &= 0x7F;
     noTable.erase(noTable.begin() + 13, noTable.begin() + 25);
@@ -234,6 +240,7 @@ TEST(GifImporter, RefusesDamagedFilesNamingTheFault)
         {"data ends early", withImageData(6, 4, colorRamp(4), lzwData(Bytes(23, 1), {2, 0, true, false, true})),
          "image data ends after 23 of 24 pixels"},
         {"empty screen", changed(6, 0), "logical screen of 0 × 4 pixels"},
+        {"graphic control of 5 bytes", longControl, "graphic control extension of 5 bytes"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusal(c.file), c.detail) << c.name;
