@@ -1,5 +1,7 @@
 #include "app/PictureSubcommand.h"
 
+#include "app/BeadList.h"
+#include "app/ColorSelection.h"
 #include "app/PictureOrientation.h"
 #include "app/ResampledPicture.h"
 #include "app/RgbPicture.h"
@@ -38,6 +40,9 @@ PictureSubcommand::PictureSubcommand() : QuiltoSubcommand("picture", "Generate p
     processor().addNamed("--dithering", dithering);
     processor().addNamed("--sharp", sharp);
     processor().addNamed("--perceptual", perceptual);
+    processor().addNamed("--only", only);
+    processor().addNamed("--exclude", exclude);
+    processor().addNamed("--max-colors", maxColors);
 }
 
 std::int32_t PictureSubcommand::run()
@@ -49,6 +54,10 @@ std::int32_t PictureSubcommand::run()
         return 1;
     if (perceptual.assigned && hsvWeights.assigned) {
         std::cerr << "Perceptual color distance and HSV weights exclude each other." << std::endl;
+        return 1;
+    }
+    if (maxColors.assigned && maxColorsCount.value == 0) {
+        std::cerr << "--max-colors: a pattern needs at least 1 colour." << std::endl;
         return 1;
     }
     // Without a pegboard every cell already takes exactly one pixel.
@@ -66,6 +75,8 @@ std::int32_t PictureSubcommand::run()
         std::cerr << "palette " << palette.value << " defines no colours" << std::endl;
         return 1;
     }
+    if (!keepListedBeads())
+        return 1;
 
     setTransparency();
     if (crop.assigned)
@@ -115,12 +126,76 @@ std::int32_t PictureSubcommand::run()
             ditherSharpCells();
         else
             dither();
-    } else if (sharpBoard) {
-        sampleSharpCells();
     } else {
-        sampleCells();
+        const auto sample = [&] { sharpBoard ? sampleSharpCells() : sampleCells(); };
+        if (maxColors.assigned) {
+            // The same walk twice: first the colours, then the beads chosen for them.
+            ColorHistogram cells;
+            countedCells = &cells;
+            sample();
+            countedCells = nullptr;
+            limitBeads(cells);
+        }
+        sample();
     }
     return savePattern(pattern.value, result) ? 0 : 1;
+}
+
+bool PictureSubcommand::readListedBeads(const ZARV::ArgumentProcessor::Parameter& option, const std::string& name,
+                                        const std::string& list, std::bitset<256>& listed) const
+{
+    std::string unknown;
+    if (!option.assigned || readBeadList(list, beads, listed, unknown))
+        return true;
+    std::cerr << name << ": " << unknown << " is not a symbol or code of " << palette.value << std::endl;
+    return false;
+}
+
+bool PictureSubcommand::keepListedBeads()
+{
+    if (!only.assigned && !exclude.assigned)
+        return true;
+    std::bitset<256> listed, excluded;
+    if (!readListedBeads(only, "--only", onlyList.value, listed) ||
+        !readListedBeads(exclude, "--exclude", excludeList.value, excluded))
+        return false;
+    if (!only.assigned)
+        listed.set();
+    beads = keptBeads(beads, listed & ~excluded);
+    if (beads.definedSymbols().empty()) {
+        const char* options = !exclude.assigned ? "--only leaves"
+                              : !only.assigned  ? "--exclude leaves"
+                                                : "--only and --exclude leave";
+        std::cerr << options << " no colour of " << palette.value << std::endl;
+        return false;
+    }
+    return true;
+}
+
+void PictureSubcommand::limitBeads(const ColorHistogram& cells)
+{
+    // Enough colours to follow a photo's shades, few enough to weigh every bead against each.
+    constexpr std::size_t histogramColours = 8192;
+    if (cells.empty())
+        return;
+    const ColorSelection selection(cells.entries(histogramColours), beads, distance);
+    std::bitset<256> kept;
+    for (std::uint8_t symbol : selection.choose(maxColorsCount.value))
+        kept.set(symbol);
+    beads = keptBeads(beads, kept);
+}
+
+void PictureSubcommand::limitBeadsToPixels()
+{
+    ColorHistogram cells;
+    const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned char* pixel = &image.at(Tuple<3, unsigned>(0, x, y));
+            if (!(hasAlphaHoles() && isTransparentByAlpha(pixel)))
+                cells.add(pixel);
+        }
+    limitBeads(cells);
 }
 
 void PictureSubcommand::setTransparency()
@@ -278,6 +353,10 @@ SharpSampler PictureSubcommand::sharpSampler(const Signal<3, unsigned char>& pic
 
 std::uint8_t PictureSubcommand::symbolFor(const unsigned char* rgb)
 {
+    if (countedCells) {
+        countedCells->add(rgb);
+        return 0;
+    }
     const std::uint32_t key = SymbolCache::key(rgb);
     std::uint8_t symbol;
     if (!symbolCache.find(key, symbol)) {
@@ -290,9 +369,11 @@ std::uint8_t PictureSubcommand::symbolFor(const unsigned char* rgb)
 
 void PictureSubcommand::dither()
 {
+    if (maxColors.assigned)
+        limitBeadsToPixels();
     const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
     // The sharp cells' colours come without alpha.
-    const bool alphaHoles = alphaTransparency && image.dimensions()[0] >= 4;
+    const bool alphaHoles = hasAlphaHoles();
     std::string symbols;
     std::vector<Vector<3, float>> row(width);
     Vector<3, float> error;

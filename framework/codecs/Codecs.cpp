@@ -62,7 +62,8 @@ std::unique_ptr<Image::DataImporter> importerForName(const std::string& fileName
 std::unique_ptr<Image::DataImporter> importerForSignature(RandomReadStream& stream, const std::vector<Codec>& table)
 {
     for (const Codec& codec : table)
-        if (!codec.signature.empty() && codec.importer && startsWith(stream, codec.signature))
+        if (!codec.signature.empty() && codec.importer && startsWith(stream, codec.signature) &&
+            (!codec.recognises || codec.recognises(stream)))
             return std::unique_ptr<Image::DataImporter>(codec.importer());
     return nullptr;
 }

@@ -19,6 +19,8 @@ struct Codec {
     Image::DataImporter* (*importer)();
     // None when the codec only reads.
     Image::DataExporter* (*exporter)();
+    // A closer look at data that starts with the signature, from its start; none when the signature suffices.
+    bool (*recognises)(RandomReadStream& stream) = nullptr;
 };
 
 const std::vector<Codec>& codecTable();

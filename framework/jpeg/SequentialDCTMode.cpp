@@ -70,10 +70,11 @@ bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
         transform.start([this, &batch, &tables, first, end, rowBlocks] {
             // MCU rows write to block rows of their own; the decoding thread
             // keeps one core busy.
+            const InverseTransform& idct = reader.inverseTransform();
             parallelRanges(end - first, 1, [&](std::uint32_t from, std::uint32_t to) {
                 std::int16_t* block = batch.data() + std::size_t(from) * rowBlocks * 64;
                 forEachBlock(first + from, first + to, [&](std::uint32_t i, std::uint32_t column, std::uint32_t row) {
-                    reader.inverseTransform().transformBlock(components[i].plane, {8 * column, 8 * row}, *tables[i], block);
+                    idct.transformBlock(components[i].plane, {8 * column, 8 * row}, *tables[i], block);
                     block += 64;
                 });
             }, 1);
