@@ -3,6 +3,7 @@
 #include "framework/core/Exception.h"
 #include "framework/gif/LzwDecoder.h"
 #include "framework/image/ImageMetadata.h"
+#include "framework/image/PictureLimit.h"
 
 #include <algorithm>
 #include <array>
@@ -16,15 +17,7 @@ namespace ZARV::Gif {
 
 namespace {
 
-// Larger pictures are refused from their header, before anything is decoded.
-constexpr std::uint64_t PIXEL_LIMIT = std::uint64_t(1) << 28;
-
 [[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("gif", detail); }
-
-std::string sizeText(std::uint32_t width, std::uint32_t height)
-{
-    return std::to_string(width) + " × " + std::to_string(height) + " pixels";
-}
 
 // Reads the stream and names what it was reading when the file ends.
 class Source {
@@ -161,11 +154,9 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
     source.read(header + 6, 7, "logical screen descriptor");
     const std::uint32_t screenWidth = word(header + 6);
     const std::uint32_t screenHeight = word(header + 8);
-    if (std::uint64_t(screenWidth) * screenHeight > PIXEL_LIMIT)
-        throw WhatException("Picture of " + sizeText(screenWidth, screenHeight) + " is larger than the limit of " +
-                            std::to_string(PIXEL_LIMIT) + " pixels.");
+    Image::checkPictureSize(screenWidth, screenHeight);
     if (screenWidth == 0 || screenHeight == 0)
-        fail("logical screen of " + sizeText(screenWidth, screenHeight));
+        fail("logical screen of " + std::to_string(screenWidth) + " × " + std::to_string(screenHeight) + " pixels");
     Colors global;
     const bool hasGlobal = header[10] & 0x80;
     if (hasGlobal)
@@ -198,9 +189,9 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
     const Frame frame{word(descriptor), word(descriptor + 2), word(descriptor + 4), word(descriptor + 6),
                       bool(descriptor[8] & 0x40)};
     const std::uint64_t framePixels = std::uint64_t(frame.width) * frame.height;
-    if (framePixels > PIXEL_LIMIT)
-        fail("image of " + sizeText(frame.width, frame.height) + " is larger than the limit of " +
-             std::to_string(PIXEL_LIMIT) + " pixels");
+    if (framePixels > Image::PIXEL_LIMIT)
+        fail("image of " + std::to_string(frame.width) + " × " + std::to_string(frame.height) +
+             " pixels is larger than the limit of " + std::to_string(Image::PIXEL_LIMIT) + " pixels");
     Colors local;
     if (descriptor[8] & 0x80)
         local.read(source, descriptor[8] & 7, "local colour table");
@@ -227,7 +218,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         colors.beyond[transparent] = 0;
     }
     Image::ImageMetadata image(screenWidth, screenHeight, channels, channels * 8);
-    // At most 4 × 2^28 bytes, as the limit keeps it.
+    // At most 4 bytes for each of the limit's pixels.
     data.setSize(std::uint32_t(std::uint64_t(screenWidth) * screenHeight * channels));
     if (!covers)
         std::memset(data.data(), 0, data.size());
