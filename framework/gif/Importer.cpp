@@ -189,9 +189,9 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
     const Frame frame{word(descriptor), word(descriptor + 2), word(descriptor + 4), word(descriptor + 6),
                       bool(descriptor[8] & 0x40)};
     const std::uint64_t framePixels = std::uint64_t(frame.width) * frame.height;
-    if (framePixels > Image::PIXEL_LIMIT)
+    if (framePixels > Image::pictureLimit)
         fail("image of " + std::to_string(frame.width) + " × " + std::to_string(frame.height) +
-             " pixels is larger than the limit of " + std::to_string(Image::PIXEL_LIMIT) + " pixels");
+             " pixels is larger than the limit of " + std::to_string(Image::pictureLimit) + " pixels");
     Colors local;
     if (descriptor[8] & 0x80)
         local.read(source, descriptor[8] & 7, "local colour table");

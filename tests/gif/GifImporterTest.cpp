@@ -2,6 +2,7 @@
 // wrote, and on image data whose LZW codes are chosen by hand.
 #include "framework/core/Exception.h"
 #include "framework/image/ImageMetadata.h"
+#include "framework/image/PictureLimit.h"
 #include "tests/gif/GifOracle.h"
 
 #include <gtest/gtest.h>
@@ -272,7 +273,7 @@ TEST(GifImporter, RefusesAScreenBeyondTheLimitFromTheHeader)
     try {
         readOurs(file);
         FAIL() << "accepted";
-    } catch (const ZARV::WhatException& e) {
+    } catch (const ZARV::Image::PictureSizeException& e) {
         EXPECT_EQ(e.message(), "Picture of 16385 × 16384 pixels is larger than the limit of 268435456 pixels.");
     }
     // An image larger than that, on a small screen.

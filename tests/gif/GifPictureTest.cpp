@@ -121,7 +121,7 @@ TEST(GifPicture, DamagedFilesAreRefusedWithNothingWritten)
         {"code.gif", badCode,
          "ZARV class ZARV::Migration::FormatException: gif : LZW code 7 before any string\n"},
         {"huge.gif", {'G', 'I', 'F', '8', '7', 'a', 0x00, 0x80, 0x00, 0x80, 0, 0, 0},
-         "ZARV class ZARV::WhatException: Picture of 32768 × 32768 pixels is larger than the limit of 268435456 "
+         "ZARV class ZARV::Image::PictureSizeException: Picture of 32768 × 32768 pixels is larger than the limit of 268435456 "
          "pixels.\n"},
         {"version.png", {'G', 'I', 'F', '8', '8', 'a', 1, 0, 1, 0, 0, 0, 0},
          "ZARV class ZARV::Migration::FormatException: gif : signature is neither GIF87a nor GIF89a\n"},
