@@ -18,6 +18,7 @@ constexpr std::uint32_t ADLER_MODULUS = 65521;
 // The most bytes after which neither sum can have passed 32 bits, so that
 // the modulo waits until then.
 constexpr std::uint32_t ADLER_RUN = 5552;
+constexpr std::uint32_t ADLER_BLOCK = 16;
 
 template<class T>
 void serializeBigEndian(Serialization* direction, T& object) {
@@ -62,6 +63,19 @@ std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint3
     while (count > 0) {
         std::uint32_t run = std::min(count, ADLER_RUN);
         count -= run;
+        // A block of bytes adds its sum to a, and to b the block's length
+        // times a plus each byte weighted by how many sums it enters: the
+        // same values as byte by byte, in sums the compiler vectorizes.
+        for (; run >= ADLER_BLOCK; run -= ADLER_BLOCK, bytes += ADLER_BLOCK) {
+            std::uint32_t sum = 0;
+            std::uint32_t weighted = 0;
+            for (std::uint32_t i = 0; i < ADLER_BLOCK; ++i) {
+                sum += bytes[i];
+                weighted += (ADLER_BLOCK - i) * bytes[i];
+            }
+            b += ADLER_BLOCK * a + weighted;
+            a += sum;
+        }
         for (; run > 0; --run) {
             a += *bytes++;
             b += a;
