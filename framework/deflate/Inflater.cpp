@@ -414,12 +414,12 @@ void BitReader::finish() {
     }
 }
 
-void Inflater::Tables::pack() {
-    packedLiterals.build(literals, true, LENGTHS.data(), LENGTHS.size());
-    packedDistances.build(distances, false, DISTANCES.data(), DISTANCES.size());
+void Inflater::Tables::pack(const PrefixCode& literalCode, const PrefixCode& distanceCode) {
+    packedLiterals.build(literalCode, packedLiteralBits, true, LENGTHS.data(), LENGTHS.size());
+    packedDistances.build(distanceCode, packedDistanceBits, false, DISTANCES.data(), DISTANCES.size());
 }
 
-Inflater::Inflater() : codeLengthTable(7), fixed(9, 5), dynamic(LITERAL_ROOT_BITS, 8) {
+Inflater::Inflater() : codeLengthTable(7), fixed(9, 5, 9, 5), dynamic(8, 6, LITERAL_ROOT_BITS, 8) {
     PrefixCode fixedCode(LITERAL_SYMBOLS);
     for (std::uint32_t symbol = 0; symbol < LITERAL_SYMBOLS; ++symbol) {
         fixedCode.entries[symbol].length = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
@@ -434,7 +434,7 @@ Inflater::Inflater() : codeLengthTable(7), fixed(9, 5), dynamic(LITERAL_ROOT_BIT
     }
     distances.assignCodes();
     fixed.distances.build(distances);
-    fixed.pack();
+    fixed.pack(fixedCode, distances);
 }
 
 bool Inflater::inflate(ReadStream& stream, IncrementalBuffer& buffer, std::uint32_t limit) {
@@ -527,7 +527,7 @@ void Inflater::readDynamicTables(BitReader& bits) {
     distanceLengths.assignCodes();
     buildTable(dynamic.literals, literalLengths, true);
     buildTable(dynamic.distances, distanceLengths, true);
-    dynamic.pack();
+    dynamic.pack(literalLengths, distanceLengths);
 }
 
 bool Inflater::inflateBlock(BitReader& reader, Output& output, std::uint32_t limit, const Tables& tables) {

@@ -114,13 +114,19 @@ private:
     class Output;
 
     // The codes of a block, walked by the general step and packed for the
-    // decoding loop.
+    // decoding loop, which resolves all but the longest codes: the general
+    // step needs no larger root than the packed one.
     struct Tables {
-        Tables(std::uint32_t literalBits, std::uint32_t distanceBits) : literals(literalBits), distances(distanceBits) {}
-        void pack();
+        Tables(std::uint32_t literalBits, std::uint32_t distanceBits, std::uint32_t packedLiteralBits,
+               std::uint32_t packedDistanceBits)
+            : literals(literalBits), distances(distanceBits), packedLiteralBits(packedLiteralBits),
+              packedDistanceBits(packedDistanceBits) {}
+        void pack(const PrefixCode& literalCode, const PrefixCode& distanceCode);
 
         PrefixTable literals;
         PrefixTable distances;
+        std::uint32_t packedLiteralBits;
+        std::uint32_t packedDistanceBits;
         PackedTable packedLiterals;
         PackedTable packedDistances;
     };

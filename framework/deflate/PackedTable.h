@@ -26,10 +26,11 @@ public:
         std::uint8_t extraBits;
     };
 
+    // A table of `bits` root bits for a code that is not over-subscribed.
     // `bases` gives the length or distance of each symbol: of the symbols
     // from 257 on for a table of `literals`, whose lower symbols are the
     // literals and the end of block; of all symbols for a distance table.
-    void build(const PrefixTable& table, bool literals, const Base* bases, std::uint32_t baseCount);
+    void build(const PrefixCode& code, std::uint32_t bits, bool literals, const Base* bases, std::uint32_t baseCount);
 
     // The words and their index mask, for a loop to hold in registers.
     struct View {

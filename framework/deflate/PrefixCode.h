@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstddef>
 #include <vector>
@@ -92,7 +91,6 @@ public:
     // The entry of the next bits, first in bit 0; it holds only if its
     // length is at most the number of bits there really are.
     Entry lookup(std::uint64_t bits) const { return root[bits & mask]; }
-    std::uint32_t rootBits() const { return std::uint32_t(std::countr_one(mask)); }
 
     // `bits` offers peek() (the next bits, first in bit 0; zeros past the
     // input), available(), drop(count) and bit().
