@@ -4,6 +4,7 @@
 #include "framework/exif/Block.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/png/Chunk.h"
+#include "framework/png/ImageDataStream.h"
 #include "framework/zlib/Zlib.h"
 #include "framework/stream/BufferStream.h"
 
@@ -419,6 +420,13 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
     IncrementalBuffer collected;
     IncrementalBuffer palette;
     IncrementalBuffer transparency;
+    // Image data chunks that the file holds, where it can seek, are read
+    // twice: checked in the loop below and inflated from the file after it,
+    // so that the compressed data is never held whole.
+    auto* random = dynamic_cast<RandomReadStream*>(&stream);
+    std::uint64_t imageBytes = 0;
+    std::uint64_t firstImageData = 0;
+    std::uint32_t firstImageLength = 0;
     bool hasHeader = false;
     bool hasPalette = false;
     bool hasTransparency = false;
@@ -431,16 +439,43 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
         bigEndian(length);
         std::uint8_t type[4];
         stream.read(type, 4);
-        // Image data is collected in place; other chunks are read on their own.
-        DynamicBuffer& target = isType(type, "IDAT") ? static_cast<DynamicBuffer&>(collected) : chunk;
-        if (&target == &chunk) {
-            chunk.resize(0);
+        std::uint32_t computed = 0;
+        if (isType(type, "IDAT") && random) {
+            // Checked here and left in the file, which is read again while
+            // inflating.
+            const std::uint64_t at = random->tell();
+            crc.reset(0xFFFFFFFF);
+            crc.update(type, 4);
+            for (std::uint32_t left = length; left > 0;) {
+                const std::uint32_t piece = std::min(left, READ_PIECE);
+                chunk.setSize(piece);
+                stream.read(chunk.data(), piece);
+                crc.update(chunk.constData(), piece);
+                left -= piece;
+            }
+            computed = ~crc.value();
+            if (imageBytes == 0 && length > 0) {
+                firstImageData = at;
+                firstImageLength = length;
+            }
+            imageBytes += length;
+        } else {
+            // Image data from a stream that cannot seek is collected in
+            // place; other chunks are read on their own.
+            DynamicBuffer& target = isType(type, "IDAT") ? static_cast<DynamicBuffer&>(collected) : chunk;
+            if (&target == &chunk) {
+                chunk.resize(0);
+            }
+            std::uint32_t start = target.size();
+            readInto(stream, target, length);
+            computed = chunkCrc(crc, type, target.constData(start), length);
+            if (&target == &collected) {
+                imageBytes += length;
+            }
         }
-        std::uint32_t start = target.size();
-        readInto(stream, target, length);
         std::uint32_t stored = 0;
         bigEndian(stored);
-        if (stored != chunkCrc(crc, type, target.constData(start), length)) {
+        if (stored != computed) {
             fail("chunk crc missmatch");
         }
 
@@ -489,17 +524,24 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
     if (expected > LARGEST_BUFFER || outputBytes > LARGEST_BUFFER) {
         fail("image dimensions exceed the largest buffer");
     }
-    if (collected.size() == 0) {
+    if (imageBytes == 0) {
         fail("missing image data");
     }
     IncrementalBuffer inflated;
-    Zlib::readZlib(inflater, collected, std::uint32_t(expected), inflated);
+    if (random) {
+        const std::uint64_t end = random->tell();
+        ImageDataStream data(*random, firstImageData, firstImageLength, imageBytes);
+        Zlib::readZlib(inflater, data, std::uint32_t(expected), inflated);
+        random->seek(end);
+    } else {
+        Zlib::readZlib(inflater, collected, std::uint32_t(expected), inflated);
+        // Released before the picture is claimed, which then shares memory
+        // only with the inflated rows.
+        collected = IncrementalBuffer();
+    }
     if (inflated.size() != expected) {
         fail(header.colorType == 3 ? "palette image data size missmatch" : "image data size missmatch");
     }
-    // Released before the picture is claimed, which then shares memory only
-    // with the inflated rows.
-    collected = IncrementalBuffer();
     if (!format.copies() || header.interlace) {
         data.setSize(std::uint32_t(outputBytes));
         decodePasses(inflated.constData(), format, passes, passCount, header.width, header.height, data.data());

@@ -88,6 +88,11 @@ std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint3
 
 void readZlib(Deflate::Inflater& inflater, const Buffer& data, std::uint32_t expectedSize, IncrementalBuffer& output) {
     ConstBufferStream stream(data);
+    readZlib(inflater, stream, expectedSize, output);
+}
+
+void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize, IncrementalBuffer& output) {
+    const std::uint64_t size = stream.size() - std::min(stream.size(), stream.tell());
     Header header;
     serializeBigEndian(new Deserializer(stream), header);
     if ((header.cmf * 256u + header.flg) % 31 != 0) {
@@ -103,7 +108,7 @@ void readZlib(Deflate::Inflater& inflater, const Buffer& data, std::uint32_t exp
         throw Migration::FormatException("png", "zlib header indicates preset dictionary");
     }
 
-    std::uint64_t reserve = std::min<std::uint64_t>(expectedSize, data.size() * LARGEST_EXPANSION);
+    std::uint64_t reserve = std::min<std::uint64_t>(expectedSize, size * LARGEST_EXPANSION);
     output.setSize(std::uint32_t(reserve));
     output.resize(0);
     if (!inflater.inflate(stream, output, expectedSize)) {

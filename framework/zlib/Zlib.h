@@ -9,6 +9,7 @@ namespace ZARV {
 
 class Buffer;
 class IncrementalBuffer;
+class RandomReadStream;
 class WriteStream;
 
 namespace Deflate {
@@ -47,6 +48,9 @@ std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint3
 // than `expectedSize` bytes in `output`, so the caller's size check rejects
 // it without the whole stream being inflated.
 void readZlib(Deflate::Inflater& inflater, const Buffer& data, std::uint32_t expectedSize, IncrementalBuffer& output);
+// The same for the zlib stream from the position of `stream` to its end,
+// which is read in pieces as it inflates.
+void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize, IncrementalBuffer& output);
 
 // Writes `input` as a zlib stream of stored blocks.
 void writeZlib(const Buffer& input, WriteStream& stream);
