@@ -485,7 +485,8 @@ TEST(Inflater, MatchesTheReferenceByteForByte) {
         {"runs", zlibDeflate(Bytes(100000, 'r'), 9, Z_RLE)},
     };
     Bytes periods;
-    for (std::uint32_t period : {2u, 3u, 5u, 7u, 8u, 9u, 31u, 300u, 20000u}) {
+    // Every distance below a word overlaps its own output in the word-wise copies.
+    for (std::uint32_t period : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 16u, 31u, 300u, 20000u}) {
         const Bytes pattern = noise(period, period);
         for (std::uint32_t i = 0; i < 2000 + 3 * period; ++i) {
             periods.push_back(pattern[i % period]);
@@ -495,8 +496,11 @@ TEST(Inflater, MatchesTheReferenceByteForByte) {
     cases.push_back({"mixedBlocks", mixedBlocks(prose(90000))});
     for (const Case& c : cases) {
         expectSameAsReference(c.compressed, c.name);
-        // Cut short at the limit in the same place.
-        expectSameAsReference(c.compressed, std::string(c.name) + " limited", 4321);
+        // Cut short at the limit in the same place, whether the decoding
+        // loop reaches it or the limit lies within its first match.
+        for (std::uint32_t limit : {0u, 1u, 257u, 258u, 259u, 4321u, 65536u}) {
+            expectSameAsReference(c.compressed, std::string(c.name) + " limited to " + std::to_string(limit), limit);
+        }
     }
 }
 
