@@ -18,7 +18,7 @@ constexpr std::uint32_t ADLER_MODULUS = 65521;
 // The most bytes after which neither sum can have passed 32 bits, so that
 // the modulo waits until then.
 constexpr std::uint32_t ADLER_RUN = 5552;
-constexpr std::uint32_t ADLER_BLOCK = 16;
+constexpr std::uint32_t ADLER_BLOCK = 32;
 
 template<class T>
 void serializeBigEndian(Serialization* direction, T& object) {
@@ -57,7 +57,15 @@ void Header::serialize(Serialization& serialization) {
 
 void Checksum::serialize(Serialization& serialization) { serialization(adler); }
 
-std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler) {
+// Where the processor has them, the sums take wider vectors; the integer
+// sums are the same.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTORS
+#endif
+
+WIDE_VECTORS std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler) {
     std::uint32_t a = adler & 0xFFFF;
     std::uint32_t b = adler >> 16;
     while (count > 0) {
@@ -67,14 +75,14 @@ std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint3
         // times a plus each byte weighted by how many sums it enters: the
         // same values as byte by byte, in sums the compiler vectorizes.
         for (; run >= ADLER_BLOCK; run -= ADLER_BLOCK, bytes += ADLER_BLOCK) {
-            std::uint32_t sum = 0;
-            std::uint32_t weighted = 0;
+            std::int32_t sum = 0;
+            std::int32_t weighted = 0;
             for (std::uint32_t i = 0; i < ADLER_BLOCK; ++i) {
                 sum += bytes[i];
-                weighted += (ADLER_BLOCK - i) * bytes[i];
+                weighted += std::int16_t(bytes[i]) * std::int16_t(ADLER_BLOCK - i);
             }
-            b += ADLER_BLOCK * a + weighted;
-            a += sum;
+            b += ADLER_BLOCK * a + std::uint32_t(weighted);
+            a += std::uint32_t(sum);
         }
         for (; run > 0; --run) {
             a += *bytes++;
