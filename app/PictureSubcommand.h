@@ -28,7 +28,19 @@ private:
     // The box's y counts from the picture's top row, the last stored row.
     void cropBox(std::int64_t x, std::int64_t y, unsigned width, unsigned height);
     void cropTransparentBorders();
+    // Where a cell of layer 0 lands on the picture, in stored rows.
+    struct CellPlacement {
+        // False when the point (x, y) lies off the picture.
+        bool onPicture(const ZARV::Point<2, float>& p, unsigned width, unsigned height, float& x, float& y) const;
+
+        float scale[2] = {}, offset[2] = {};
+    };
+    CellPlacement cellPlacement() const;
+    // The first sampled channels of the picture at (x, y), blended bilinearly.
+    void samplePixel(float x, float y, unsigned sampled, unsigned char* pixel) const;
     void sampleCells();
+    // The board's cells that sampling fills, dithered and placed on the board.
+    void ditherBoardCells();
     void sampleSharpCells();
     void ditherSharpCells();
     SharpSampler sharpSampler(const ZARV::Signal<3, unsigned char>& picture) const;

@@ -4,6 +4,7 @@
 #include "framework/text/TextFilter.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace ZARV::Codecs {
 
@@ -45,6 +46,22 @@ std::optional<std::string> extension(const std::string& fileName)
     std::string text = fileName.substr(stop + 1);
     Text::lowercase(text);
     return text;
+}
+
+std::string readFormats(const std::vector<Codec>& table)
+{
+    std::string formats;
+    for (const Codec& codec : table) {
+        if (!codec.importer || codec.extensions.empty())
+            continue;
+        formats += formats.empty() ? "" : ", ";
+        for (std::size_t i = 0; i < codec.extensions.size(); ++i) {
+            formats += i == 0 ? "" : "/";
+            for (const char c : codec.extensions[i])
+                formats += char(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return formats;
 }
 
 std::unique_ptr<Image::DataExporter> exporterForName(const std::string& fileName, const std::vector<Codec>& table)

@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/image/ImageLayout.h"
+#include "framework/image/PictureLimit.h"
 #include "framework/core/Convert.h"
 #include "framework/text/Matcher.h"
 
@@ -104,6 +105,7 @@ void Importer::readMeta(Image::Metadata& metadata)
 
     const unsigned width = Text::convert<unsigned>(readToken(stream));
     const unsigned height = Text::convert<unsigned>(readToken(stream));
+    Image::checkPictureSize(width, height);
     const bool bitmap = number == 1 || number == 4;
     const unsigned channels = number == 3 || number == 6 ? 3 : 1;
     maxval = 1;

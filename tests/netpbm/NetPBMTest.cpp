@@ -1,6 +1,7 @@
 #include "framework/core/Exception.h"
 #include "framework/codecs/Codecs.h"
 #include "framework/image/ImageMetadata.h"
+#include "framework/image/PictureLimit.h"
 #include "framework/netpbm/Exporter.h"
 #include "framework/netpbm/Importer.h"
 #include "framework/stream/BufferStream.h"
@@ -214,11 +215,12 @@ TEST(NetPBMTest, HostileSizesFailWithoutOverrun)
 {
     // Truncated pixels fail in the stream's read.
     EXPECT_THROW(import("P6 2 2 255\nabcdefghi"), ZARV::StreamException);
-    // A header that promises nearly 4 GiB with no data behind it fails on the
-    // first row instead of claiming the memory.
-    EXPECT_THROW(import("P5 65535 65535 255\nab"), ZARV::StreamException);
-    // Sizes beyond the 32-bit buffer are refused.
-    EXPECT_THROW(import("P6 100000 100000 255\n"), BoundException<std::uint64_t>);
+    // A header that promises the largest picture allowed with no data behind
+    // it fails on the first row instead of claiming the memory.
+    EXPECT_THROW(import("P5 16384 16384 65535\nab"), ZARV::StreamException);
+    // Larger pictures are refused from the header.
+    EXPECT_THROW(import("P6 100000 100000 255\n"), Image::PictureSizeException);
+    EXPECT_THROW(import("P6 16385 16384 255\n"), Image::PictureSizeException);
     // Empty pictures are fine.
     EXPECT_EQ(import("P6 0 5 255\n").data.size(), 0u);
     EXPECT_EQ(import("P4 7 0\n").data.size(), 0u);
