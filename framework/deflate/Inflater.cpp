@@ -25,6 +25,10 @@ constexpr std::uint32_t LARGEST_BUFFER = 0xFFFFFFFF;
 // Whole-word match copies may write this far past the match.
 constexpr std::uint32_t SLACK = 8;
 constexpr std::uint32_t PIECE_SIZE = 1 << 16;
+// The farthest a distance reaches, and what a window slides by at least:
+// more than a stored block's bytes.
+constexpr std::uint32_t WINDOW = 1 << 15;
+constexpr std::uint32_t SLIDE = 1 << 17;
 constexpr std::uint32_t LITERAL_ROOT_BITS = 11;
 // Literal entries decoded from one refill of at least 56 bits: each takes
 // at most LITERAL_ROOT_BITS.
@@ -120,7 +124,17 @@ public:
     explicit Output(IncrementalBuffer& buffer)
         : buffer(&buffer), start(buffer.size()), size(start), room(start), base(buffer.data()) {}
 
-    std::uint32_t produced() const { return size - start; }
+    // A window of the last WINDOW bytes at least, handed to `sink` as it
+    // slides on.
+    Output(IncrementalBuffer& window, InflateSink& sink) : Output(window) {
+        window.setSize(WINDOW + SLIDE + SLACK);
+        start = size = 0;
+        room = window.size();
+        base = window.data();
+        this->sink = &sink;
+    }
+
+    std::uint64_t produced() const { return size - start + dropped; }
 
     // Room for `count` more bytes. A buffer that must grow for them gets the
     // slack for word-wise copies too; one reserved for the whole output does
@@ -128,6 +142,9 @@ public:
     std::uint8_t* reserve(std::uint32_t count) {
         if (std::uint64_t(size) + count > LARGEST_BUFFER) {
             fail("Inflated data exceeds the largest buffer. ");
+        }
+        if (std::uint64_t(size) + count > room && sink != nullptr) {
+            slide();
         }
         if (std::uint64_t(size) + count > room) {
             room = grow(*buffer, std::uint32_t(std::min<std::uint64_t>(LARGEST_BUFFER, std::uint64_t(size) + count + SLACK)));
@@ -157,7 +174,14 @@ public:
         size += length;
     }
 
-    void close() { buffer->resize(size); }
+    void close() {
+        if (sink != nullptr) {
+            sink->take(base + delivered, size - delivered);
+            delivered = size;
+        } else {
+            buffer->resize(size);
+        }
+    }
 
     // Where the decoding loop may write: the next byte, the first byte of
     // this output, and the last place at which a longest match and its
@@ -168,13 +192,25 @@ public:
         const std::uint8_t* last;
     };
     Span span(std::uint32_t limit) const {
-        const std::uint64_t end = std::min<std::uint64_t>(room - std::min(room, SLACK), std::uint64_t(start) + limit);
+        // Bytes slid out count towards the limit; the output never passed it.
+        const std::uint64_t end = std::min<std::uint64_t>(room - std::min(room, SLACK), std::uint64_t(start) + limit - dropped);
         const bool fits = end >= std::uint64_t(size) + MAX_MATCH;
         return Span{base + size, base + start, fits ? base + (end - MAX_MATCH) : nullptr};
     }
     void moveTo(const std::uint8_t* next) { size = std::uint32_t(next - base); }
 
 private:
+    // Hands on the bytes not yet given and keeps the last WINDOW, which
+    // hold every byte a distance reaches: the bytes slid out need no
+    // counting for the distance checks.
+    void slide() {
+        sink->take(base + delivered, size - delivered);
+        const std::uint32_t kept = std::min(size, WINDOW);
+        std::memmove(base, base + size - kept, kept);
+        dropped += size - kept;
+        size = delivered = kept;
+    }
+
     // Sizes the buffer to at least `least` bytes, all its capacity, and
     // returns that size.
     [[gnu::noinline]] static std::uint32_t grow(IncrementalBuffer& buffer, std::uint32_t least) {
@@ -187,6 +223,9 @@ private:
     std::uint32_t size;
     std::uint32_t room;
     std::uint8_t* base;
+    InflateSink* sink = nullptr;
+    std::uint32_t delivered = 0;
+    std::uint64_t dropped = 0;
 };
 
 // The reader's state in locals for the decoding loop. Every byte written to
@@ -438,8 +477,17 @@ Inflater::Inflater() : codeLengthTable(7), fixed(9, 5, 9, 5), dynamic(8, 6, LITE
 }
 
 bool Inflater::inflate(ReadStream& stream, IncrementalBuffer& buffer, std::uint32_t limit) {
-    BitReader bits(stream, piece);
     Output output(buffer);
+    return inflate(stream, output, limit);
+}
+
+bool Inflater::inflate(ReadStream& stream, InflateSink& sink, std::uint32_t limit) {
+    Output output(window, sink);
+    return inflate(stream, output, limit);
+}
+
+bool Inflater::inflate(ReadStream& stream, Output& output, std::uint32_t limit) {
+    BitReader bits(stream, piece);
     bool final = false;
     bool complete = true;
     while (!final && complete) {

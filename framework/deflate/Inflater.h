@@ -95,7 +95,14 @@ private:
     std::uint32_t count = 0;
 };
 
-// DEFLATE decoder. The whole output is the history window.
+// Takes the output of an inflater that keeps only a window of it.
+class InflateSink {
+public:
+    virtual ~InflateSink() = default;
+    virtual void take(const std::uint8_t* bytes, std::uint32_t count) = 0;
+};
+
+// DEFLATE decoder.
 class Inflater {
 public:
     static constexpr std::uint32_t NO_LIMIT = 0xFFFFFFFF;
@@ -107,7 +114,11 @@ public:
     // false, leaving the rest unread, as soon as the output grows past
     // `limit` bytes, so that a caller who knows the size to expect need not
     // let hostile data inflate without bound.
+    // The whole output is the history window.
     bool inflate(ReadStream& stream, IncrementalBuffer& output, std::uint32_t limit = NO_LIMIT);
+    // The same, handing the output to `sink` in pieces and keeping no more
+    // than a window of it; the limit is checked as above.
+    bool inflate(ReadStream& stream, InflateSink& sink, std::uint32_t limit = NO_LIMIT);
 
 private:
     friend class LocalBits;
@@ -131,10 +142,12 @@ private:
         PackedTable packedDistances;
     };
 
+    bool inflate(ReadStream& stream, Output& output, std::uint32_t limit);
     void readDynamicTables(BitReader& bits);
     bool inflateBlock(BitReader& bits, Output& output, std::uint32_t limit, const Tables& tables);
 
     IncrementalBuffer piece;
+    IncrementalBuffer window;
     PrefixCode lengths;
     PrefixCode literalLengths;
     PrefixCode distanceLengths;

@@ -11,9 +11,6 @@ namespace ZARV::Zlib {
 
 namespace {
 
-// No DEFLATE stream yields more than 1032 bytes per input byte (a 258-byte
-// match in two bits); reserving beyond that would trust a hostile size.
-constexpr std::uint64_t LARGEST_EXPANSION = 1032;
 constexpr std::uint32_t ADLER_MODULUS = 65521;
 // The most bytes after which neither sum can have passed 32 bits, so that
 // the modulo waits until then.
@@ -99,8 +96,9 @@ void readZlib(Deflate::Inflater& inflater, const Buffer& data, std::uint32_t exp
     readZlib(inflater, stream, expectedSize, output);
 }
 
-void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize, IncrementalBuffer& output) {
-    const std::uint64_t size = stream.size() - std::min(stream.size(), stream.tell());
+namespace {
+
+void readHeader(ReadStream& stream) {
     Header header;
     serializeBigEndian(new Deserializer(stream), header);
     if ((header.cmf * 256u + header.flg) % 31 != 0) {
@@ -115,17 +113,47 @@ void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32
     if (header.flg & 0x20) {
         throw Migration::FormatException("png", "zlib header indicates preset dictionary");
     }
+}
 
+void checkChecksum(ReadStream& stream, std::uint32_t adler) {
+    Checksum checksum;
+    serializeBigEndian(new Deserializer(stream), checksum);
+    if (checksum.adler != adler) {
+        throw Migration::FormatException("png", "zlib checksum missmatch");
+    }
+}
+
+// Passes the bytes on, summing them.
+class ChecksumSink : public Deflate::InflateSink {
+public:
+    explicit ChecksumSink(Deflate::InflateSink& sink) : sink(sink) {}
+    void take(const std::uint8_t* bytes, std::uint32_t count) override {
+        adler = adler32(bytes, count, adler);
+        sink.take(bytes, count);
+    }
+
+    Deflate::InflateSink& sink;
+    std::uint32_t adler = 1;
+};
+
+} // namespace
+
+void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize, IncrementalBuffer& output) {
+    const std::uint64_t size = stream.size() - std::min(stream.size(), stream.tell());
+    readHeader(stream);
     std::uint64_t reserve = std::min<std::uint64_t>(expectedSize, size * LARGEST_EXPANSION);
     output.setSize(std::uint32_t(reserve));
     output.resize(0);
-    if (!inflater.inflate(stream, output, expectedSize)) {
-        return;
+    if (inflater.inflate(stream, output, expectedSize)) {
+        checkChecksum(stream, adler32(output.constData(), output.size()));
     }
-    Checksum checksum;
-    serializeBigEndian(new Deserializer(stream), checksum);
-    if (checksum.adler != adler32(output.constData(), output.size())) {
-        throw Migration::FormatException("png", "zlib checksum missmatch");
+}
+
+void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize, Deflate::InflateSink& sink) {
+    readHeader(stream);
+    ChecksumSink summed(sink);
+    if (inflater.inflate(stream, summed, expectedSize)) {
+        checkChecksum(stream, summed.adler);
     }
 }
 

@@ -106,6 +106,24 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
                << o.position;
 }
 
+// Collects what an inflater keeping only its window hands on.
+class CollectingSink : public Deflate::InflateSink {
+public:
+    void take(const std::uint8_t* bytes, std::uint32_t count) override { output.insert(output.end(), bytes, bytes + count); }
+    Bytes output;
+};
+
+// The inflater through its window into a sink.
+struct WindowedInflater {
+    bool inflate(ReadStream& stream, IncrementalBuffer& output, std::uint32_t limit) {
+        CollectingSink sink;
+        const bool complete = inflater.inflate(stream, sink, limit);
+        output.assign(sink.output.data(), std::uint32_t(sink.output.size()));
+        return complete;
+    }
+    Deflate::Inflater inflater;
+};
+
 template<class Decoder>
 Outcome decode(const Bytes& compressed, std::uint32_t limit, bool seekable) {
     BorrowConstBuffer source(compressed.data(), std::uint32_t(compressed.size()));
@@ -130,9 +148,10 @@ Outcome decode(const Bytes& compressed, std::uint32_t limit, bool seekable) {
 // stream in pieces or any other stream bit by bit.
 void expectSameAsReference(const Bytes& compressed, const std::string& name, std::uint32_t limit = Deflate::Inflater::NO_LIMIT) {
     for (bool seekable : {true, false}) {
-        EXPECT_EQ(decode<Deflate::Inflater>(compressed, limit, seekable),
-                  decode<ReferenceInflater>(compressed, limit, seekable))
-            << name << (seekable ? "" : " (unseekable)");
+        const Outcome reference = decode<ReferenceInflater>(compressed, limit, seekable);
+        EXPECT_EQ(decode<Deflate::Inflater>(compressed, limit, seekable), reference) << name << (seekable ? "" : " (unseekable)");
+        EXPECT_EQ(decode<WindowedInflater>(compressed, limit, seekable), reference)
+            << name << (seekable ? "" : " (unseekable)") << " through the window";
     }
 }
 
@@ -457,6 +476,7 @@ TEST(Inflater, DamagedStreamsAgreeWithZlibAndTheReference) {
                 continue;
             }
             EXPECT_EQ(ours, decode<ReferenceInflater>(damaged, Deflate::Inflater::NO_LIMIT, true)) << name;
+            EXPECT_EQ(decode<WindowedInflater>(damaged, Deflate::Inflater::NO_LIMIT, true), ours) << name << " through the window";
             const std::optional<Bytes> expected = zlibInflate(damaged);
             EXPECT_EQ(ours.error.empty(), expected.has_value()) << name << ": " << ours;
             if (expected && ours.error.empty()) {

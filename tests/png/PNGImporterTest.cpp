@@ -321,6 +321,16 @@ TEST(PNGImporter, RejectsMalformedFiles) {
          png + "image data size missmatch"},
         {"filterType5", FileBuilder().header(2, 2, 8, 0).imageData({0, 1, 2, 5, 3, 4}).end().bytes,
          "Value (5) out of bound (5). "},
+        // Rows are unfiltered as they are inflated, yet what they hold
+        // wrong is told only after the size, and in row order.
+        {"filterType5Short", FileBuilder().header(2, 3, 8, 0).imageData({0, 1, 2, 5, 3, 4}).end().bytes,
+         png + "image data size missmatch"},
+        {"indexBeyondThenFilterType5",
+         FileBuilder().header(3, 2, 8, 3).chunk("PLTE", {1, 2, 3, 4, 5, 6}).imageData({0, 0, 1, 2, 5, 0, 0, 0}).end().bytes,
+         png + "palette index beyond the palette entries"},
+        {"filterType5ThenIndexBeyond",
+         FileBuilder().header(3, 2, 8, 3).chunk("PLTE", {1, 2, 3, 4, 5, 6}).imageData({5, 0, 1, 0, 0, 0, 1, 2}).end().bytes,
+         "Value (5) out of bound (5). "},
         {"badZlib", FileBuilder().header(1, 1, 8, 0).chunk("IDAT", {0x78, 0x02}).end().bytes, png + "invalid zlib header"},
         {"noImageData", FileBuilder().header(1, 1, 8, 0).end().bytes, png + "missing image data"},
         // Pictures over the pixel limit are refused from their header, before anything is inflated.
@@ -470,6 +480,10 @@ TEST(PNGImporter, ReadsImageDataSplitAnywhereAsOneStream) {
     cut.resize(cut.size() - 3);
     Bytes wrongChecksum = zlib;
     wrongChecksum.back() ^= 1;
+    Bytes badFilter = filtered;
+    badFilter[(width * 3 + 1) * 2] = 9;
+    Bytes badFilterAndChecksum = compressed(badFilter);
+    badFilterAndChecksum.back() ^= 1;
     // Data after the checksum is left unread.
     Bytes trailing = zlib;
     trailing.insert(trailing.end(), {1, 2, 3});
@@ -480,6 +494,8 @@ TEST(PNGImporter, ReadsImageDataSplitAnywhereAsOneStream) {
             EXPECT_EQ(outcome(splitFile(width, height, trailing, piece), seekable), whole) << name;
             EXPECT_EQ(outcome(splitFile(width, height, cut, piece), seekable), "Attempted to read over end of buffer. ") << name;
             EXPECT_EQ(outcome(splitFile(width, height, wrongChecksum, piece), seekable), "png : zlib checksum missmatch") << name;
+            // The checksum is told before what a row holds wrong.
+            EXPECT_EQ(outcome(splitFile(width, height, badFilterAndChecksum, piece), seekable), "png : zlib checksum missmatch") << name;
         }
     }
 }
