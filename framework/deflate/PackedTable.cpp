@@ -37,21 +37,35 @@ void PackedTable::build(const PrefixCode& code, std::uint32_t bits, bool literal
         return;
     }
     // A literal followed by one whose code fits in the root bits that
-    // remain: the bits past the first code, of which only the root's are
-    // known, index the second in the table of single symbols.
-    const std::vector<std::uint32_t> single = entries;
-    for (std::uint32_t symbol = 0; symbol < END_OF_BLOCK; ++symbol) {
-        const PrefixCode::Entry& entry = code.entries[symbol];
-        if (entry.length == 0 || entry.length >= bits) {
-            continue;
-        }
-        const std::uint32_t word = single[entry.code];
-        const std::uint32_t left = bits - entry.length;
-        for (std::uint32_t rest = 0; rest < (1u << left); ++rest) {
-            const std::uint32_t next = single[rest];
-            const bool pairs = (next & LITERAL) && codeBits(next) <= left;
-            entries[entry.code | rest << entry.length] =
-                pairs ? packed(entry.length + codeBits(next), 2, LITERAL, symbol | base(next) << 8) : word;
+    // remain: every index whose low bits are the first code and whose next
+    // bits the second. The literals go shortest first, so that the seconds
+    // for a first end at the first that does not fit.
+    const std::uint32_t literalCount = std::min<std::uint32_t>(END_OF_BLOCK, std::uint32_t(code.entries.size()));
+    std::uint32_t offsets[PrefixTable::MAX_LENGTH + 2] = {};
+    for (std::uint32_t symbol = 0; symbol < literalCount; ++symbol) {
+        ++offsets[code.entries[symbol].length + 1];
+    }
+    for (std::uint32_t length = 1; length <= PrefixTable::MAX_LENGTH; ++length) {
+        offsets[length + 1] += offsets[length];
+    }
+    // The unused symbols sort first; those of the root's length or longer
+    // pair with none.
+    const std::uint32_t unused = offsets[1];
+    const std::uint32_t count = offsets[bits] - unused;
+    std::uint32_t sorted[END_OF_BLOCK];
+    for (std::uint32_t symbol = 0; symbol < literalCount; ++symbol) {
+        sorted[offsets[code.entries[symbol].length]++] = symbol;
+    }
+    const std::uint32_t* const shortest = sorted + unused;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const PrefixCode::Entry& first = code.entries[shortest[i]];
+        const std::uint32_t left = bits - first.length;
+        for (std::uint32_t j = 0; j < count && code.entries[shortest[j]].length <= left; ++j) {
+            const PrefixCode::Entry& second = code.entries[shortest[j]];
+            const std::uint32_t word = packed(first.length + second.length, 2, LITERAL, shortest[i] | shortest[j] << 8);
+            for (std::uint32_t rest = second.code; rest < (1u << left); rest += 1u << second.length) {
+                entries[first.code | rest << first.length] = word;
+            }
         }
     }
 }

@@ -26,7 +26,8 @@ public:
         std::uint8_t extraBits;
     };
 
-    // A table of `bits` root bits for a code that is not over-subscribed.
+    // A table of `bits` root bits for a code of at most 15 bits that is not
+    // over-subscribed, as the general walk accepts.
     // `bases` gives the length or distance of each symbol: of the symbols
     // from 257 on for a table of `literals`, whose lower symbols are the
     // literals and the end of block; of all symbols for a distance table.
