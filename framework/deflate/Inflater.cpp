@@ -296,7 +296,7 @@ public:
         std::uint64_t bits = hold;
         std::uint32_t available = count;
         const std::uint8_t* in = next;
-        const std::uint8_t* const inEnd = end;
+        const std::uint8_t* inEnd = end;
         std::uint8_t* out = span.next;
         auto take = [&](std::uint32_t wanted) {
             const std::uint32_t value = std::uint32_t(bits & ((std::uint64_t(1) << wanted) - 1));
@@ -342,6 +342,7 @@ public:
                 bits = hold;
                 available = count;
                 in = next;
+                inEnd = end;
                 out = span.next;
                 continue;
             }

@@ -479,9 +479,9 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
     IncrementalBuffer collected;
     IncrementalBuffer palette;
     IncrementalBuffer transparency;
-    // Image data chunks that the file holds, where it can seek, are read
-    // twice: checked in the loop below and inflated from the file after it,
-    // so that the compressed data is never held whole.
+    // From a stream that can seek, image data chunks are read twice:
+    // checked in the loop below and inflated from the file after it, so
+    // that the compressed data is never held whole.
     auto* random = dynamic_cast<RandomReadStream*>(&stream);
     std::uint64_t imageBytes = 0;
     std::uint64_t firstImageData = 0;
