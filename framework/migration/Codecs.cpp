@@ -21,9 +21,11 @@ const Codec* codecForName(const std::string& fileName, const std::vector<Codec>&
 }
 
 // Compares byte by byte, so a short stream is simply no match.
-bool startsWith(RandomReadStream& stream, const std::string& signature)
+bool matches(RandomReadStream& stream, std::size_t offset, const std::string& signature)
 {
-    stream.seek(0);
+    if (stream.size() < offset)
+        return false;
+    stream.seek(offset);
     for (const char expected : signature) {
         if (stream.atEnd())
             return false;
@@ -62,7 +64,8 @@ std::unique_ptr<DataImporter> importerForName(const std::string& fileName, const
 std::unique_ptr<DataImporter> importerForSignature(RandomReadStream& stream, const std::vector<Codec>& table)
 {
     for (const Codec& codec : table)
-        if (!codec.signature.empty() && codec.importer && startsWith(stream, codec.signature))
+        if (!codec.signature.empty() && codec.importer && matches(stream, 0, codec.signature) &&
+            matches(stream, codec.later.offset, codec.later.bytes))
             return std::unique_ptr<DataImporter>(codec.importer());
     return nullptr;
 }

@@ -19,6 +19,12 @@ struct Codec {
     DataImporter* (*importer)();
     // None when the codec only reads.
     DataExporter* (*exporter)();
+    // Bytes that must follow at a fixed offset as well, as a container's type
+    // follows its size field; empty when the signature alone decides.
+    struct Later {
+        std::size_t offset = 0;
+        std::string bytes;
+    } later = {};
 };
 
 const std::vector<Codec>& codecTable();

@@ -1,0 +1,99 @@
+#include "framework/webp/Importer.h"
+
+#include "framework/migration/Exif.h"
+#include "framework/migration/ImageMetadata.h"
+#include "framework/webp/AlphaPlane.h"
+#include "framework/webp/Container.h"
+#include "framework/webp/Failure.h"
+#include "framework/webp/LosslessDecoder.h"
+
+#if __has_include("framework/webp/Vp8Decoder.h")
+#include "framework/webp/Vp8Decoder.h"
+#define QUILTO_WEBP_LOSSY 1
+#endif
+
+#include <cstring>
+
+namespace ZARV::WebP {
+
+namespace {
+
+// Writes the canvas, bottom row first, `channels` bytes a pixel; `frame(i)`
+// gives the i-th pixel of the frame (top-down) as 0xAARRGGBB.
+template <class Pixel>
+void writeCanvas(const Container& c, unsigned channels, std::uint8_t* out, Pixel frame)
+{
+    const std::size_t line = std::size_t(c.canvasWidth) * channels;
+    for (std::uint32_t y = 0; y < c.canvasHeight; ++y) {
+        std::uint8_t* row = out + std::size_t(c.canvasHeight - 1 - y) * line;
+        if (y < c.frameY || y >= c.frameY + c.frameHeight) {
+            std::memset(row, 0, line);
+            continue;
+        }
+        std::memset(row, 0, std::size_t(c.frameX) * channels);
+        std::uint8_t* p = row + std::size_t(c.frameX) * channels;
+        const std::size_t first = std::size_t(y - c.frameY) * c.frameWidth;
+        for (std::uint32_t x = 0; x < c.frameWidth; ++x, p += channels) {
+            std::uint32_t argb = frame(first + x);
+            if (c.blends && argb >> 24 == 0)
+                argb = 0;
+            p[0] = std::uint8_t(argb >> 16);
+            p[1] = std::uint8_t(argb >> 8);
+            p[2] = std::uint8_t(argb);
+            if (channels == 4)
+                p[3] = std::uint8_t(argb >> 24);
+        }
+        const std::size_t done = std::size_t(c.frameX + c.frameWidth) * channels;
+        std::memset(row + done, 0, line - done);
+    }
+}
+
+void describe(const Container& c, bool frameAlpha, Migration::Metadata& metadata, DynamicBuffer& data, unsigned& channels)
+{
+    const bool covers = c.frameWidth == c.canvasWidth && c.frameHeight == c.canvasHeight;
+    channels = c.alphaFlag || frameAlpha || !covers ? 4 : 3;
+    metadata.assign(Migration::ImageMetadata(c.canvasWidth, c.canvasHeight, channels, channels * 8));
+    if (c.exif) {
+        // Some writers keep the JPEG marker's "Exif" prefix.
+        const bool prefixed = c.exif.size >= 6 && std::memcmp(c.exif.data, "Exif\0\0", 6) == 0;
+        const std::size_t skip = prefixed ? 6 : 0;
+        Migration::Exif(c.exif.data + skip, c.exif.size - skip).describe(metadata);
+    }
+    // At most 2^28 pixels of four bytes.
+    data.setSize(std::uint32_t(std::uint64_t(c.canvasWidth) * c.canvasHeight * channels));
+}
+
+} // namespace
+
+void Importer::read(DynamicBuffer& data, Migration::Metadata& metadata)
+{
+    const std::vector<std::uint8_t> file = Container::readFile(input());
+    const Container c(file);
+    unsigned channels = 0;
+    if (c.lossless) {
+        LosslessDecoder::Header header;
+        const std::vector<std::uint32_t> argb = LosslessDecoder::decode(c.bitstream.data, c.bitstream.size, header);
+        describe(c, header.alpha, metadata, data, channels);
+        writeCanvas(c, channels, data.data(), [&](std::size_t i) { return argb[i]; });
+        return;
+    }
+#ifdef QUILTO_WEBP_LOSSY
+    const Vp8Picture picture = decodeVp8(c.bitstream.data, c.bitstream.size);
+    const std::size_t pixels = std::size_t(c.frameWidth) * c.frameHeight;
+    if (picture.width != c.frameWidth || picture.height != c.frameHeight || picture.rgb.size() != pixels * 3)
+        fail("lossy picture of another size than its header");
+    const std::vector<std::uint8_t> alpha =
+        c.alpha ? AlphaPlane::decode(c.alpha.data, c.alpha.size, c.frameWidth, c.frameHeight)
+                : std::vector<std::uint8_t>();
+    describe(c, !alpha.empty(), metadata, data, channels);
+    const std::uint8_t* rgb = picture.rgb.data();
+    writeCanvas(c, channels, data.data(), [&](std::size_t i) {
+        const std::uint32_t a = alpha.empty() ? 0xFF : alpha[i];
+        return a << 24 | std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    });
+#else
+    throw SupportException("lossy WebP pictures");
+#endif
+}
+
+} // namespace ZARV::WebP

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ZARV::WebP {
+
+// Bits of a lossless bitstream, least significant first. Past the last byte
+// the reader supplies zeros and counts them, so that decoding can run on
+// without a test per bit and learn afterwards whether it read beyond the data.
+class LosslessBitReader {
+public:
+    LosslessBitReader(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
+
+    // The next n bits (n at most 32), first one lowest.
+    std::uint32_t read(unsigned n)
+    {
+        if (count < n)
+            refill();
+        const std::uint32_t value = std::uint32_t(buffer & ((std::uint64_t(1) << n) - 1));
+        buffer >>= n;
+        count -= n;
+        return value;
+    }
+    // At least 32 upcoming bits, first one lowest, without using them up.
+    std::uint64_t peek()
+    {
+        if (count < 32)
+            refill();
+        return buffer;
+    }
+    // Uses up bits looked at with peek(), at most 32.
+    void drop(unsigned n)
+    {
+        buffer >>= n;
+        count -= n;
+    }
+
+    // Whether more bits were used than the data holds.
+    bool overrun() const { return next * 8 - count > std::uint64_t(size) * 8; }
+    // Refuses the data when it ended before what was read from it.
+    void check() const;
+
+private:
+    void refill();
+
+    const std::uint8_t* data;
+    std::size_t size;
+    // Bytes taken into the buffer, counting the zeros past the end.
+    std::uint64_t next = 0;
+    std::uint64_t buffer = 0;
+    unsigned count = 0;
+};
+
+} // namespace ZARV::WebP
