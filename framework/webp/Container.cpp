@@ -161,7 +161,6 @@ void Container::readExtended(const Chunk& header, const std::uint8_t* next, cons
         frameY = 2 * le24(f.data + 3);
         frameWidth = le24(f.data + 6) + 1;
         frameHeight = le24(f.data + 9) + 1;
-        blends = (f.data[15] & 0x02) == 0;
         if (std::uint64_t(frameX) + frameWidth > canvasWidth || std::uint64_t(frameY) + frameHeight > canvasHeight)
             fail("animation frame beyond the canvas");
         readFrameChunks(f.data + FRAME_HEADER, f.data + f.size);

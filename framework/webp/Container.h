@@ -35,9 +35,6 @@ public:
 
     // The picture shown, placed on the canvas.
     std::uint32_t frameX = 0, frameY = 0, frameWidth = 0, frameHeight = 0;
-    // An animation frame drawn with alpha blending: over the empty canvas
-    // fully transparent pixels stay transparent black.
-    bool blends = false;
     // A lossy (VP8) or lossless (VP8L) bitstream; the alpha chunk belongs to a lossy one.
     bool lossless = false;
     Chunk bitstream, alpha;

@@ -34,9 +34,8 @@ void writeCanvas(const Container& c, unsigned channels, std::uint8_t* out, Pixel
         std::uint8_t* p = row + std::size_t(c.frameX) * channels;
         const std::size_t first = std::size_t(y - c.frameY) * c.frameWidth;
         for (std::uint32_t x = 0; x < c.frameWidth; ++x, p += channels) {
-            std::uint32_t argb = frame(first + x);
-            if (c.blends && argb >> 24 == 0)
-                argb = 0;
+            // Blending the first frame over the empty canvas leaves it as it is.
+            const std::uint32_t argb = frame(first + x);
             p[0] = std::uint8_t(argb >> 16);
             p[1] = std::uint8_t(argb >> 8);
             p[2] = std::uint8_t(argb);

@@ -10,6 +10,12 @@ void LosslessBitReader::check() const
         fail("lossless data ends early");
 }
 
+void LosslessBitReader::refuse(const std::string& fault) const
+{
+    check();
+    fail(fault);
+}
+
 void LosslessBitReader::refill()
 {
     if (next + 8 <= size) {

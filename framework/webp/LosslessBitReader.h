@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace ZARV::WebP {
 
@@ -40,6 +41,9 @@ public:
     bool overrun() const { return next * 8 - count > std::uint64_t(size) * 8; }
     // Refuses the data when it ended before what was read from it.
     void check() const;
+    // Refuses the data for `fault`, or for ending early when it did: bits
+    // past the end are no evidence of any other fault.
+    [[noreturn]] void refuse(const std::string& fault) const;
 
 private:
     void refill();

@@ -96,7 +96,7 @@ std::vector<std::uint32_t> ImageReader::imageStream(std::uint32_t width, std::ui
     while (bits.read(1)) {
         const std::uint32_t type = bits.read(2);
         if (seen[type])
-            fail("transform used twice");
+            bits.refuse("transform used twice");
         seen[type] = true;
         transforms.push_back(transform(type, codedWidth, height));
         codedWidth = transforms.back().codedWidth();
@@ -152,7 +152,7 @@ std::vector<std::uint32_t> ImageReader::entropyCoded(std::uint32_t width, std::u
     if (bits.read(1)) {
         const unsigned cacheBits = bits.read(4);
         if (cacheBits < 1 || cacheBits > LARGEST_CACHE_BITS)
-            fail("colour cache size out of range");
+            bits.refuse("colour cache size out of range");
         cache = std::make_unique<ColorCache>(cacheBits);
         cacheSize = 1u << cacheBits;
     }
@@ -217,9 +217,9 @@ void ImageReader::decodePixels(std::uint32_t* pixels, std::uint32_t width, std::
         const std::uint32_t length = prefixValue(bits, symbol - LITERALS);
         const std::uint64_t distance = distanceFor(prefixValue(bits, group->distance.decode(bits)), width);
         if (distance > at)
-            fail("backward reference before the first pixel");
+            bits.refuse("backward reference before the first pixel");
         if (length > total - at)
-            fail("backward reference beyond the last pixel");
+            bits.refuse("backward reference beyond the last pixel");
         const std::uint32_t* from = pixels + (at - distance);
         std::uint32_t* to = pixels + at;
         for (std::uint32_t i = 0; i < length; ++i)

@@ -1,6 +1,5 @@
 #include "framework/webp/PrefixCode.h"
 
-#include "framework/webp/Failure.h"
 
 #include <algorithm>
 
@@ -122,13 +121,13 @@ void PrefixCode::read(LosslessBitReader& bits, std::uint32_t alphabet)
             codeLengthLengths[CODE_LENGTH_ORDER[i]] = std::uint8_t(bits.read(3));
         PrefixCode lengthCode;
         if (!lengthCode.build(codeLengthLengths, CODE_LENGTH_CODES))
-            fail("invalid code length code");
+            bits.refuse("invalid code length code");
         std::uint32_t remaining = alphabet;
         if (bits.read(1)) {
             const unsigned width = 2 + 2 * bits.read(3);
             remaining = 2 + bits.read(width);
             if (remaining > alphabet)
-                fail("more code lengths than symbols");
+                bits.refuse("more code lengths than symbols");
         }
         std::uint8_t previous = 8;
         for (std::uint32_t s = 0; s < alphabet && remaining > 0; --remaining) {
@@ -150,14 +149,14 @@ void PrefixCode::read(LosslessBitReader& bits, std::uint32_t alphabet)
                 repeat = 11 + bits.read(7);
             }
             if (repeat > alphabet - s)
-                fail("code lengths repeat beyond the alphabet");
+                bits.refuse("code lengths repeat beyond the alphabet");
             std::fill_n(lengths.begin() + s, repeat, value);
             s += repeat;
         }
     }
     bits.check();
     if (!build(lengths.data(), alphabet))
-        fail("invalid prefix code");
+        bits.refuse("invalid prefix code");
 }
 
 } // namespace ZARV::WebP

@@ -27,6 +27,11 @@ struct Picture {
     std::vector<std::uint8_t> rgba;
 
     std::uint8_t* at(int x, int y) { return rgba.data() + (std::size_t(y) * width + x) * 4; }
+    std::vector<std::uint8_t> pixel(int x, int y) const
+    {
+        const auto at = rgba.begin() + std::ptrdiff_t((std::size_t(y) * width + x) * 4);
+        return std::vector<std::uint8_t>(at, at + 4);
+    }
 };
 
 // Smooth gradients with a little noise and, unless opaque, an alpha ramp
