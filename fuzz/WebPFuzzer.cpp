@@ -1,10 +1,10 @@
 #include "fuzz/PictureFuzz.h"
 #include "fuzz/WebPFuzz.h"
 
-// WebP is recognised by content, so the name's extension does not help it.
+// Chosen by the name `input.webp`, so that every input reaches the WebP importer.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (Fuzz::largeWebP(data, size))
         return 0;
-    return Fuzz::readPicture(data, size, "", true);
+    return Fuzz::readPicture(data, size, "input.webp", true);
 }

@@ -96,6 +96,8 @@ std::vector<std::uint8_t> Container::readFile(ReadStream& stream)
 
 Container::Container(const std::vector<std::uint8_t>& file)
 {
+    if (file.size() < RIFF_HEADER)
+        fail("file too short for a RIFF header");
     const std::uint8_t* end = file.data() + file.size();
     const RawChunk first = requireChunkAt(file.data() + RIFF_HEADER, end);
     if (first.is("VP8 ") || first.is("VP8L")) {
