@@ -7,7 +7,8 @@
 
 // The same bytes to libwebp and to our importer: where both decode a
 // lossless picture, every pixel must agree (all four channels where we give
-// alpha, the colour otherwise).
+// alpha, the colour otherwise). libwebp's still-picture decoder refuses
+// animations, so for them its animation decoder draws the first frame.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace WebPTest;
@@ -23,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ZARV::Exception&) {
         return 0;
     }
-    const Picture theirs = decodeWithLibwebp(file);
+    Picture theirs = decodeWithLibwebp(file);
+    if (theirs.rgba.empty())
+        theirs = firstFrameWithLibwebp(file);
     if (theirs.rgba.empty())
         return 0;
     if (theirs.width != ours.picture.width || theirs.height != ours.picture.height) {

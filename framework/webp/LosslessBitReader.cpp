@@ -16,18 +16,8 @@ void LosslessBitReader::refuse(const std::string& fault) const
     fail(fault);
 }
 
-void LosslessBitReader::refill()
+void LosslessBitReader::refillAtEnd()
 {
-    if (next + 8 <= size) {
-        std::uint64_t word = 0;
-        for (unsigned i = 0; i < 8; ++i)
-            word |= std::uint64_t(data[next + i]) << (8 * i);
-        // Whole bytes only, as many as the buffer takes: at least 56 bits then.
-        buffer |= word << count;
-        next += (63 - count) >> 3;
-        count |= 56;
-        return;
-    }
     while (count <= 56) {
         const std::uint64_t byte = next < size ? data[next] : 0;
         buffer |= byte << count;

@@ -26,10 +26,18 @@ public:
     // At least 32 upcoming bits, first one lowest, without using them up.
     std::uint64_t peek()
     {
-        if (count < 32)
-            refill();
+        fill();
         return buffer;
     }
+    // Makes sure of 32 bits in the buffer, so that two codes can follow
+    // without a test each.
+    void fill()
+    {
+        if (count < 32)
+            refill();
+    }
+    // The upcoming bits after fill(), valid as far as a code needs.
+    std::uint64_t filled() const { return buffer; }
     // Uses up bits looked at with peek(), at most 32.
     void drop(unsigned n)
     {
@@ -46,7 +54,21 @@ public:
     [[noreturn]] void refuse(const std::string& fault) const;
 
 private:
-    void refill();
+    void refill()
+    {
+        if (next + 8 > size) {
+            refillAtEnd();
+            return;
+        }
+        std::uint64_t word = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            word |= std::uint64_t(data[next + i]) << (8 * i);
+        // Whole bytes only, as many as the buffer takes: at least 56 bits then.
+        buffer |= word << count;
+        next += (63 - count) >> 3;
+        count |= 56;
+    }
+    void refillAtEnd();
 
     const std::uint8_t* data;
     std::size_t size;

@@ -192,13 +192,15 @@ void ImageReader::decodePixels(std::uint32_t* pixels, std::uint32_t width, std::
     while (at < total) {
         if ((x & groupMask) == 0)
             group = groupHere();
-        const std::uint32_t symbol = group->green.decode(bits);
+        bits.fill();
+        const std::uint32_t symbol = group->green.decodeFilled(bits);
         if (symbol < LITERALS || symbol >= LITERALS + LENGTH_CODES) {
             std::uint32_t argb;
             if (symbol < LITERALS) {
-                const std::uint32_t red = group->red.decode(bits);
-                const std::uint32_t blue = group->blue.decode(bits);
-                const std::uint32_t alpha = group->alpha.decode(bits);
+                const std::uint32_t red = group->red.decodeFilled(bits);
+                bits.fill();
+                const std::uint32_t blue = group->blue.decodeFilled(bits);
+                const std::uint32_t alpha = group->alpha.decodeFilled(bits);
                 argb = alpha << 24 | red << 16 | symbol << 8 | blue;
             } else {
                 // The alphabet holds cache symbols only where there is a cache.

@@ -26,7 +26,13 @@ public:
 
     std::uint32_t decode(LosslessBitReader& bits) const
     {
-        const std::uint64_t next = bits.peek();
+        bits.fill();
+        return decodeFilled(bits);
+    }
+    // Decodes from bits made sure of by fill(): 32 of them cover two codes.
+    std::uint32_t decodeFilled(LosslessBitReader& bits) const
+    {
+        const std::uint64_t next = bits.filled();
         Entry entry = table[next & rootMask];
         if (entry.length > MAX_LENGTH)
             entry = table[entry.symbol + ((next >> rootBits) & ((1u << (entry.length - LINK)) - 1))];
