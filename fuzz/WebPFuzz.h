@@ -18,7 +18,7 @@ inline bool largeWebP(const std::uint8_t* data, std::size_t size)
     constexpr std::uint64_t LARGEST = std::uint64_t(1) << 20;
     try {
         const std::vector<std::uint8_t> file(data, data + size);
-        const ZARV::WebP::Container container(file);
+        const ZARV::Webp::Container container(file);
         return std::uint64_t(container.canvasWidth) * container.canvasHeight > LARGEST;
     } catch (const ZARV::Exception&) {
         return false;

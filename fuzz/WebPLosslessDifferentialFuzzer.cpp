@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Decoded ours;
     try {
         const std::vector<std::uint8_t> bytes(data, data + size);
-        if (!ZARV::WebP::Container(bytes).lossless)
+        if (!ZARV::Webp::Container(bytes).lossless)
             return 0;
         ours = decodeWithImporter(file);
     } catch (const ZARV::Exception&) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::vector<std::uint8_t> AlphaPlane::decode(const std::uint8_t* data, std::size
     return alpha;
 }
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 // The alpha chunk of a lossy picture: one byte per pixel, stored raw or as
 // the green channel of a lossless image stream, and possibly filtered
@@ -16,4 +16,4 @@ public:
                                             std::uint32_t height);
 };
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

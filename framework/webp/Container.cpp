@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 namespace {
 
@@ -212,4 +212,4 @@ void Container::readBitstreamSize(bool extended)
     }
 }
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 // The RIFF layout of a WebP file, taken apart without decoding pixels: the
 // canvas, the chunks of the picture shown (a still picture, or the first
@@ -51,4 +51,4 @@ private:
 // Refuses a picture of more than 2^28 pixels before anything is allocated for it.
 void checkPictureSize(std::uint64_t width, std::uint64_t height);
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 // Damaged or unsupported data: the message names the fault.
 [[noreturn]] inline void fail(const std::string& detail)
@@ -12,4 +12,4 @@ namespace ZARV::WebP {
     throw Migration::FormatException("webp", detail);
 }
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

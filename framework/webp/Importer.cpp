@@ -1,7 +1,7 @@
 #include "framework/webp/Importer.h"
 
-#include "framework/migration/Exif.h"
-#include "framework/migration/ImageMetadata.h"
+#include "framework/exif/Block.h"
+#include "framework/image/ImageMetadata.h"
 #include "framework/webp/AlphaPlane.h"
 #include "framework/webp/Container.h"
 #include "framework/webp/Failure.h"
@@ -14,7 +14,7 @@
 
 #include <cstring>
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 namespace {
 
@@ -47,16 +47,16 @@ void writeCanvas(const Container& c, unsigned channels, std::uint8_t* out, Pixel
     }
 }
 
-void describe(const Container& c, bool frameAlpha, Migration::Metadata& metadata, DynamicBuffer& data, unsigned& channels)
+void describe(const Container& c, bool frameAlpha, Image::Metadata& metadata, DynamicBuffer& data, unsigned& channels)
 {
     const bool covers = c.frameWidth == c.canvasWidth && c.frameHeight == c.canvasHeight;
     channels = c.alphaFlag || frameAlpha || !covers ? 4 : 3;
-    metadata.assign(Migration::ImageMetadata(c.canvasWidth, c.canvasHeight, channels, channels * 8));
+    metadata.assign(Image::ImageMetadata(c.canvasWidth, c.canvasHeight, channels, channels * 8));
     if (c.exif) {
         // Some writers keep the JPEG marker's "Exif" prefix.
         const bool prefixed = c.exif.size >= 6 && std::memcmp(c.exif.data, "Exif\0\0", 6) == 0;
         const std::size_t skip = prefixed ? 6 : 0;
-        Migration::Exif(c.exif.data + skip, c.exif.size - skip).describe(metadata);
+        Exif::Block(c.exif.data + skip, c.exif.size - skip).describe(metadata);
     }
     // At most 2^28 pixels of four bytes.
     data.setSize(std::uint32_t(std::uint64_t(c.canvasWidth) * c.canvasHeight * channels));
@@ -64,7 +64,7 @@ void describe(const Container& c, bool frameAlpha, Migration::Metadata& metadata
 
 } // namespace
 
-void Importer::read(DynamicBuffer& data, Migration::Metadata& metadata)
+void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
 {
     const std::vector<std::uint8_t> file = Container::readFile(input());
     const Container c(file);
@@ -95,4 +95,4 @@ void Importer::read(DynamicBuffer& data, Migration::Metadata& metadata)
 #endif
 }
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

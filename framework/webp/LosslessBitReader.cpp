@@ -2,7 +2,7 @@
 
 #include "framework/webp/Failure.h"
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 void LosslessBitReader::check() const
 {
@@ -26,4 +26,4 @@ void LosslessBitReader::refillAtEnd()
     }
 }
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 // Bits of a lossless bitstream, least significant first. Past the last byte
 // the reader supplies zeros and counts them, so that decoding can run on
@@ -78,4 +78,4 @@ private:
     unsigned count = 0;
 };
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

@@ -8,7 +8,7 @@
 #include <array>
 #include <memory>
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 namespace {
 
@@ -272,4 +272,4 @@ std::vector<std::uint32_t> LosslessDecoder::decodeStream(const std::uint8_t* dat
     return ImageReader(bits).imageStream(width, height);
 }
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

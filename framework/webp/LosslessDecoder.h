@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 // The lossless bitstream: prefix codes with meta codes by region, a colour
 // cache, backward references, and the four transforms.
@@ -29,4 +29,4 @@ public:
                                                    std::uint32_t height);
 };
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

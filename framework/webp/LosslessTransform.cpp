@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 namespace {
 
@@ -177,4 +177,4 @@ void LosslessTransform::invertColorIndexing(std::vector<std::uint32_t>& pixels) 
     pixels.swap(result);
 }
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 // One of the four transforms a lossless image may be coded through, with
 // the data it carries, undone on the decoded pixels (0xAARRGGBB).
@@ -35,4 +35,4 @@ private:
 // ceil(size / 2^bits), the size of the block images.
 inline std::uint32_t blocks(std::uint32_t size, unsigned bits) { return (size + (1u << bits) - 1) >> bits; }
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

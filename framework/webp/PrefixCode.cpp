@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 namespace {
 
@@ -159,4 +159,4 @@ void PrefixCode::read(LosslessBitReader& bits, std::uint32_t alphabet)
         bits.refuse("invalid prefix code");
 }
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ZARV::WebP {
+namespace ZARV::Webp {
 
 // One prefix code of a lossless bitstream, read from the stream and decoded
 // by table: the first up to 10 bits index a root table, longer codes go on
@@ -57,4 +57,4 @@ private:
     std::uint32_t rootMask = 0;
 };
 
-} // namespace ZARV::WebP
+} // namespace ZARV::Webp

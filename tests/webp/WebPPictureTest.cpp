@@ -1,7 +1,7 @@
 // picture and palette read WebP files as the real program, by content
 // whatever the name, and make of them what they make of the same pixels in
 // a PNG file; damaged files are refused with nothing written.
-#include "tests/migration/PNGTestSupport.h"
+#include "tests/png/PNGTestSupport.h"
 #include "tests/support/RunProgram.h"
 #include "tests/webp/WebPTestSupport.h"
 

@@ -3,7 +3,7 @@
 // libwebp as the oracle of the WebP reader tests: pictures made in code,
 // encoded with libwebp's encoder under chosen options, decoded by libwebp
 // and by our importer.
-#include "framework/migration/ImageMetadata.h"
+#include "framework/image/ImageMetadata.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"
 #include "framework/webp/Importer.h"
@@ -224,17 +224,17 @@ inline std::string withExif(const std::string& picture, const std::string& exif)
 struct Decoded {
     unsigned channels = 0;
     Picture picture;
-    ZARV::Migration::ImageMetadata metadata;
+    ZARV::Image::ImageMetadata metadata;
 };
 
 inline Decoded decodeWithImporter(const std::string& file)
 {
     ZARV::BorrowConstBuffer bytes(file.data(), std::uint32_t(file.size()));
     ZARV::ConstBufferStream stream(bytes);
-    ZARV::WebP::Importer importer;
+    ZARV::Webp::Importer importer;
     importer.attach(stream);
     ZARV::IncrementalBuffer data;
-    ZARV::Migration::ImageMetadata metadata;
+    ZARV::Image::ImageMetadata metadata;
     importer.read(data, metadata);
     Decoded d;
     d.metadata = metadata;
