@@ -76,19 +76,22 @@ struct LosslessOptions {
     int nearLossless = 100;
 };
 
-inline std::string encodeLossless(const Picture& p, const LosslessOptions& o = {})
+// libwebp's configuration from its defaults, changed by `set`.
+template <class Set>
+WebPConfig configuration(Set set)
 {
     WebPConfig config;
     if (!WebPConfigInit(&config))
         throw std::runtime_error("libwebp configuration");
-    config.lossless = 1;
-    config.exact = o.exact;
-    config.method = o.method;
-    config.quality = o.quality;
-    config.near_lossless = o.nearLossless;
+    set(config);
+    return config;
+}
+
+inline std::string encode(const Picture& p, const WebPConfig& config)
+{
     WebPPicture picture;
     WebPPictureInit(&picture);
-    picture.use_argb = 1;
+    picture.use_argb = config.lossless;
     picture.width = p.width;
     picture.height = p.height;
     WebPPictureImportRGBA(&picture, p.rgba.data(), p.width * 4);
@@ -101,8 +104,19 @@ inline std::string encodeLossless(const Picture& p, const LosslessOptions& o = {
     std::string file(reinterpret_cast<const char*>(writer.mem), writer.size);
     WebPMemoryWriterClear(&writer);
     if (!ok)
-        throw std::runtime_error("libwebp lossless encoding");
+        throw std::runtime_error("libwebp encoding");
     return file;
+}
+
+inline std::string encodeLossless(const Picture& p, const LosslessOptions& o = {})
+{
+    return encode(p, configuration([&](WebPConfig& config) {
+                      config.lossless = 1;
+                      config.exact = o.exact;
+                      config.method = o.method;
+                      config.quality = o.quality;
+                      config.near_lossless = o.nearLossless;
+                  }));
 }
 
 // Lossy with libwebp's defaults at `quality`; alpha, where the picture has
@@ -110,30 +124,13 @@ inline std::string encodeLossless(const Picture& p, const LosslessOptions& o = {
 inline std::string encodeLossy(const Picture& p, float quality = 75, int alphaCompression = 1, int alphaFilter = 1,
                                int segments = 4, int filterType = 1)
 {
-    WebPConfig config;
-    if (!WebPConfigInit(&config))
-        throw std::runtime_error("libwebp configuration");
-    config.quality = quality;
-    config.alpha_compression = alphaCompression;
-    config.alpha_filtering = alphaFilter;
-    config.segments = segments;
-    config.filter_type = filterType;
-    WebPPicture picture;
-    WebPPictureInit(&picture);
-    picture.width = p.width;
-    picture.height = p.height;
-    WebPPictureImportRGBA(&picture, p.rgba.data(), p.width * 4);
-    WebPMemoryWriter writer;
-    WebPMemoryWriterInit(&writer);
-    picture.writer = WebPMemoryWrite;
-    picture.custom_ptr = &writer;
-    const int ok = WebPEncode(&config, &picture);
-    WebPPictureFree(&picture);
-    std::string file(reinterpret_cast<const char*>(writer.mem), writer.size);
-    WebPMemoryWriterClear(&writer);
-    if (!ok)
-        throw std::runtime_error("libwebp lossy encoding");
-    return file;
+    return encode(p, configuration([&](WebPConfig& config) {
+                      config.quality = quality;
+                      config.alpha_compression = alphaCompression;
+                      config.alpha_filtering = alphaFilter;
+                      config.segments = segments;
+                      config.filter_type = filterType;
+                  }));
 }
 
 // libwebp's own decode to RGBA; empty when it refuses the file.
