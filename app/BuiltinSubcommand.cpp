@@ -1,8 +1,8 @@
 #include "app/BuiltinSubcommand.h"
 
 #include "app/BuiltinResources.h"
-#include "framework/core/CppOutStream.h"
-#include "framework/core/TextWriter.h"
+#include "framework/stream/CppOutStream.h"
+#include "framework/stream/TextWriter.h"
 
 #include <iostream>
 

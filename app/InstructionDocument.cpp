@@ -1,7 +1,7 @@
 #include "app/InstructionDocument.h"
 
 #include "framework/core/DenseHistogram.h"
-#include "framework/core/TextWriter.h"
+#include "framework/stream/TextWriter.h"
 #include "framework/stream/BufferStream.h"
 #include "framework/text/ReplaceComponent.h"
 #include "framework/text/StaticComponent.h"

@@ -1,7 +1,7 @@
 #include "app/InstructionSubcommand.h"
 
 #include "app/InstructionDocument.h"
-#include "framework/core/CppOutStream.h"
+#include "framework/stream/CppOutStream.h"
 
 #include <iostream>
 

@@ -8,7 +8,7 @@ namespace Quilto {
 
 namespace {
 
-unsigned fromMetadata(const ZARV::Migration::Metadata& metadata)
+unsigned fromMetadata(const ZARV::Image::Metadata& metadata)
 {
     if (!metadata.has("orientation"))
         return 1;
@@ -18,7 +18,7 @@ unsigned fromMetadata(const ZARV::Migration::Metadata& metadata)
 
 } // namespace
 
-PictureOrientation::PictureOrientation(const ZARV::Migration::Metadata& metadata) : value(fromMetadata(metadata)) {}
+PictureOrientation::PictureOrientation(const ZARV::Image::Metadata& metadata) : value(fromMetadata(metadata)) {}
 
 void PictureOrientation::apply(ZARV::Signal<3, unsigned char>& picture) const
 {

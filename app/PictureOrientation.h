@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/core/Signal.h"
-#include "framework/migration/Metadata.h"
+#include "framework/image/Metadata.h"
 
 namespace Quilto {
 
@@ -13,7 +13,7 @@ class PictureOrientation {
 public:
     // The value of the key "orientation"; anything but "2" to "8" keeps the
     // picture as stored.
-    explicit PictureOrientation(const ZARV::Migration::Metadata& metadata);
+    explicit PictureOrientation(const ZARV::Image::Metadata& metadata);
 
     // Replaces a (channels, width, height) picture, stored rows bottom-up, by
     // its upright form.

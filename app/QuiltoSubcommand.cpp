@@ -3,10 +3,10 @@
 #include "app/BuiltinResources.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
-#include "framework/core/CppOutStream.h"
+#include "framework/stream/CppOutStream.h"
 #include "framework/core/Exception.h"
-#include "framework/core/PendingFile.h"
-#include "framework/migration/Codecs.h"
+#include "framework/stream/PendingFile.h"
+#include "framework/codecs/Codecs.h"
 #include "framework/stream/CppInStream.h"
 
 #include <filesystem>
@@ -43,7 +43,7 @@ BuiltinResources& QuiltoSubcommand::builtinResources()
 
 bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
 {
-    using namespace ZARV::Migration;
+    using namespace ZARV::Codecs;
     if (const auto entry = builtinResources().archive.openReader(name)) {
         // An entry's stream cannot be rewound, so only the format name can choose.
         const auto importer = request.format.empty() ? nullptr : importerForName(request.format);
@@ -88,7 +88,7 @@ bool QuiltoSubcommand::loadText(const std::string& name, const std::function<boo
 
 bool QuiltoSubcommand::loadPalette(const std::string& name, Palette& palette)
 {
-    return loadText(name, [&](ZARV::ReadStream& stream) { return readPalette(stream, palette); });
+    return loadText(name, [&](ZARV::ReadStream& stream) { return readPalette(stream, palette, name); });
 }
 
 bool QuiltoSubcommand::loadPattern(const std::string& name, BeadPattern& pattern)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/cli/SubcommandApplication.h"
-#include "framework/migration/ImageMetadata.h"
+#include "framework/image/ImageMetadata.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/Stream.h"
 
@@ -20,7 +20,7 @@ class Palette;
 // for a file without one, an empty name lets the content decide.
 struct ImageRequest {
     std::string format;
-    ZARV::Migration::ImageMetadata metadata;
+    ZARV::Image::ImageMetadata metadata;
     ZARV::IncrementalBuffer data;
 };
 

@@ -1,7 +1,7 @@
 #include "app/RgbPicture.h"
 
 #include "framework/core/Exception.h"
-#include "framework/migration/ImageLayout.h"
+#include "framework/image/ImageLayout.h"
 
 #include <cstring>
 
@@ -9,7 +9,7 @@ namespace Quilto {
 
 namespace {
 
-using ZARV::Migration::Value;
+using ZARV::Image::Value;
 
 // One sample of the buffer as an 8-bit intensity.
 class SampleReader {
@@ -47,7 +47,7 @@ struct ViewShape {
     explicit ViewShape(const ImageRequest& request)
         : read(request.metadata.type), layout(request.metadata), channels(request.metadata.channels)
     {
-        using namespace ZARV::Migration;
+        using namespace ZARV::Image;
         sampleBytes = read.bytes();
         // Samples must each fill whole bytes, as 1-bit PBM pixels do one byte each.
         if (sampleBytes == 0 || std::uint64_t(channels) * sampleBytes != layout.bytesPerPixel)
@@ -74,7 +74,7 @@ struct ViewShape {
     bool isTheView() const { return ordered && layout.bytesPerLine == rowBytes() && width > 0 && height > 0; }
 
     SampleReader read;
-    ZARV::Migration::ImageLayout layout;
+    ZARV::Image::ImageLayout layout;
     std::uint32_t channels;
     unsigned sampleBytes = 0, outChannels = 0;
     std::uint32_t width = 0, height = 0;
@@ -90,7 +90,7 @@ ZARV::Signal<3, unsigned char> rgbPicture(const ImageRequest& request)
     ZARV::Signal<3, unsigned char> picture(view.dimensions());
     unsigned char* out = picture.data();
     const std::uint8_t* const data = request.data.constData();
-    const ZARV::Migration::ImageLayout& layout = view.layout;
+    const ZARV::Image::ImageLayout& layout = view.layout;
     if (view.ordered) {
         for (std::uint32_t y = 0; y < view.height; ++y, out += view.rowBytes())
             std::memcpy(out, data + std::uint64_t(y) * layout.bytesPerLine, view.rowBytes());

@@ -3,11 +3,11 @@
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "framework/core/CoverageShape.h"
-#include "framework/core/PendingFile.h"
-#include "framework/core/ImageCanvas.h"
-#include "framework/migration/Codecs.h"
-#include "framework/migration/ImageLayout.h"
-#include "framework/migration/ImageMetadata.h"
+#include "framework/stream/PendingFile.h"
+#include "framework/image/ImageCanvas.h"
+#include "framework/codecs/Codecs.h"
+#include "framework/image/ImageLayout.h"
+#include "framework/image/ImageMetadata.h"
 #include "framework/stream/Buffer.h"
 
 #include <cmath>
@@ -64,7 +64,7 @@ struct LayerView {
 };
 
 void drawDiscs(BeadPattern& pattern, std::uint32_t k, const LayerView& view, float pixels, const Palette& palette,
-               const ZARV::Color& background, ZARV::ImageCanvas& canvas)
+               const ZARV::Color& background, ZARV::Image::ImageCanvas& canvas)
 {
     canvas.fill(background);
     const float radius = 0.5f * pixels;
@@ -83,7 +83,7 @@ void drawDiscs(BeadPattern& pattern, std::uint32_t k, const LayerView& view, flo
 }
 
 void paintNearest(const BeadPattern& pattern, std::uint32_t k, const LayerView& view, const Palette& palette,
-                  const ZARV::Color& background, ZARV::ImageCanvas& canvas)
+                  const ZARV::Color& background, ZARV::Image::ImageCanvas& canvas)
 {
     for (std::uint32_t Y = 0; Y < view.height(); ++Y)
         for (std::uint32_t X = 0; X < view.width(); ++X) {
@@ -102,7 +102,7 @@ Tone toneFor(const std::string& extension)
 }
 
 // Rec. 601 luma in integers, rounded: (299 R + 587 G + 114 B + 500) / 1000.
-std::uint8_t luma(const std::uint8_t* pixel, const ZARV::Migration::ImageLayout& layout)
+std::uint8_t luma(const std::uint8_t* pixel, const ZARV::Image::ImageLayout& layout)
 {
     const std::uint32_t r = pixel[layout.channelOrder[0]], g = pixel[layout.channelOrder[1]],
                         b = pixel[layout.channelOrder[2]];
@@ -111,7 +111,7 @@ std::uint8_t luma(const std::uint8_t* pixel, const ZARV::Migration::ImageLayout&
 
 // Rewrites the RGB image in place as one byte per pixel: the luma, or for
 // black and white 1 (black, as a bitmap's set bit means) where the luma is below 128.
-ZARV::Migration::ImageMetadata toGrey(ZARV::Buffer& buffer, const ZARV::Migration::ImageLayout& layout, Tone tone)
+ZARV::Image::ImageMetadata toGrey(ZARV::Buffer& buffer, const ZARV::Image::ImageLayout& layout, Tone tone)
 {
     std::uint8_t* bytes = buffer.data();
     // Each grey byte lands at or before the pixel it is made from, so nothing unread is overwritten.
@@ -123,8 +123,8 @@ ZARV::Migration::ImageMetadata toGrey(ZARV::Buffer& buffer, const ZARV::Migratio
             bytes[out++] = tone == Tone::Grey ? grey : std::uint8_t(grey < 128);
         }
     if (tone == Tone::Grey)
-        return ZARV::Migration::ImageMetadata(layout.width, layout.height, 1, 8);
-    ZARV::Migration::ImageMetadata bitmap(layout.width, layout.height, 1, 1);
+        return ZARV::Image::ImageMetadata(layout.width, layout.height, 1, 8);
+    ZARV::Image::ImageMetadata bitmap(layout.width, layout.height, 1, 1);
     bitmap.pixelAlignment = 8;
     return bitmap;
 }
@@ -150,7 +150,7 @@ std::int32_t ShowSubcommand::run()
     BeadPattern beads;
     if (!loadPattern(pattern.value, beads))
         return 1;
-    const std::unique_ptr<ZARV::Migration::DataExporter> exporter = ZARV::Migration::exporterForName(image.value);
+    const std::unique_ptr<ZARV::Image::DataExporter> exporter = ZARV::Codecs::exporterForName(image.value);
     if (!exporter) {
         std::cerr << image.value << " is not a supported format. " << std::endl;
         return 1;
@@ -158,7 +158,7 @@ std::int32_t ShowSubcommand::run()
     const std::size_t dot = image.value.rfind('.');
     const std::string base = image.value.substr(0, dot);
     const std::string extension = dot == std::string::npos ? "" : image.value.substr(dot);
-    const Tone tone = toneFor(ZARV::Migration::extension(image.value).value_or(""));
+    const Tone tone = toneFor(ZARV::Codecs::extension(image.value).value_or(""));
 
     const float size = pixels.value;
     const ZARV::Color backdrop = background.toColor();
@@ -173,12 +173,12 @@ std::int32_t ShowSubcommand::run()
         const std::string name = k == 0 ? image.value : base + "_" + std::to_string(k) + extension;
         if (k > 0 && overwritesInput(name, {palette.value, pattern.value}))
             return 1;
-        ZARV::Migration::ImageMetadata metadata(view.width(), view.height(), 3, 24);
-        const ZARV::Migration::ImageLayout layout(metadata);
+        ZARV::Image::ImageMetadata metadata(view.width(), view.height(), 3, 24);
+        const ZARV::Image::ImageLayout layout(metadata);
         // Sized exactly for this layer, so that no larger earlier capacity is kept.
         const std::uint32_t bytes = layout.bytesPerLine * layout.height;
         ZARV::IncrementalBuffer buffer(bytes, bytes);
-        ZARV::ImageCanvas canvas(buffer, metadata);
+        ZARV::Image::ImageCanvas canvas(buffer, metadata);
         if (size > 1.5f)
             drawDiscs(beads, k, view, size, colours, backdrop, canvas);
         else

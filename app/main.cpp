@@ -5,8 +5,8 @@
 #include "app/PaletteSubcommand.h"
 #include "app/PictureSubcommand.h"
 #include "app/ShowSubcommand.h"
-#include "framework/core/CppOutStream.h"
-#include "framework/core/ExceptionWriter.h"
+#include "framework/stream/CppOutStream.h"
+#include "framework/stream/ExceptionWriter.h"
 #include "framework/core/TypeName.h"
 
 #include <exception>

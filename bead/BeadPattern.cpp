@@ -1,7 +1,7 @@
 #include "bead/BeadPattern.h"
 
 #include "framework/core/Exception.h"
-#include "framework/core/TextWriter.h"
+#include "framework/stream/TextWriter.h"
 #include "framework/text/TextFilter.h"
 #include "framework/text/TextReader.h"
 

@@ -1,15 +1,10 @@
 #include "bead/Palette.h"
 
-#include "framework/core/Exception.h"
-#include "framework/core/TextWriter.h"
-#include "framework/text/CaptureMap.h"
-#include "framework/text/Convert.h"
-#include "framework/text/Match.h"
-#include "framework/text/Matcher.h"
+#include "framework/core/Convert.h"
+#include "framework/stream/TextWriter.h"
 #include "framework/text/TextReader.h"
 
-#include <memory>
-#include <string>
+#include <ostream>
 
 namespace Quilto {
 
@@ -21,20 +16,55 @@ void Palette::clear()
         word = 0xFFFFFFFFu;
     for (Color& color : colors)
         color = Color(0.0f, 0.0f, 0.0f);
+    for (std::string& name : names)
+        name.clear();
 }
 
-void Palette::set(std::uint8_t symbol, const Color& color)
+void Palette::set(std::uint8_t symbol, const Color& color, std::string name)
 {
     free[symbol / 32] &= ~(1u << (symbol % 32));
     colors[symbol] = color;
+    names[symbol] = std::move(name);
+}
+
+namespace {
+
+// Blank, tab, line feed, carriage return and the zero byte.
+bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; }
+
+} // namespace
+
+std::string_view Palette::codeOf(std::uint8_t symbol) const
+{
+    const std::string_view name = names[symbol];
+    std::size_t end = 0;
+    while (end < name.size() && !isWhitespace(name[end]))
+        ++end;
+    return name.substr(0, end);
+}
+
+std::optional<std::uint8_t> Palette::symbolOfCode(std::string_view code) const
+{
+    for (unsigned symbol = 0; symbol < 256; ++symbol)
+        if (!isFree(std::uint8_t(symbol)) && !code.empty() && codeOf(std::uint8_t(symbol)) == code)
+            return std::uint8_t(symbol);
+    return std::nullopt;
 }
 
 std::vector<ZARV::Color> Palette::definedColors() const
 {
     std::vector<ZARV::Color> defined;
+    for (std::uint8_t symbol : definedSymbols())
+        defined.push_back(colors[symbol]);
+    return defined;
+}
+
+std::vector<std::uint8_t> Palette::definedSymbols() const
+{
+    std::vector<std::uint8_t> defined;
     for (unsigned symbol = 0; symbol < 256; ++symbol)
         if (!isFree(std::uint8_t(symbol)))
-            defined.push_back(colors[symbol]);
+            defined.push_back(std::uint8_t(symbol));
     return defined;
 }
 
@@ -54,53 +84,100 @@ std::uint8_t Palette::nearest(const Color& color, const ColorDistance& distance)
     return symbol;
 }
 
+void PaletteLineException::writeMessage(std::ostream& out) const
+{
+    out << source << ", line " << line << ": ";
+    fault->writeMessage(out);
+}
+
 namespace {
 
-constexpr std::uint32_t numberId = 0;
-constexpr std::uint32_t symbolId = 1;
+// A refused text is quoted no longer than this, so a huge line cannot flood
+// the error stream.
+constexpr std::size_t quotedLength = 80;
 
-Match<char>::Pattern* whitespaceRun()
+std::string quoted(const std::string& text)
 {
-    using M = Match<char>;
-    return new M::Repeat(new M::SymbolSet(M::whitespace, sizeof M::whitespace), 1, M::Repeat::unbounded);
+    if (text.size() <= quotedLength)
+        return text;
+    // Not inside a UTF-8 sequence.
+    std::size_t cut = quotedLength;
+    while (cut > 0 && (std::uint8_t(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "\xE2\x80\xA6";
 }
 
-// symbol, whitespace, then three unsigned decimal numbers each ended by
-// whitespace or by the end of the line
-std::unique_ptr<Match<char>::Pattern> entryPattern()
-{
-    using M = Match<char>;
-    M::Pattern* digit = (new M::Disjunction())->add(new M::Range('0', '9'))->add(new M::Symbol('.'));
-    M::Pattern* number = new M::Repeat(digit, 1, M::Repeat::unbounded, numberId);
-    M::Pattern* separator = (new M::Disjunction())->add(whitespaceRun())->add(new M::End());
-    M::Pattern* component = (new M::Sequence())->add(number)->add(separator);
-    auto* entry = new M::Sequence();
-    entry->add(new M::AnySymbol(symbolId))
-        ->add(whitespaceRun())
-        ->add(new M::Repeat(component, 3, 3))
-        ->add(new M::End());
-    return std::unique_ptr<M::Pattern>(entry);
-}
+// One entry: the symbol byte, whitespace, three unsigned decimal numbers
+// (digits and full stops, no sign, no exponent) separated by whitespace, and
+// after whitespace an optional name, the rest of the line without its
+// surrounding whitespace.
+class EntryScanner {
+public:
+    explicit EntryScanner(const std::string& line) : line(line) {}
+
+    // False when the line is no entry; a number that is not a float throws.
+    bool scan(std::uint8_t& symbol, Color& color, std::string& name)
+    {
+        if (line.empty())
+            return false;
+        symbol = std::uint8_t(line[0]);
+        at = 1;
+        float components[3];
+        for (float& component : components) {
+            if (!skipWhitespace())
+                return false;
+            const std::size_t start = at;
+            while (at < line.size() && ((line[at] >= '0' && line[at] <= '9') || line[at] == '.'))
+                ++at;
+            if (at == start)
+                return false;
+            component = Text::convert<float>(line.substr(start, at - start));
+        }
+        if (at < line.size() && !skipWhitespace())
+            return false;
+        std::size_t end = line.size();
+        while (end > at && isWhitespace(line[end - 1]))
+            --end;
+        color = Color(components[0], components[1], components[2]);
+        name.assign(line, at, end - at);
+        return true;
+    }
+
+private:
+    // True when at least one whitespace byte was skipped.
+    bool skipWhitespace()
+    {
+        const std::size_t start = at;
+        while (at < line.size() && isWhitespace(line[at]))
+            ++at;
+        return at > start;
+    }
+
+    const std::string& line;
+    std::size_t at = 0;
+};
 
 } // namespace
 
-bool readPalette(ReadStream& stream, Palette& palette)
+bool readPalette(ReadStream& stream, Palette& palette, const std::string& source)
 {
     palette.clear();
-    const std::unique_ptr<Match<char>::Pattern> entry = entryPattern();
     TextReader reader(stream);
     reader.setNewline(Lf);
-    Match<char>::Matcher matcher;
-    std::string line;
+    std::string line, name;
+    std::uint64_t number = 0;
     while (!stream.atEnd()) {
         reader.readLine(line);
-        if (!matcher.match(*entry, line))
-            throw ParseException(line, "palette entry");
-        const Match<char>::CaptureMap captures(matcher);
-        const auto& numbers = captures.captures(numberId);
-        palette.set(std::uint8_t(captures.capture(symbolId).text[0]),
-                    Color(Text::convert<float>(numbers.at(0).string()), Text::convert<float>(numbers.at(1).string()),
-                          Text::convert<float>(numbers.at(2).string())));
+        ++number;
+        std::uint8_t symbol;
+        Color color;
+        try {
+            if (!EntryScanner(line).scan(symbol, color, name))
+                throw PaletteLineException(source, number, ParseException(quoted(line), "palette entry"));
+        } catch (const Text::ConversionException& e) {
+            throw PaletteLineException(source, number, Text::ConversionException(quoted(e.text), e.type));
+        }
+        palette.set(symbol, color, name);
     }
     return true;
 }
@@ -113,7 +190,10 @@ void writePalette(const Palette& palette, WriteStream& stream)
         if (palette.isFree(std::uint8_t(s)))
             continue;
         const Color color = palette.colorOf(std::uint8_t(s));
-        writer << char(s) << ' ' << color.red() << ' ' << color.green() << ' ' << color.blue() << EndOfLine;
+        writer << char(s) << ' ' << color.red() << ' ' << color.green() << ' ' << color.blue();
+        if (!palette.nameOf(std::uint8_t(s)).empty())
+            writer << ' ' << palette.nameOf(std::uint8_t(s));
+        writer << EndOfLine;
     }
 }
 

@@ -1,24 +1,36 @@
 #pragma once
 
 #include "framework/core/Color.h"
+#include "framework/core/Exception.h"
 #include "framework/stream/Stream.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace Quilto {
 
-// Bead colours by symbol byte; every byte value can be a symbol.
+// Bead colours by symbol byte; every byte value can be a symbol. A colour may
+// carry a name, such as "H05 Red", whose first word is the maker's code.
 class Palette {
 public:
     Palette() { clear(); }
 
     void clear();
     bool isFree(std::uint8_t symbol) const { return (free[symbol / 32] >> (symbol % 32)) & 1u; }
-    void set(std::uint8_t symbol, const ZARV::Color& color);
+    void set(std::uint8_t symbol, const ZARV::Color& color, std::string name = {});
     ZARV::Color colorOf(std::uint8_t symbol) const { return colors[symbol]; }
+    // Empty for a colour without a name.
+    const std::string& nameOf(std::uint8_t symbol) const { return names[symbol]; }
+    std::string_view codeOf(std::uint8_t symbol) const;
+    // The smallest defined symbol whose code is code.
+    std::optional<std::uint8_t> symbolOfCode(std::string_view code) const;
     // The colours of the defined symbols, in byte order of the symbols.
     std::vector<ZARV::Color> definedColors() const;
+    std::vector<std::uint8_t> definedSymbols() const;
     // The defined symbol closest to color; ties go to the smaller byte, and a
     // palette without symbols yields 0.
     std::uint8_t nearest(const ZARV::Color& color, const ZARV::ColorDistance& distance) const;
@@ -26,11 +38,27 @@ public:
 private:
     std::uint32_t free[8];
     ZARV::Color colors[256];
+    std::string names[256];
 };
 
-// Replaces the palette's content with the entries of the stream; raises a
-// ParseException or a ConversionException on a malformed entry.
-bool readPalette(ZARV::ReadStream& stream, Palette& palette);
+// A fault in one line of a palette: where it is, and what it is.
+class PaletteLineException : public ZARV::ExceptionBase<PaletteLineException> {
+public:
+    PaletteLineException(std::string source, std::uint64_t line, const ZARV::Exception& fault)
+        : source(std::move(source)), line(line), fault(fault.clone())
+    {
+    }
+    void writeMessage(std::ostream& out) const override;
+
+    std::string source;
+    std::uint64_t line;
+    std::shared_ptr<const ZARV::Exception> fault;
+};
+
+// Replaces the palette's content with the entries of the stream; a malformed
+// entry raises a PaletteLineException naming source and the line, whose fault
+// is a ParseException or a ConversionException.
+bool readPalette(ZARV::ReadStream& stream, Palette& palette, const std::string& source = "palette");
 void writePalette(const Palette& palette, ZARV::WriteStream& stream);
 
 } // namespace Quilto

@@ -3,11 +3,11 @@
 // draws and on a photo-like picture, both made with fixed seeds. After the
 // runs it prints, per picture, our size and time divided by theirs.
 
-#include "framework/migration/Deflater.h"
-#include "framework/migration/PNGExporter.h"
+#include "framework/deflate/Deflater.h"
+#include "framework/png/Exporter.h"
 #include "framework/stream/BufferStream.h"
-#include "tests/migration/PNGTestSupport.h"
-#include "tests/migration/ShowLikeImage.h"
+#include "tests/png/PNGTestSupport.h"
+#include "tests/support/ShowLikeImage.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -25,14 +25,14 @@ namespace {
 using PNGTest::Bytes;
 
 struct Picture {
-    ZARV::Migration::ImageMetadata metadata;
+    ZARV::Image::ImageMetadata metadata;
     Bytes pixels;     // bottom row first, as the exporter takes them
     Bytes scanlines;  // the rows as our exporter filters them
 };
 
 // Smooth colour fields with a little noise, as a camera gives them.
 Picture photoLike(uint32_t width, uint32_t height) {
-    Picture picture{ZARV::Migration::ImageMetadata(width, height, 3, 24), {}, {}};
+    Picture picture{ZARV::Image::ImageMetadata(width, height, 3, 24), {}, {}};
     uint32_t seed = 4242;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
@@ -55,7 +55,7 @@ Picture showLike(uint32_t cells, float beadSize) {
 Bytes ownPNG(const Picture& picture) {
     ZARV::IncrementalBuffer written;
     ZARV::BufferStream stream(written);
-    ZARV::Migration::PNGExporter exporter;
+    ZARV::Png::Exporter exporter;
     exporter.stream = &stream;
     exporter.write(ZARV::BorrowConstBuffer(picture.pixels.data(), uint32_t(picture.pixels.size())), picture.metadata);
     return Bytes(written.constData(), written.constData() + written.size());
@@ -104,7 +104,7 @@ Bytes scanlinesOf(const Bytes& file) {
 Bytes ownDeflate(const Bytes& input) {
     ZARV::IncrementalBuffer written;
     ZARV::BufferStream stream(written);
-    ZARV::Migration::Deflater deflater(stream);
+    ZARV::Deflate::Deflater deflater(stream);
     deflater.write(input.data(), uint32_t(input.size()));
     deflater.finish();
     return Bytes(written.constData(), written.constData() + written.size());

@@ -1,7 +1,7 @@
 #include "fuzz/FuzzTarget.h"
 
-#include "framework/migration/Inflater.h"
-#include "framework/migration/Zlib.h"
+#include "framework/deflate/Inflater.h"
+#include "framework/zlib/Zlib.h"
 #include "framework/stream/BufferStream.h"
 
 #include <cstdio>
@@ -96,13 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace ZARV;
     const auto bytes = Fuzz::bytesOf(data, size);
-    Migration::Inflater inflater;
+    Deflate::Inflater inflater;
     compare("raw", zlibInflate(data, size, -15), ours([&](IncrementalBuffer& output) {
                 ConstBufferStream stream(bytes);
                 return inflater.inflate(stream, output, LIMIT);
             }));
     compare("zlib", zlibInflate(data, size, 15), ours([&](IncrementalBuffer& output) {
-                Migration::PNG::readZlib(inflater, bytes, LIMIT, output);
+                Zlib::readZlib(inflater, bytes, LIMIT, output);
                 return output.size() <= LIMIT;
             }));
     return 0;

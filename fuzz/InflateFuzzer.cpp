@@ -1,7 +1,7 @@
 #include "fuzz/FuzzTarget.h"
 
-#include "framework/migration/Inflater.h"
-#include "framework/migration/Zlib.h"
+#include "framework/deflate/Inflater.h"
+#include "framework/zlib/Zlib.h"
 #include "framework/stream/BufferStream.h"
 
 namespace {
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace ZARV;
     const auto bytes = Fuzz::bytesOf(data, size);
-    Migration::Inflater inflater;
+    Deflate::Inflater inflater;
     Fuzz::refuseCleanly([&] {
         ConstBufferStream stream(bytes);
         IncrementalBuffer output;
@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     return Fuzz::refuseCleanly([&] {
         IncrementalBuffer output;
-        Migration::PNG::readZlib(inflater, bytes, EXPECTED_SIZE, output);
+        Zlib::readZlib(inflater, bytes, EXPECTED_SIZE, output);
     });
 }

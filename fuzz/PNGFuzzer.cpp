@@ -1,6 +1,6 @@
 #include "fuzz/PictureFuzz.h"
 
-#include "framework/migration/PNGChunk.h"
+#include "framework/png/Chunk.h"
 #include "framework/stream/Crc32.h"
 
 #include <cstring>
@@ -21,7 +21,7 @@ std::vector<std::uint8_t> withChunkCrcs(const std::uint8_t* data, std::size_t si
         if (length > size - at - 12)
             break;
         const std::uint8_t* type = &copy[at + 4];
-        const std::uint32_t value = ZARV::Migration::PNG::chunkCrc(crc, type, type + 4, length);
+        const std::uint32_t value = ZARV::Png::chunkCrc(crc, type, type + 4, length);
         std::uint8_t* stored = &copy[at + 8 + length];
         for (int i = 0; i < 4; ++i)
             stored[i] = std::uint8_t(value >> (24 - 8 * i));

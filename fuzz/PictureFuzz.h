@@ -4,8 +4,8 @@
 
 #include "app/QuiltoSubcommand.h"
 #include "app/RgbPicture.h"
-#include "framework/migration/Codecs.h"
-#include "framework/migration/ImageLayout.h"
+#include "framework/codecs/Codecs.h"
+#include "framework/image/ImageLayout.h"
 #include "framework/stream/BufferStream.h"
 
 #include <cstdio>
@@ -22,7 +22,8 @@ namespace Fuzz {
 inline int readPicture(const std::uint8_t* data, std::size_t size, const std::string& fileName, bool checkLayout)
 {
     return refuseCleanly([&] {
-        using namespace ZARV::Migration;
+        using namespace ZARV::Codecs;
+        using namespace ZARV::Image;
         const auto bytes = bytesOf(data, size);
         ZARV::ConstBufferStream stream(bytes);
         const auto importer = fileName.empty() ? importerForData(stream) : importerFor(fileName, stream);

@@ -5,17 +5,17 @@
 
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
-#include "framework/migration/ImageMetadata.h"
-#include "framework/migration/NetPBMExporter.h"
-#include "framework/migration/PNGExporter.h"
-#include "framework/migration/Zlib.h"
+#include "framework/image/ImageMetadata.h"
+#include "framework/netpbm/Exporter.h"
+#include "framework/png/Exporter.h"
+#include "framework/zlib/Zlib.h"
 #include "framework/stream/Archive.h"
 #include "framework/stream/BufferStream.h"
 #include "framework/stream/Crc32.h"
 #include "resources/BuiltinArchive.h"
-#include "tests/migration/DeflateTestSupport.h"
-#include "tests/migration/JPEGOracle.h"
-#include "tests/migration/PNGTestSupport.h"
+#include "tests/deflate/DeflateTestSupport.h"
+#include "tests/jpeg/JPEGOracle.h"
+#include "tests/png/PNGTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -73,7 +73,7 @@ Corpus inflateSeeds()
     corpus["zlib-empty"] = deflateWithZlib({}, 9, Z_DEFAULT_STRATEGY, 15);
     ZARV::IncrementalBuffer own;
     ZARV::BufferStream stream(own);
-    ZARV::Migration::PNG::writeZlib(ZARV::BorrowConstBuffer(noise.data(), std::uint32_t(noise.size())), stream);
+    ZARV::Zlib::writeZlib(ZARV::BorrowConstBuffer(noise.data(), std::uint32_t(noise.size())), stream);
     corpus["zlib-own-writer"] = bytesOf(own);
     // Real encoders' streams: the image data of PngSuite, also without the
     // zlib header as bare DEFLATE.
@@ -114,10 +114,10 @@ Corpus pngSeeds()
     const Bytes pixels = DeflateTest::noise(4 * 3 * 3, 11);
     ZARV::IncrementalBuffer own;
     ZARV::BufferStream stream(own);
-    ZARV::Migration::PNGExporter exporter;
+    ZARV::Png::Exporter exporter;
     exporter.stream = &stream;
     exporter.write(ZARV::BorrowConstBuffer(pixels.data(), std::uint32_t(pixels.size())),
-                   ZARV::Migration::ImageMetadata(4, 3, 3, 24));
+                   ZARV::Image::ImageMetadata(4, 3, 3, 24));
     corpus["own-writer"] = bytesOf(own);
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(pngSuite, error))
@@ -128,7 +128,7 @@ Corpus pngSeeds()
 
 Corpus netPBMSeeds()
 {
-    using ZARV::Migration::ImageMetadata;
+    using ZARV::Image::ImageMetadata;
     ImageMetadata bits(10, 3, 1, 1);
     bits.pixelAlignment = 8;
     ImageMetadata wide(3, 2, 3, 48);
@@ -146,7 +146,7 @@ Corpus netPBMSeeds()
         Bytes pixels = DeflateTest::noise(image.bytes, image.bytes);
         ZARV::IncrementalBuffer written;
         ZARV::BufferStream stream(written);
-        ZARV::Migration::NetPBMExporter exporter;
+        ZARV::NetPbm::Exporter exporter;
         exporter.stream = &stream;
         exporter.write(ZARV::BorrowConstBuffer(pixels.data(), std::uint32_t(pixels.size())), image.metadata);
         corpus[image.name] = bytesOf(written);
@@ -207,7 +207,7 @@ std::string escape(const std::string& text)
     return escaped;
 }
 
-Bytes nativeFile(const ZARV::Migration::Metadata& metadata, const Bytes& pixels)
+Bytes nativeFile(const ZARV::Image::Metadata& metadata, const Bytes& pixels)
 {
     std::map<std::string, std::string> entries;
     metadata.entries(entries);
@@ -224,7 +224,7 @@ Bytes nativeFile(const ZARV::Migration::Metadata& metadata, const Bytes& pixels)
 
 Corpus nativeSeeds()
 {
-    using ZARV::Migration::ImageMetadata;
+    using ZARV::Image::ImageMetadata;
     Corpus corpus;
     corpus["rgb"] = nativeFile(ImageMetadata(3, 2, 3, 24), DeflateTest::noise(18, 3));
     corpus["gray16"] = nativeFile(ImageMetadata(2, 2, 1, 16), DeflateTest::noise(8, 4));

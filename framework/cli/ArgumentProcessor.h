@@ -1,8 +1,8 @@
 #pragma once
 
 #include "framework/cli/ApplicationInfo.h"
-#include "framework/core/TextWriter.h"
-#include "framework/text/Convert.h"
+#include "framework/stream/TextWriter.h"
+#include "framework/core/Convert.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 #include "framework/cli/SubcommandApplication.h"
 
-#include "framework/core/CppOutStream.h"
-#include "framework/core/TextWrapper.h"
+#include "framework/stream/CppOutStream.h"
+#include "framework/stream/TextWrapper.h"
 
 #include <algorithm>
 #include <iostream>

@@ -183,6 +183,8 @@ public:
     std::unique_ptr<Exception> previous;
 };
 
+// The codecs' exceptions: reports spell out this namespace, so it stays
+// although the codecs have namespaces of their own.
 namespace Migration {
 
 class InsufficientMetaException : public WhatException {

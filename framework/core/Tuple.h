@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/stream/Serialization.h"
+#include "framework/core/Serializable.h"
 
 #include <algorithm>
 #include <concepts>

@@ -4,7 +4,7 @@
 #include "framework/stream/BufferStream.h"
 #include "framework/stream/SizeMeasureWriteStream.h"
 #include "framework/stream/StreamPump.h"
-#include "framework/text/Convert.h"
+#include "framework/core/Convert.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,6 +1,6 @@
 #include "framework/stream/CppInStream.h"
 
-#include "framework/core/CppOutStream.h"
+#include "framework/stream/CppOutStream.h"
 #include "framework/core/Exception.h"
 
 #include <string>

@@ -72,7 +72,7 @@ Serialization& Deserializer::transfer(void* value, std::uint32_t size)
 }
 
 template <class T>
-Serialization& SwapEndianess::swapped(T& value)
+Serialization& SwapEndianness::swapped(T& value)
 {
     auto* bytes = reinterpret_cast<unsigned char*>(&value);
     std::reverse(bytes, bytes + sizeof value);
@@ -86,31 +86,31 @@ Serialization& SwapEndianess::swapped(T& value)
     return *this;
 }
 
-Serialization& SwapEndianess::operator()(std::string& value)
+Serialization& SwapEndianness::operator()(std::string& value)
 {
     (*inner)(value);
     return *this;
 }
 
-Serialization& SwapEndianess::operator()(DynamicBuffer& value)
+Serialization& SwapEndianness::operator()(DynamicBuffer& value)
 {
     (*inner)(value);
     return *this;
 }
 
-Serialization& SwapEndianess::operator()(bool& value)
+Serialization& SwapEndianness::operator()(bool& value)
 {
     (*inner)(value);
     return *this;
 }
 
-Serialization& SwapEndianess::operator()(std::uint8_t& value)
+Serialization& SwapEndianness::operator()(std::uint8_t& value)
 {
     (*inner)(value);
     return *this;
 }
 
-Serialization& SwapEndianess::operator()(std::int8_t& value)
+Serialization& SwapEndianness::operator()(std::int8_t& value)
 {
     (*inner)(value);
     return *this;

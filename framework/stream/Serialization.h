@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/Serializable.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/Stream.h"
 
@@ -10,41 +11,6 @@
 #include <vector>
 
 namespace ZARV {
-
-class Serialization;
-
-// An object that names its fields once, in wire order, for both directions.
-class Serializable {
-public:
-    virtual ~Serializable() = default;
-    virtual void serialize(Serialization& serialization) = 0;
-};
-
-// Sends each value (writing) or replaces it (reading).
-class Serialization {
-public:
-    virtual ~Serialization() = default;
-    virtual Serialization& operator()(std::string& value) = 0;
-    virtual Serialization& operator()(DynamicBuffer& value) = 0;
-    virtual Serialization& operator()(bool& value) = 0;
-    virtual Serialization& operator()(double& value) = 0;
-    virtual Serialization& operator()(float& value) = 0;
-    virtual Serialization& operator()(std::uint8_t& value) = 0;
-    virtual Serialization& operator()(std::int8_t& value) = 0;
-    virtual Serialization& operator()(std::uint16_t& value) = 0;
-    virtual Serialization& operator()(std::int16_t& value) = 0;
-    virtual Serialization& operator()(std::uint32_t& value) = 0;
-    virtual Serialization& operator()(std::int32_t& value) = 0;
-    virtual Serialization& operator()(std::uint64_t& value) = 0;
-    virtual Serialization& operator()(std::int64_t& value) = 0;
-    virtual bool reading() const = 0;
-
-    Serialization& operator()(Serializable& object)
-    {
-        object.serialize(*this);
-        return *this;
-    }
-};
 
 // Shared body of the two stream directions: fixed-size values move their
 // bytes in one call of `transfer`.
@@ -98,9 +64,9 @@ private:
 };
 
 // Makes multi-byte values big-endian on the wire; owns the inner serialization.
-class SwapEndianess : public Serialization {
+class SwapEndianness : public Serialization {
 public:
-    explicit SwapEndianess(Serialization* inner) : inner(inner) {}
+    explicit SwapEndianness(Serialization* inner) : inner(inner) {}
     Serialization& operator()(std::string& value) override;
     Serialization& operator()(DynamicBuffer& value) override;
     Serialization& operator()(bool& value) override;

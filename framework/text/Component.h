@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/TextWriter.h"
+#include "framework/stream/TextWriter.h"
 
 #include <map>
 #include <string>

@@ -2,7 +2,7 @@
 
 // Small NetPBM, PNG and native pictures, palettes and pattern texts for the
 // end-to-end tests of picture, palette and create.
-#include "tests/migration/PNGTestSupport.h"
+#include "tests/png/PNGTestSupport.h"
 
 #include <algorithm>
 #include <cstdint>

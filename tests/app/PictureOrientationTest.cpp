@@ -2,7 +2,7 @@
 // orientation, run as real processes.
 #include "app/QuiltoSubcommand.h"
 #include "tests/app/PictureFiles.h"
-#include "tests/migration/JPEGOracle.h"
+#include "tests/jpeg/JPEGOracle.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Pictures are told by their content; what is no picture is refused by name.
-#include "tests/migration/JPEGOracle.h"
+#include "tests/jpeg/JPEGOracle.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-using ZARV::Migration::ImageMetadata;
-using ZARV::Migration::Value;
+using ZARV::Image::ImageMetadata;
+using ZARV::Image::Value;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The whole tool on real files: a drawn picture, written as PNG by libpng
 // and as JPEG by libjpeg, becomes a pattern, is packed into panels, shown
 // layer by layer and written up as a LaTeX guide that pdflatex compiles.
-#include "tests/migration/JPEGOracle.h"
-#include "tests/migration/PNGTestSupport.h"
+#include "tests/jpeg/JPEGOracle.h"
+#include "tests/png/PNGTestSupport.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>

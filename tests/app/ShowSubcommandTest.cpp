@@ -1,8 +1,8 @@
 // The show command run as a real process; its PNG files are read back with libpng.
 #include "framework/core/Color.h"
 #include "framework/core/CoverageShape.h"
-#include "framework/core/ImageCanvas.h"
-#include "framework/migration/ImageMetadata.h"
+#include "framework/image/ImageCanvas.h"
+#include "framework/image/ImageMetadata.h"
 #include "framework/stream/Buffer.h"
 #include "tests/support/RunProgram.h"
 
@@ -87,9 +87,9 @@ TEST_F(ShowCommand, SingleBeadIsTheRasterizedDiscOnGrey)
     ASSERT_EQ(image.height, 5u);
 
     // The same disc drawn in process: radius 2 about (2.5, 2.5) on the default background.
-    ZARV::Migration::ImageMetadata metadata(5, 5, 3, 24);
+    ZARV::Image::ImageMetadata metadata(5, 5, 3, 24);
     ZARV::IncrementalBuffer expected(75, 75);
-    ZARV::ImageCanvas canvas(expected, metadata);
+    ZARV::Image::ImageCanvas canvas(expected, metadata);
     canvas.fill(ZARV::Color(0.5f, 0.5f, 0.5f));
     ZARV::CoverageShape shape;
     shape.addEllipse(ZARV::Hyperellipsoid<2, float>({2.5f, 2.5f}, {2.0f, 2.0f}));

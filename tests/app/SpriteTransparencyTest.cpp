@@ -1,7 +1,7 @@
 // A pixel-art sprite with a transparent background and a black outline, as
 // editors and PNG optimizers save it: the picture's own alpha, not a colour
 // key, tells the background from the outline.
-#include "tests/migration/PNGTestSupport.h"
+#include "tests/png/PNGTestSupport.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>

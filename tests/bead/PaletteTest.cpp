@@ -89,6 +89,7 @@ struct ReadCase {
     Outcome outcome;
     char symbol;
     float r, g, b;
+    std::string entryName = {};
 };
 
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
@@ -105,13 +106,20 @@ TEST_P(PaletteRead, Entry)
         ASSERT_TRUE(Quilto::readPalette(source.stream, palette));
         ASSERT_FALSE(palette.isFree(std::uint8_t(c.symbol)));
         expectColor(palette.colorOf(std::uint8_t(c.symbol)), c.r, c.g, c.b);
-        break;
+        EXPECT_EQ(palette.nameOf(std::uint8_t(c.symbol)), c.entryName);
+        return;
     case Outcome::Parse:
-        EXPECT_THROW(Quilto::readPalette(source.stream, palette), ParseException);
-        break;
     case Outcome::Conversion:
-        EXPECT_THROW(Quilto::readPalette(source.stream, palette), Text::ConversionException);
-        break;
+        try {
+            Quilto::readPalette(source.stream, palette);
+            FAIL() << "no exception";
+        } catch (const Quilto::PaletteLineException& e) {
+            if (c.outcome == Outcome::Parse)
+                EXPECT_NE(dynamic_cast<const ParseException*>(e.fault.get()), nullptr) << e.message();
+            else
+                EXPECT_NE(dynamic_cast<const Text::ConversionException*>(e.fault.get()), nullptr) << e.message();
+        }
+        return;
     }
 }
 
@@ -127,7 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
                              30.0f / 255.0f, 0, 0},
                     ReadCase{"EmptyLine", "\n", Outcome::Parse, 0, 0, 0, 0},
                     ReadCase{"TwoNumbers", "x 1 2\n", Outcome::Parse, 0, 0, 0, 0},
-                    ReadCase{"FourNumbers", "x 1 2 3 4\n", Outcome::Parse, 0, 0, 0, 0},
+                    // After the three numbers the rest of the line is a name.
+                    ReadCase{"FourthNumberIsAName", "x 1 2 3 4\n", Outcome::Defines, 'x', 1, 2, 3, "4"},
+                    ReadCase{"Name", "4 0.792 0.118 0.165 H05 Red\n", Outcome::Defines, '4', 0.792f, 0.118f, 0.165f,
+                             "H05 Red"},
+                    ReadCase{"NameWithoutSurroundingWhitespace", "x 1 2 3 \t 80-19001  Light  Grey \t\r\n",
+                             Outcome::Defines, 'x', 1, 2, 3, "80-19001  Light  Grey"},
+                    ReadCase{"NameAfterNoFinalLineFeed", "x 1 2 3 C01", Outcome::Defines, 'x', 1, 2, 3, "C01"},
+                    ReadCase{"NameNotSeparated", "x 1 2 3H05\n", Outcome::Parse, 0, 0, 0, 0},
                     ReadCase{"Sign", "x -1 2 3\n", Outcome::Parse, 0, 0, 0, 0},
                     ReadCase{"Exponent", "x 1e0 2 3\n", Outcome::Parse, 0, 0, 0, 0},
                     ReadCase{"SymbolNotFollowedByWhitespace", "xy 1 2 3\n", Outcome::Parse, 0, 0, 0, 0},
@@ -138,16 +153,15 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"NoFinalLineFeedAfterBlanks", "x 1 2 3 \r", Outcome::Defines, 'x', 1, 2, 3}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
-TEST(Palette, ParseErrorNamesTheLineAndKeepsEarlierEntries)
+TEST(Palette, ParseErrorNamesTheSourceAndLineAndKeepsEarlierEntries)
 {
     TextSource source("a 0 0 0\nb 1 1\nc 1 1 1\n");
     Palette palette;
     try {
-        Quilto::readPalette(source.stream, palette);
+        Quilto::readPalette(source.stream, palette, "mine.txt");
         FAIL() << "no exception";
-    } catch (const ParseException& e) {
-        EXPECT_EQ(e.text, "b 1 1");
-        EXPECT_EQ(e.target, "palette entry");
+    } catch (const Quilto::PaletteLineException& e) {
+        EXPECT_EQ(e.message(), "mine.txt, line 2: String \"b 1 1\" could not be parsed into \"palette entry\". ");
     }
     EXPECT_FALSE(palette.isFree('a'));
     EXPECT_TRUE(palette.isFree('b'));
@@ -159,8 +173,28 @@ TEST(Palette, ReadingClearsFirst)
     TextSource source("a 0 0 0\n");
     Palette palette;
     palette.set('z', Color(1.0f, 1.0f, 1.0f));
+    palette.set('a', Color(1.0f, 1.0f, 1.0f), "H01 White");
     Quilto::readPalette(source.stream, palette);
     EXPECT_TRUE(palette.isFree('z'));
+    EXPECT_EQ(palette.nameOf('a'), "");
+}
+
+TEST(Palette, NamesWriteBackAndCodesFindTheirSymbol)
+{
+    const std::string text = "0 1 1 1 H01 White\n"
+                             "4 0.792 0.118 0.165 H05 Red\n"
+                             "5 0.5 0.5 0.5\n"
+                             "6 0 0 0 H05 Red again\n"
+                             "\xE9 0 0 1 SE10\tWild Berry\n";
+    const Palette palette = read(text);
+    EXPECT_EQ(write(palette), text);
+    EXPECT_EQ(palette.codeOf('4'), "H05");
+    EXPECT_EQ(palette.codeOf('5'), "");
+    EXPECT_EQ(palette.codeOf(0xE9), "SE10");
+    EXPECT_EQ(palette.symbolOfCode("H05"), std::optional<std::uint8_t>('4'));
+    EXPECT_EQ(palette.symbolOfCode("SE10"), std::optional<std::uint8_t>(0xE9));
+    for (const char* absent : {"H5", "Red", "", "H01 White"})
+        EXPECT_EQ(palette.symbolOfCode(absent), std::nullopt) << absent;
 }
 
 TEST(Palette, WritesDefinedSymbolsInByteOrderWithSixDigits)

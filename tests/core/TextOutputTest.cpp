@@ -1,5 +1,5 @@
-#include "framework/core/TextWrapper.h"
-#include "framework/core/TextWriter.h"
+#include "framework/stream/TextWrapper.h"
+#include "framework/stream/TextWriter.h"
 #include "framework/core/Exception.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"

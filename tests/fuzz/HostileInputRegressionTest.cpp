@@ -4,10 +4,10 @@
 
 #include "app/RgbPicture.h"
 #include "framework/core/Exception.h"
-#include "framework/migration/Codecs.h"
-#include "framework/migration/ImageMetadata.h"
+#include "framework/codecs/Codecs.h"
+#include "framework/image/ImageMetadata.h"
 #include "framework/stream/BufferStream.h"
-#include "tests/migration/PNGTestSupport.h"
+#include "tests/png/PNGTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -65,12 +65,12 @@ TEST_P(PictureRegressionTest, RefusedWithinMemoryItsBytesCouldFill)
     const Case& c = GetParam();
     const BorrowConstBuffer bytes(c.bytes.data(), std::uint32_t(c.bytes.size()));
     ConstBufferStream stream(bytes);
-    const auto importer = Migration::importerFor(c.fileName, stream);
+    const auto importer = Codecs::importerFor(c.fileName, stream);
     ASSERT_TRUE(importer);
     stream.seek(0);
     importer->attach(stream);
     IncrementalBuffer pixels;
-    Migration::ImageMetadata metadata;
+    Image::ImageMetadata metadata;
     std::string message = "no exception";
     largestRequest = 0;
     try {
@@ -125,7 +125,7 @@ TEST(PictureRegressionTest, PictureWithoutPixelsKeepsNoRows)
     const std::string file = "P5\n0\n4294967295\n255\n";
     const BorrowConstBuffer bytes(file.data(), std::uint32_t(file.size()));
     ConstBufferStream stream(bytes);
-    const auto importer = Migration::importerFor("input.pgm", stream);
+    const auto importer = Codecs::importerFor("input.pgm", stream);
     importer->attach(stream);
     Quilto::ImageRequest request;
     importer->read(request.data, request.metadata);

@@ -35,7 +35,7 @@ TEST(Serialization, RoundTripInBothByteOrders)
         IncrementalBuffer buffer;
         BufferStream stream(buffer);
         {
-            SwapEndianess swapped(new Serializer(stream));
+            SwapEndianness swapped(new Serializer(stream));
             Serializer plain(stream);
             Serialization& s = swap ? static_cast<Serialization&>(swapped) : plain;
             s(record);
@@ -47,7 +47,7 @@ TEST(Serialization, RoundTripInBothByteOrders)
         stream.seek(0);
         Record back;
         if (swap) {
-            SwapEndianess s(new Deserializer(stream));
+            SwapEndianness s(new Deserializer(stream));
             s(back);
         } else {
             deserializeFrom(stream, back);

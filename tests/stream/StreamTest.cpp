@@ -1,4 +1,4 @@
-#include "framework/core/CppOutStream.h"
+#include "framework/stream/CppOutStream.h"
 #include "framework/core/Exception.h"
 #include "framework/stream/BufferStream.h"
 #include "framework/stream/CppInStream.h"

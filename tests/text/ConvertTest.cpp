@@ -1,4 +1,4 @@
-#include "framework/text/Convert.h"
+#include "framework/core/Convert.h"
 
 #include <gtest/gtest.h>
 

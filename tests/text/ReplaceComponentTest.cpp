@@ -1,4 +1,4 @@
-#include "framework/core/CppOutStream.h"
+#include "framework/stream/CppOutStream.h"
 #include "framework/text/ReplaceComponent.h"
 #include "framework/text/StaticComponent.h"
 

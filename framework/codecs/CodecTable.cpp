@@ -1,0 +1,21 @@
+#include "framework/codecs/Codecs.h"
+#include "framework/jpeg/Importer.h"
+#include "framework/netpbm/Exporter.h"
+#include "framework/netpbm/Importer.h"
+#include "framework/png/Exporter.h"
+#include "framework/png/Importer.h"
+
+namespace ZARV::Codecs {
+
+// Signatures are tested in row order: PNG comes before JPEG.
+const std::vector<Codec>& codecTable()
+{
+    static const std::vector<Codec> table = {
+        {{"png"}, std::string("\x89PNG\r\n\x1a\n", 8), newImporter<Png::Importer>, newExporter<Png::Exporter>},
+        {{"jpeg", "jpg"}, std::string("\xFF\xD8", 2), newImporter<Jpeg::Importer>, nullptr},
+        {{"pbm", "pgm", "ppm", "pam", "pnm"}, "", newImporter<NetPbm::Importer>, newExporter<NetPbm::Exporter>},
+    };
+    return table;
+}
+
+} // namespace ZARV::Codecs

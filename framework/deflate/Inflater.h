@@ -1,0 +1,125 @@
+#pragma once
+
+#include "framework/deflate/PrefixCode.h"
+#include "framework/stream/Buffer.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace ZARV {
+
+class ReadStream;
+class RandomReadStream;
+
+namespace Deflate {
+
+// Bits of a byte stream, least significant first, gathered in a 64-bit
+// buffer. A stream that can seek is read in large pieces and, at finish(),
+// set back to right after the last byte used; any other stream is read a
+// byte at a time, only when a bit is needed, so that it never goes further.
+class BitReader {
+public:
+    BitReader(ReadStream& stream, IncrementalBuffer& piece);
+
+    // Tops the buffer up to at least 56 bits while the read input lasts.
+    void refill() {
+        if (end - next >= 8) {
+            refillWord(hold, count, next);
+        } else {
+            refillSlowly();
+        }
+    }
+    uint64_t peek() const { return hold; }
+    uint32_t available() const { return count; }
+    // At most available() bits.
+    void drop(uint32_t bits) {
+        hold >>= bits;
+        count -= bits;
+    }
+
+    uint32_t bit() { return bits(1); }
+    // `count` bits (at most 32), the first bit read in bit 0. Reading past
+    // the end of the stream fails as the stream fails.
+    uint32_t bits(uint32_t wanted) {
+        while (count < wanted) {
+            pullByte();
+        }
+        const uint32_t value = uint32_t(hold & ((uint64_t(1) << wanted) - 1));
+        drop(wanted);
+        return value;
+    }
+    // Drops the unused bits of the current byte.
+    void align() { drop(count % 8); }
+    // After align(): the next `length` bytes.
+    void copyBytes(uint8_t* target, uint32_t length);
+    void finish();
+
+private:
+    friend class LocalBits;
+
+    // With eight bytes at `next`: tops `hold` up to at least 56 bits.
+    static void refillWord(uint64_t& hold, uint32_t& count, const uint8_t*& next) {
+        uint64_t word = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&word, next, 8);
+        } else {
+            for (uint32_t i = 0; i < 8; ++i) {
+                word |= uint64_t(next[i]) << (8 * i);
+            }
+        }
+        hold |= word << count;
+        next += (63 - count) >> 3;
+        count |= 56;
+        // Bits of bytes not yet taken would be added twice.
+        hold &= (uint64_t(1) << count) - 1;
+    }
+
+    void refillSlowly();
+    bool nextPiece();
+    void pullByte();
+
+    ReadStream& stream;
+    RandomReadStream* random;
+    IncrementalBuffer& piece;
+    uint64_t remaining = 0;
+    const uint8_t* next = nullptr;
+    const uint8_t* end = nullptr;
+    uint64_t hold = 0;
+    uint32_t count = 0;
+};
+
+// DEFLATE decoder. The whole output is the history window.
+class Inflater {
+public:
+    static constexpr uint32_t NO_LIMIT = 0xFFFFFFFF;
+
+    Inflater();
+
+    // Decodes one DEFLATE stream from the stream's position, appending to
+    // `output`, and leaves the stream right after its last byte. Returns
+    // false, leaving the rest unread, as soon as the output grows past
+    // `limit` bytes, so that a caller who knows the size to expect need not
+    // let hostile data inflate without bound.
+    bool inflate(ReadStream& stream, IncrementalBuffer& output, uint32_t limit = NO_LIMIT);
+
+private:
+    class Output;
+
+    void readDynamicTables(BitReader& bits);
+    bool inflateBlock(BitReader& bits, Output& output, uint32_t limit, const PrefixTable& literals,
+                      const PrefixTable& distances);
+
+    IncrementalBuffer piece;
+    PrefixCode lengths;
+    PrefixCode literalLengths;
+    PrefixCode distanceLengths;
+    PrefixTable fixedLiterals;
+    PrefixTable fixedDistances;
+    PrefixTable codeLengthTable;
+    PrefixTable literalTable;
+    PrefixTable distanceTable;
+};
+
+} // namespace Deflate
+} // namespace ZARV

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "framework/stream/Stream.h"
+
+#include <cstdint>
+
+namespace ZARV::Jpeg {
+
+class SourceWindow;
+
+// Entropy-coded bits, most significant first. Without a window, bytes are
+// fetched one at a time so that nothing past the last byte a scan needs is
+// consumed. With one, a 64-bit buffer is filled ahead from the window's
+// bytes up to the next marker, and release() hands back what was fetched
+// ahead, leaving the stream where byte-at-a-time reading would have. Near a
+// marker or the end the byte-at-a-time path takes over, so that its errors
+// are raised as they always were.
+class BitReader {
+public:
+    explicit BitReader(ReadStream* source = nullptr) : source(source) {}
+
+    void setSource(ReadStream* stream) { source = stream; }
+    // The window must be the stream that `source` reads from.
+    void setWindow(SourceWindow* bytes) { window = bytes; }
+
+    std::uint32_t bit()
+    {
+        if (count == 0)
+            fill();
+        if (count == 0)
+            return slowBit();
+        const std::uint32_t value = std::uint32_t(buffer >> 63);
+        buffer <<= 1;
+        --count;
+        return value;
+    }
+    // n bits, first one most significant.
+    std::uint32_t receive(std::uint32_t n)
+    {
+        if (n == 0)
+            return 0;
+        if (n > count)
+            fill();
+        if (n > count || n > 32)
+            return slowReceive(n);
+        const std::uint32_t value = std::uint32_t(buffer >> (64 - n));
+        buffer <<= n;
+        count -= n;
+        return value;
+    }
+    // Drops the bits left in the current byte.
+    void discard();
+    // Puts the bytes fetched ahead back into the stream.
+    void release();
+
+    // The next 16 bits, first one highest, when that many are buffered.
+    bool peek16(std::uint32_t& bits)
+    {
+        if (count < 16)
+            fill();
+        if (count < 16)
+            return false;
+        bits = std::uint32_t(buffer >> 48);
+        return true;
+    }
+    // Drops n ≤ 16 bits answered by peek16.
+    void skip(std::uint32_t n)
+    {
+        buffer <<= n;
+        count -= n;
+    }
+
+private:
+    // Tops the buffer up to more than 56 bits where the window allows.
+    void fill()
+    {
+        if (ahead && count <= 56)
+            fillFromWindow();
+    }
+    void fillFromWindow();
+    void acquire();
+    std::uint32_t byteBit();
+    // The byte-at-a-time forms, where the buffer cannot serve.
+    std::uint32_t slowBit();
+    std::uint32_t slowReceive(std::uint32_t n);
+
+    ReadStream* source;
+    std::uint8_t current = 0;
+    std::uint32_t remaining = 0;
+
+    SourceWindow* window = nullptr;
+    bool ahead = false; // the buffer, not current and remaining, holds the state
+    std::uint64_t next = 0; // window position of the next byte to fetch
+    std::uint64_t buffer = 0; // bits from the top, the rest zero
+    std::uint32_t count = 0;
+};
+
+// EXTEND of the JPEG standard: maps an s-bit magnitude category value to its
+// signed value.
+inline std::int32_t extend(std::uint32_t v, std::uint32_t s)
+{
+    if (s > 0 && s <= 32 && v < (std::uint64_t(1) << (s - 1)))
+        v = std::uint32_t(std::uint64_t(v) - (std::uint64_t(1) << s) + 1);
+    return std::int32_t(v);
+}
+
+} // namespace ZARV::Jpeg

@@ -1,0 +1,154 @@
+#include "framework/netpbm/Importer.h"
+
+#include "framework/core/Exception.h"
+#include "framework/image/ImageLayout.h"
+#include "framework/core/Convert.h"
+#include "framework/text/Matcher.h"
+
+#include <algorithm>
+
+namespace ZARV::NetPbm {
+
+namespace {
+
+// Rows are read in pieces of this many bytes (whole bytes of a P4 row too),
+// so that a header promising more than the stream holds fails on reading
+// before it can claim the memory, even for a single row.
+constexpr std::uint32_t rowPiece = 1u << 16;
+
+bool isWhitespace(char byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\0';
+}
+
+} // namespace
+
+Importer::Importer()
+{
+    terminator.add(new Match<char>::SymbolSet(Match<char>::whitespace, sizeof(Match<char>::whitespace)));
+    terminator.add(new Match<char>::Symbol('#'));
+}
+
+bool Importer::endsToken(char byte)
+{
+    Match<char>::Matcher matcher;
+    return matcher.match(terminator, &byte, 1);
+}
+
+std::string Importer::readToken(ReadStream& stream)
+{
+    char byte = readByte(stream);
+    while (endsToken(byte)) {
+        if (byte == '#')
+            stream.skipPast("\n", 1);
+        byte = readByte(stream);
+    }
+    std::string token;
+    for (; !endsToken(byte); byte = readByte(stream))
+        token.push_back(byte);
+    if (byte == '#')
+        stream.skipPast("\n", 1);
+    return token;
+}
+
+void Importer::readMeta(Image::Metadata& metadata)
+{
+    ReadStream& stream = input();
+    char bytes[3];
+    stream.read(bytes, 3);
+    if (bytes[0] != 'P')
+        throw Migration::FormatException("NetPBM", "Data is not recognized as NetPBM.");
+    if (!isWhitespace(bytes[2]))
+        throw Migration::FormatException("NetPBM", "Expected NetPBM magic number to end with whitespace.");
+    const unsigned number = Text::convert<unsigned>(std::string(1, bytes[1]));
+    if (number >= 1 && number <= 3)
+        throw SupportException("plain ASCII");
+    if (number == 7)
+        throw SupportException("NetPBM PAM");
+    if (number < 4 || number > 6)
+        throw SupportException("PGM type " + std::string(bytes, 2));
+
+    const unsigned width = Text::convert<unsigned>(readToken(stream));
+    const unsigned height = Text::convert<unsigned>(readToken(stream));
+    const unsigned channels = number == 6 ? 3 : 1;
+    unsigned sampleBits = 1;
+    if (number != 4)
+        sampleBits = Text::convert<unsigned>(readToken(stream)) > 255 ? 16 : 8;
+
+    header = Image::ImageMetadata(width, height, channels, channels * sampleBits);
+    header.type.bigEndian = sampleBits == 16;
+    header.format = number == 6 ? Image::ImageMetadata::Format::RGBA : Image::ImageMetadata::Format::INTENSITY;
+    // One byte per P4 pixel, so the framework's layout has whole bytes.
+    header.pixelAlignment = number == 4 ? 8 : 0;
+    magic = number;
+    headerRead = true;
+    metadata.assign(header);
+}
+
+std::uint32_t Importer::dataSize() const
+{
+    const Image::ImageLayout layout(header);
+    const std::uint64_t size = std::uint64_t(layout.bytesPerLine) * layout.height;
+    if (size > 0xFFFFFFFFu)
+        throw BoundException<std::uint64_t>(size, 0xFFFFFFFFu);
+    return std::uint32_t(size);
+}
+
+void Importer::readPiece(ReadStream& stream, std::uint8_t* target, std::uint32_t count)
+{
+    if (magic != 4) {
+        // Samples are copied as they stand; the channel order of RGBA is the file's.
+        stream.read(target, count);
+        return;
+    }
+    std::uint8_t packed[rowPiece / 8];
+    stream.read(packed, (count + 7) / 8);
+    for (std::uint32_t x = 0; x < count; ++x)
+        target[x] = (packed[x / 8] >> (7 - x % 8)) & 1;
+}
+
+void Importer::readRow(ReadStream& stream, std::uint8_t* row, std::uint32_t bytesPerLine)
+{
+    for (std::uint32_t done = 0; done < bytesPerLine; done += rowPiece)
+        readPiece(stream, row + done, std::min(rowPiece, bytesPerLine - done));
+}
+
+void Importer::readData(DynamicBuffer& data)
+{
+    if (!headerRead)
+        throw Migration::InsufficientMetaException("Meta data not provided before attempting to read data.");
+    ReadStream& stream = input();
+    const std::uint32_t size = dataSize();
+    if (data.size() < size)
+        throw SpaceException<std::uint32_t>(size, data.size());
+    const std::uint32_t bytesPerLine = Image::ImageLayout(header).bytesPerLine;
+    for (std::uint32_t y = header.height; bytesPerLine > 0 && y-- > 0;)
+        readRow(stream, data.data(y * bytesPerLine), bytesPerLine);
+    headerRead = false;
+}
+
+void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
+{
+    readMeta(metadata);
+    ReadStream& stream = input();
+    // Refuses sizes beyond 32 bits before any row is read.
+    dataSize();
+    const std::uint32_t bytesPerLine = Image::ImageLayout(header).bytesPerLine;
+    // Pieces are appended as they arrive.
+    data.setSize(0);
+    headerRead = false;
+    if (bytesPerLine == 0)
+        return;
+    for (std::uint32_t y = 0; y < header.height; ++y)
+        for (std::uint32_t done = 0; done < bytesPerLine; done += rowPiece) {
+            const std::uint32_t piece = std::min(rowPiece, bytesPerLine - done);
+            readPiece(stream, data.grow(piece), piece);
+        }
+    // In place: a scratch row would be claimed even for a picture without rows.
+    for (std::uint32_t top = 0; top < header.height / 2; ++top) {
+        std::uint8_t* a = data.data(top * bytesPerLine);
+        std::swap_ranges(a, a + bytesPerLine, data.data((header.height - 1 - top) * bytesPerLine));
+    }
+}
+
+} // namespace ZARV::NetPbm

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "framework/image/DataImporter.h"
+#include "framework/deflate/Inflater.h"
+#include "framework/stream/Crc32.h"
+
+namespace ZARV::Png {
+
+// Every valid PNG, interlaced or not. Samples of 8 and 16 bits stay as they
+// are (16-bit big endian); grey below 8 bits is widened to 8, palette
+// indices become RGB triples, and a transparency chunk adds an alpha channel.
+// Rows are handed over bottom row first.
+class Importer : public Image::DataImporter {
+public:
+    void read(DynamicBuffer& data, Image::Metadata& metadata) override;
+
+private:
+    Deflate::Inflater inflater;
+    Crc32 crc;
+};
+
+} // namespace ZARV::Png

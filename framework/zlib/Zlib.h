@@ -1,0 +1,71 @@
+#pragma once
+
+#include "framework/deflate/Deflater.h"
+#include "framework/stream/Serialization.h"
+
+#include <cstdint>
+
+namespace ZARV {
+
+class Buffer;
+class IncrementalBuffer;
+class WriteStream;
+
+namespace Deflate {
+class Inflater;
+}
+
+namespace Zlib {
+
+// Writes `input` as DEFLATE stored blocks: no compression is attempted.
+void deflateStored(const Buffer& input, WriteStream& stream);
+
+
+// CMF and FLG; the dictionary identifier is present only when the check
+// bits are right and FLG asks for a preset dictionary.
+class Header : public Serializable {
+public:
+    void serialize(Serialization& serialization) override;
+
+    uint8_t cmf = 0;
+    uint8_t flg = 0;
+    uint32_t dictionary = 0;
+};
+
+class Checksum : public Serializable {
+public:
+    void serialize(Serialization& serialization) override;
+
+    uint32_t adler = 0;
+};
+
+// The Adler-32 of `count` bytes, continued from the value of the bytes before.
+uint32_t adler32(const uint8_t* bytes, uint32_t count, uint32_t adler = 1);
+
+// Inflates the zlib stream in `data` into `output`. Data that inflates to
+// more than `expectedSize` bytes is cut short there, unchecked, with more
+// than `expectedSize` bytes in `output`, so the caller's size check rejects
+// it without the whole stream being inflated.
+void readZlib(Deflate::Inflater& inflater, const Buffer& data, uint32_t expectedSize, IncrementalBuffer& output);
+
+// Writes `input` as a zlib stream of stored blocks.
+void writeZlib(const Buffer& input, WriteStream& stream);
+
+// A zlib stream compressed by a Deflater, written piece by piece.
+class Writer {
+public:
+    // Writes the header at once.
+    explicit Writer(WriteStream& stream);
+
+    void write(const uint8_t* bytes, uint32_t count);
+    // Ends the compressed data and writes the checksum.
+    void finish();
+
+private:
+    WriteStream& stream;
+    Deflate::Deflater deflater;
+    uint32_t adler = 1;
+};
+
+} // namespace Zlib
+} // namespace ZARV

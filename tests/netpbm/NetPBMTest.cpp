@@ -1,0 +1,216 @@
+#include "framework/core/Exception.h"
+#include "framework/codecs/Codecs.h"
+#include "framework/image/ImageMetadata.h"
+#include "framework/netpbm/Exporter.h"
+#include "framework/netpbm/Importer.h"
+#include "framework/stream/BufferStream.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace ZARV;
+using namespace ZARV::Codecs;
+using namespace ZARV::Image;
+using namespace ZARV::Migration;
+
+namespace {
+
+struct Picture {
+    IncrementalBuffer data;
+    ImageMetadata metadata;
+
+    std::string bytes() const { return std::string(reinterpret_cast<const char*>(data.constData()), data.size()); }
+};
+
+Picture import(const std::string& file)
+{
+    BorrowConstBuffer buffer(file.data(), std::uint32_t(file.size()));
+    ConstBufferStream stream(buffer);
+    NetPbm::Importer importer;
+    importer.attach(stream);
+    Picture image;
+    importer.read(image.data, image.metadata);
+    return image;
+}
+
+std::string exportImage(const std::string& bytes, const Metadata& metadata)
+{
+    BorrowConstBuffer data(bytes.data(), std::uint32_t(bytes.size()));
+    IncrementalBuffer file;
+    BufferStream stream(file);
+    NetPbm::Exporter exporter;
+    exporter.stream = &stream;
+    exporter.write(data, metadata);
+    return std::string(reinterpret_cast<const char*>(file.constData()), file.size());
+}
+
+std::string messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return "nothing thrown";
+}
+
+} // namespace
+
+TEST(NetPBMTest, ReadsPixelMapHeaderAndSamples)
+{
+    const Picture image = import("P6\n2 1\n255\nabcdef");
+    EXPECT_EQ(image.metadata.get("Width"), "2");
+    EXPECT_EQ(image.metadata.get("Height"), "1");
+    EXPECT_EQ(image.metadata.get("Channels"), "3");
+    EXPECT_EQ(image.metadata.get("Type"), "8-bit unsigned little endian");
+    EXPECT_EQ(image.metadata.get("Format"), "RGBA");
+    EXPECT_EQ(image.bytes(), "abcdef");
+}
+
+TEST(NetPBMTest, FileRowsAreStoredBottomUp)
+{
+    EXPECT_EQ(import("P5 2 2 255\nabcd").bytes(), "cdab");
+    EXPECT_EQ(import("P6 1 3 255\nabcdefghi").bytes(), "ghidefabc");
+}
+
+TEST(NetPBMTest, CommentsAndWhitespaceBetweenTokens)
+{
+    // A comment line after the magic, one directly after a token, and CR/tab separators.
+    const Picture image = import("P5\n# made by hand\n3#width\n\r\t2 # height follows\n255\nabcdef");
+    EXPECT_EQ(image.metadata.width, 3u);
+    EXPECT_EQ(image.metadata.height, 2u);
+    EXPECT_EQ(image.bytes(), "defabc");
+    // Exactly one byte ends the last token: a blank as first sample survives.
+    EXPECT_EQ(import("P5 1 1 255\n ").bytes(), " ");
+}
+
+TEST(NetPBMTest, SixteenBitSamplesRoundTrip)
+{
+    const std::string file = std::string("P5\n2\n1\n65535\n") + "\x12\x34\xAB\xCD";
+    const Picture image = import(file);
+    EXPECT_EQ(image.metadata.get("Type"), "16-bit unsigned big endian");
+    EXPECT_EQ(image.bytes(), "\x12\x34\xAB\xCD");
+    EXPECT_EQ(exportImage(image.bytes(), image.metadata), file);
+
+    const std::string rgb = std::string("P6\n1\n1\n65535\n") + "\x01\x02\x03\x04\x05\x06";
+    const Picture colour = import(rgb);
+    EXPECT_EQ(colour.metadata.get("Type"), "16-bit unsigned big endian");
+    EXPECT_EQ(exportImage(colour.bytes(), colour.metadata), rgb);
+}
+
+TEST(NetPBMTest, MaxvalIsNotRescaled)
+{
+    EXPECT_EQ(import("P5 2 1 15\n\x0F\x03").bytes(), "\x0F\x03");
+}
+
+TEST(NetPBMTest, BitmapTakesOneBytePerPixelAndRoundTrips)
+{
+    // Width 10: two bytes per file row, the second with two pixel bits on top.
+    const std::string file = std::string("P4\n10\n2\n") + "\xA5\xC0" + "\x01\x40";
+    const Picture image = import(file);
+    EXPECT_EQ(image.metadata.get("Type"), "1-bit unsigned little endian");
+    EXPECT_EQ(image.metadata.get("Pixel alignment"), "8");
+    EXPECT_EQ(image.metadata.get("Format"), "INTENSITY");
+    const std::string bottom("\0\0\0\0\0\0\0\1\0\1", 10), top("\1\0\1\0\0\1\0\1\1\1", 10);
+    EXPECT_EQ(image.bytes(), bottom + top);
+    EXPECT_EQ(exportImage(image.bytes(), image.metadata), file);
+}
+
+TEST(NetPBMTest, ReadMetaThenReadData)
+{
+    const std::string file = "P5 2 2 255\nabcd";
+    BorrowConstBuffer buffer(file.data(), std::uint32_t(file.size()));
+    ConstBufferStream stream(buffer);
+    NetPbm::Importer importer;
+    importer.attach(stream);
+    IncrementalBuffer data(0, 4);
+    EXPECT_THROW(importer.readData(data), InsufficientMetaException);
+    Metadata metadata;
+    importer.readMeta(metadata);
+    EXPECT_EQ(metadata.get("Width"), "2");
+    EXPECT_EQ(metadata.get("Type"), "8-bit unsigned little endian");
+    IncrementalBuffer small(0, 3);
+    EXPECT_THROW(importer.readData(small), SpaceException<std::uint32_t>);
+    importer.readData(data);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.constData()), 4), "cdab");
+    // The header is used up with its pixels.
+    EXPECT_THROW(importer.readData(data), InsufficientMetaException);
+}
+
+TEST(NetPBMTest, RefusedHeaders)
+{
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"Q6\n1 1 255\nabc", "NetPBM : Data is not recognized as NetPBM."},
+        {"P61 1 255\nabc", "NetPBM : Expected NetPBM magic number to end with whitespace."},
+        {"P1\n1 1\n1", "No support for plain ASCII. "},
+        {"P2\n1 1\n1", "No support for plain ASCII. "},
+        {"P3\n1 1\n1", "No support for plain ASCII. "},
+        {"P7\nWIDTH 1\n", "No support for NetPBM PAM. "},
+        {"P8\n1 1\n", "No support for PGM type P8. "},
+        {"P0\n1 1\n", "No support for PGM type P0. "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf([&] { import(c.file); }), c.message) << c.file;
+    EXPECT_THROW(import("Px\n1 1 255\n"), Text::ConversionException);
+    EXPECT_THROW(import("P5\n1 x 255\n"), Text::ConversionException);
+    EXPECT_THROW(import("P5\n1 1"), ZARV::StreamException);
+}
+
+TEST(NetPBMTest, HostileSizesFailWithoutOverrun)
+{
+    // Truncated pixels fail in the stream's read.
+    EXPECT_THROW(import("P6 2 2 255\nabcdefghi"), ZARV::StreamException);
+    // A header that promises nearly 4 GiB with no data behind it fails on the
+    // first row instead of claiming the memory.
+    EXPECT_THROW(import("P5 65535 65535 255\nab"), ZARV::StreamException);
+    // Sizes beyond the 32-bit buffer are refused.
+    EXPECT_THROW(import("P6 100000 100000 255\n"), BoundException<std::uint64_t>);
+    // Empty pictures are fine.
+    EXPECT_EQ(import("P6 0 5 255\n").data.size(), 0u);
+    EXPECT_EQ(import("P4 7 0\n").data.size(), 0u);
+}
+
+TEST(NetPBMTest, WritesPixelMap)
+{
+    const std::string samples = "abcdefghijkl";
+    EXPECT_EQ(exportImage(samples, ImageMetadata(2, 2, 3, 24)), "P6\n2\n2\n255\nghijklabcdef");
+    EXPECT_EQ(exportImage("ab", ImageMetadata(1, 2, 1, 8)), "P5\n1\n2\n255\nba");
+    // Channels are taken through the layout's channel order.
+    ImageMetadata bgr(1, 1, 3, 24);
+    bgr.format = ImageMetadata::Format::BGRA;
+    EXPECT_EQ(exportImage("bgr", bgr), "P6\n1\n1\n255\nrgb");
+}
+
+TEST(NetPBMTest, WritesBitmapRows)
+{
+    ImageMetadata bits(10, 1, 1, 1);
+    bits.pixelAlignment = 8;
+    const std::string pixels("\1\0\0\0\0\0\0\0\7\1", 10);
+    EXPECT_EQ(exportImage(pixels, bits), std::string("P4\n10\n1\n") + "\x80\xC0");
+}
+
+TEST(NetPBMTest, WriteRefusals)
+{
+    EXPECT_EQ(messageOf([] { exportImage(std::string(8, 'x'), ImageMetadata(1, 1, 1, 32)); }),
+              "NetPBM : NetPBM does not allow more than 16 bits per pixel component. ");
+    for (std::uint32_t channels : {2u, 4u})
+        EXPECT_EQ(messageOf([&] { exportImage(std::string(8, 'x'), ImageMetadata(1, 1, channels, 8 * channels)); }),
+                  "No support for NetPBM PAM. ");
+    // A buffer shorter than its metadata says is never read past its end.
+    EXPECT_THROW(exportImage("abcde", ImageMetadata(2, 1, 3, 24)), SpaceException<std::uint64_t>);
+    // Packed 1-bit pixels without an alignment have no byte of their own.
+    EXPECT_THROW(exportImage("a", ImageMetadata(8, 1, 1, 1)), SupportException);
+}
+
+TEST(NetPBMTest, SelectedByExtensionOnly)
+{
+    for (const char* name : {"a.pbm", "a.PGM", "a.ppm", "a.pam", "a.pnm"}) {
+        EXPECT_TRUE(dynamic_cast<NetPbm::Importer*>(importerForName(name).get())) << name;
+        EXPECT_TRUE(dynamic_cast<NetPbm::Exporter*>(exporterForName(name).get())) << name;
+    }
+}
