@@ -1,5 +1,7 @@
 #include "framework/core/ParallelWork.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <exception>
 #include <system_error>
@@ -13,9 +15,20 @@ namespace {
 
 constexpr std::uint32_t MOST_THREADS = 8;
 
+// The cores this process may run on: a run pinned to one core (taskset, a
+// container's CPU set) starts no workers it could only time-slice.
+std::uint32_t usableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::uint32_t(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
 std::uint32_t cores()
 {
-    return std::max(1u, std::min(MOST_THREADS, std::thread::hardware_concurrency()));
+    static const std::uint32_t count = std::max(1u, std::min(MOST_THREADS, usableCores()));
+    return count;
 }
 
 } // namespace

@@ -6,11 +6,7 @@
 #include "framework/webp/Container.h"
 #include "framework/webp/Failure.h"
 #include "framework/webp/LosslessDecoder.h"
-
-#if __has_include("framework/webp/Vp8Decoder.h")
 #include "framework/webp/Vp8Decoder.h"
-#define QUILTO_WEBP_LOSSY 1
-#endif
 
 #include <cstring>
 
@@ -76,7 +72,6 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         writeCanvas(c, channels, data.data(), [&](std::size_t i) { return argb[i]; });
         return;
     }
-#ifdef QUILTO_WEBP_LOSSY
     const Vp8Picture picture = decodeVp8(c.bitstream.data, c.bitstream.size);
     const std::size_t pixels = std::size_t(c.frameWidth) * c.frameHeight;
     if (picture.width != c.frameWidth || picture.height != c.frameHeight || picture.rgb.size() != pixels * 3)
@@ -90,9 +85,6 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         const std::uint32_t a = alpha.empty() ? 0xFF : alpha[i];
         return a << 24 | std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
     });
-#else
-    throw SupportException("lossy WebP pictures");
-#endif
 }
 
 } // namespace ZARV::Webp

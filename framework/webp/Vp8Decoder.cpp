@@ -1,0 +1,341 @@
+#include "framework/webp/Vp8Decoder.h"
+
+#include "framework/webp/Vp8Coefficients.h"
+#include "framework/webp/Vp8FrameHeader.h"
+#include "framework/webp/Vp8IntraPredictor.h"
+#include "framework/webp/Vp8LoopFilter.h"
+#include "framework/webp/Vp8Transform.h"
+#include "framework/webp/Vp8Upsampler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ZARV::Webp {
+
+namespace {
+
+// Planes keep a border: a row above of 127, a column left of 129, and room
+// on the right for the pixels above and right of the last macroblock.
+constexpr std::ptrdiff_t BORDER = 8;
+
+struct Plane {
+    Plane(std::uint32_t blocksAcross, std::uint32_t blocksDown, std::uint32_t blockSize)
+        : stride(std::ptrdiff_t(blocksAcross) * blockSize + 2 * BORDER),
+          pixels(std::size_t(stride) * (std::size_t(blocksDown) * blockSize + 1))
+    {
+        std::memset(pixels.data(), 127, std::size_t(stride));
+        for (std::size_t row = 1; row * stride < pixels.size(); ++row)
+            pixels[row * stride + BORDER - 1] = 129;
+    }
+    // The top-left pixel of the block at (x, y) in blocks of `size`.
+    std::uint8_t* at(std::uint32_t x, std::uint32_t y, std::uint32_t size)
+    {
+        return pixels.data() + (std::size_t(y) * size + 1) * stride + BORDER + std::size_t(x) * size;
+    }
+    std::ptrdiff_t stride;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Whether the 4 × 4 blocks along a macroblock's edge had tokens, kept for
+// the blocks right of and below it.
+struct TokenContext {
+    std::uint8_t luma[4] = {}, u[2] = {}, v[2] = {}, y2 = 0;
+};
+
+// The 4 × 4 mode each whole-block luma mode counts as for its neighbours.
+constexpr SubblockMode IMPLIED_SUBBLOCK_MODE[4] = {B_DC, B_VE, B_HE, B_TM};
+
+BlockMode readLumaMode(BooleanDecoder& bits)
+{
+    if (!bits.bit(145))
+        return SUBBLOCKS;
+    if (!bits.bit(156))
+        return bits.bit(163) ? V_PRED : DC_PRED;
+    return bits.bit(128) ? TM_PRED : H_PRED;
+}
+
+BlockMode readChromaMode(BooleanDecoder& bits)
+{
+    if (!bits.bit(142))
+        return DC_PRED;
+    if (!bits.bit(114))
+        return V_PRED;
+    return bits.bit(183) ? TM_PRED : H_PRED;
+}
+
+SubblockMode readSubblockMode(BooleanDecoder& bits, const std::uint8_t* p)
+{
+    if (!bits.bit(p[0]))
+        return B_DC;
+    if (!bits.bit(p[1]))
+        return B_TM;
+    if (!bits.bit(p[2]))
+        return B_VE;
+    if (!bits.bit(p[3])) {
+        if (!bits.bit(p[4]))
+            return B_HE;
+        return bits.bit(p[5]) ? B_VR : B_RD;
+    }
+    if (!bits.bit(p[6]))
+        return B_LD;
+    if (!bits.bit(p[7]))
+        return B_VL;
+    return bits.bit(p[8]) ? B_HU : B_HD;
+}
+
+std::uint32_t readSegment(BooleanDecoder& bits, const std::uint8_t p[3])
+{
+    return bits.bit(p[0]) ? 2 + bits.bit(p[2]) : bits.bit(p[1]);
+}
+
+class FrameDecoder {
+public:
+    explicit FrameDecoder(Vp8Frame& frame);
+    Vp8Picture decode();
+
+private:
+    struct Macroblock {
+        BlockMode luma, chroma;
+        SubblockMode subblocks[16];
+        std::uint32_t segment;
+        bool skip;
+    };
+
+    void readModes(Macroblock& mb, std::uint32_t x);
+    // Reads the macroblock's tokens into `coefficients`; returns whether
+    // any of its luma or chroma blocks has a non-zero coefficient.
+    bool readTokens(const Macroblock& mb, BooleanDecoder& bits, std::uint32_t x);
+    void reconstruct(const Macroblock& mb, std::uint32_t x, std::uint32_t y);
+    void filterRow(std::uint32_t y);
+
+    Vp8Frame& frame;
+    const Vp8FrameHeader& header;
+    std::uint32_t blocksAcross, blocksDown;
+    Plane luma, u, v;
+    Vp8CoefficientReader coefficientReader;
+    Vp8Dequantizer dequantizers[SEGMENTS];
+    Vp8FilterStrength strengths[SEGMENTS][2]; // without and with 4 × 4 modes
+    bool filtering;
+
+    std::vector<SubblockMode> modesAbove;
+    SubblockMode modesLeft[4];
+    std::vector<TokenContext> tokensAbove;
+    TokenContext tokensLeft;
+    // Coefficients of the 16 luma, 4 + 4 chroma blocks, and where each
+    // block's tokens ended (as the reader returns it).
+    alignas(16) std::int16_t coefficients[24][16];
+    std::uint32_t tokenEnds[24];
+    // Filter strengths of the macroblocks in the last two rows.
+    std::vector<Vp8FilterStrength> rowStrengths[2];
+};
+
+FrameDecoder::FrameDecoder(Vp8Frame& frame)
+    : frame(frame), header(frame.header), blocksAcross((header.width + 15) / 16),
+      blocksDown((header.height + 15) / 16), luma(blocksAcross, blocksDown, 16), u(blocksAcross, blocksDown, 8),
+      v(blocksAcross, blocksDown, 8), coefficientReader(header.coefficients), modesAbove(4 * blocksAcross, B_DC),
+      tokensAbove(blocksAcross)
+{
+    // The frame's filter level of 0 turns filtering off whatever the
+    // segments and deltas say.
+    filtering = header.filterLevel != 0;
+    for (std::uint32_t s = 0; s < SEGMENTS; ++s) {
+        std::int32_t q = header.quantizer, level = std::int32_t(header.filterLevel);
+        if (header.segmentation) {
+            q = header.segmentQuantizer[s] + (header.segmentValuesAbsolute ? 0 : q);
+            level = std::clamp(header.segmentFilterLevel[s] + (header.segmentValuesAbsolute ? 0 : level), 0, 63);
+        }
+        dequantizers[s] = makeDequantizer(header, std::clamp(q, 0, 127));
+        for (std::uint32_t subblocks = 0; subblocks < 2; ++subblocks) {
+            std::int32_t adjusted = level;
+            if (header.filterDeltas)
+                adjusted += header.intraFilterDelta + (subblocks ? header.subblockFilterDelta : 0);
+            strengths[s][subblocks] =
+                makeFilterStrength(std::uint32_t(std::clamp(adjusted, 0, 63)), header.sharpness, subblocks);
+        }
+    }
+    std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
+    std::memset(coefficients, 0, sizeof(coefficients));
+    rowStrengths[0].resize(blocksAcross);
+    rowStrengths[1].resize(blocksAcross);
+}
+
+void FrameDecoder::readModes(Macroblock& mb, std::uint32_t x)
+{
+    BooleanDecoder& bits = frame.modes;
+    mb.segment = header.segmentMap ? readSegment(bits, header.segmentProbabilities) : 0;
+    mb.skip = header.skipFlags && bits.bit(header.skipProbability);
+    mb.luma = readLumaMode(bits);
+    SubblockMode* above = &modesAbove[4 * x];
+    if (mb.luma == SUBBLOCKS) {
+        for (std::uint32_t i = 0; i < 16; ++i) {
+            const std::uint32_t row = i / 4, column = i % 4;
+            const SubblockMode a = row ? mb.subblocks[i - 4] : above[column];
+            const SubblockMode l = column ? mb.subblocks[i - 1] : modesLeft[row];
+            mb.subblocks[i] = readSubblockMode(bits, SUBBLOCK_MODE_PROBABILITIES[a][l]);
+        }
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            above[i] = mb.subblocks[12 + i];
+            modesLeft[i] = mb.subblocks[4 * i + 3];
+        }
+    } else {
+        const SubblockMode implied = IMPLIED_SUBBLOCK_MODE[mb.luma];
+        std::fill(above, above + 4, implied);
+        std::fill(std::begin(modesLeft), std::end(modesLeft), implied);
+    }
+    mb.chroma = readChromaMode(bits);
+}
+
+bool FrameDecoder::readTokens(const Macroblock& mb, BooleanDecoder& bits, std::uint32_t x)
+{
+    TokenContext& above = tokensAbove[x];
+    TokenContext& left = tokensLeft;
+    const Vp8Dequantizer& steps = dequantizers[mb.segment];
+    std::uint32_t first = 0;
+    BlockType lumaType = LUMA;
+    if (mb.luma != SUBBLOCKS) {
+        alignas(16) std::int16_t y2[16] = {};
+        const std::uint32_t end = coefficientReader.read(bits, Y2, above.y2 + left.y2, 0, steps.y2, y2);
+        above.y2 = left.y2 = end > 0;
+        if (end > 1) {
+            inverseWalshHadamard(y2, coefficients[0]);
+        } else {
+            const std::int16_t dc = std::int16_t((y2[0] + 3) >> 3);
+            for (std::uint32_t i = 0; i < 16; ++i)
+                coefficients[i][0] = dc;
+        }
+        first = 1;
+        lumaType = LUMA_AFTER_Y2;
+    }
+    bool any = false;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        std::uint8_t& a = above.luma[i % 4];
+        std::uint8_t& l = left.luma[i / 4];
+        const std::uint32_t end = coefficientReader.read(bits, lumaType, a + l, first, steps.luma, coefficients[i]);
+        a = l = end > 0;
+        tokenEnds[i] = end;
+        any = any || end > 1 || coefficients[i][0] != 0;
+    }
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        const std::uint32_t column = i % 2, row = (i / 2) % 2;
+        std::uint8_t& a = i < 4 ? above.u[column] : above.v[column];
+        std::uint8_t& l = i < 4 ? left.u[row] : left.v[row];
+        const std::uint32_t end =
+            coefficientReader.read(bits, CHROMA, a + l, 0, steps.chroma, coefficients[16 + i]);
+        a = l = end > 0;
+        tokenEnds[16 + i] = end;
+        any = any || end > 0;
+    }
+    return any;
+}
+
+// Adds a block's residual: the whole inverse DCT where it has more than a
+// DC coefficient, and clears the coefficients for the next macroblock.
+void addResidual(std::int16_t block[16], std::uint32_t end, std::uint8_t* pixels, std::ptrdiff_t stride)
+{
+    if (end > 1) {
+        addInverseDct(block, pixels, stride);
+        std::memset(block, 0, 16 * sizeof(std::int16_t));
+    } else if (block[0] != 0) {
+        addInverseDc(block[0], pixels, stride);
+        block[0] = 0;
+    }
+}
+
+void FrameDecoder::reconstruct(const Macroblock& mb, std::uint32_t x, std::uint32_t y)
+{
+    std::uint8_t* lumaPixels = luma.at(x, y, 16);
+    const std::ptrdiff_t ls = luma.stride;
+    if (mb.luma == SUBBLOCKS) {
+        // The right column's blocks below the first row take the pixels
+        // above and right of the macroblock, as the ones right of them are
+        // not decoded yet.
+        const std::uint8_t* aboveRight = lumaPixels - ls + 16;
+        for (std::uint32_t i = 0; i < 16; ++i) {
+            std::uint8_t* pixels = lumaPixels + (i / 4) * 4 * ls + (i % 4) * 4;
+            predictSubblock(mb.subblocks[i], pixels, ls, i % 4 == 3 ? aboveRight : pixels - ls + 4);
+            addResidual(coefficients[i], tokenEnds[i], pixels, ls);
+        }
+    } else {
+        predictBlock(mb.luma, 16, lumaPixels, ls, y > 0, x > 0);
+        for (std::uint32_t i = 0; i < 16; ++i)
+            addResidual(coefficients[i], tokenEnds[i], lumaPixels + (i / 4) * 4 * ls + (i % 4) * 4, ls);
+    }
+    Plane* chroma[2] = {&u, &v};
+    for (std::uint32_t c = 0; c < 2; ++c) {
+        std::uint8_t* pixels = chroma[c]->at(x, y, 8);
+        const std::ptrdiff_t cs = chroma[c]->stride;
+        predictBlock(mb.chroma, 8, pixels, cs, y > 0, x > 0);
+        for (std::uint32_t i = 0; i < 4; ++i)
+            addResidual(coefficients[16 + 4 * c + i], tokenEnds[16 + 4 * c + i],
+                        pixels + (i / 2) * 4 * cs + (i % 2) * 4, cs);
+    }
+}
+
+void FrameDecoder::filterRow(std::uint32_t y)
+{
+    const std::vector<Vp8FilterStrength>& row = rowStrengths[y % 2];
+    for (std::uint32_t x = 0; x < blocksAcross; ++x)
+        filterMacroblock(row[x], header.simpleFilter, luma.at(x, y, 16), luma.stride, u.at(x, y, 8), v.at(x, y, 8),
+                         u.stride, x > 0, y > 0);
+}
+
+Vp8Picture FrameDecoder::decode()
+{
+    for (std::uint32_t y = 0; y < blocksDown; ++y) {
+        BooleanDecoder& bits = frame.tokens[y % header.partitionCount];
+        tokensLeft = TokenContext();
+        std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
+        if (y > 0) {
+            // Right of the last macroblock the row above repeats its last pixel.
+            std::uint8_t* aboveEnd = luma.at(blocksAcross, y, 16) - luma.stride;
+            std::memset(aboveEnd, aboveEnd[-1], 4);
+        }
+        for (std::uint32_t x = 0; x < blocksAcross; ++x) {
+            Macroblock mb;
+            readModes(mb, x);
+            bool tokens = false;
+            if (!mb.skip) {
+                tokens = readTokens(mb, bits, x);
+            } else {
+                TokenContext& above = tokensAbove[x];
+                const std::uint8_t keepY2 = above.y2, keepLeftY2 = tokensLeft.y2;
+                above = TokenContext();
+                tokensLeft = TokenContext();
+                // A macroblock without Y2 leaves the Y2 context as it was.
+                if (mb.luma == SUBBLOCKS) {
+                    above.y2 = keepY2;
+                    tokensLeft.y2 = keepLeftY2;
+                }
+                std::fill(std::begin(tokenEnds), std::end(tokenEnds), 0u);
+            }
+            reconstruct(mb, x, y);
+            rowStrengths[y % 2][x] = strengths[mb.segment][mb.luma == SUBBLOCKS];
+            rowStrengths[y % 2][x].innerEdges |= tokens;
+        }
+        // Intra prediction reads unfiltered pixels, so a row is filtered
+        // once the row below it is decoded.
+        if (filtering && y > 0)
+            filterRow(y - 1);
+    }
+    if (filtering)
+        filterRow(blocksDown - 1);
+
+    Vp8Picture picture;
+    picture.width = header.width;
+    picture.height = header.height;
+    picture.rgb.resize(std::size_t(header.width) * header.height * 3);
+    const Vp8Planes planes{luma.at(0, 0, 16), u.at(0, 0, 8), v.at(0, 0, 8), luma.stride, u.stride,
+                           header.width, header.height};
+    convertToRgb(planes, 0, header.height, picture.rgb.data());
+    return picture;
+}
+
+} // namespace
+
+Vp8Picture decodeVp8(const std::uint8_t* data, std::size_t size)
+{
+    Vp8Frame frame = readVp8Frame(data, size);
+    return FrameDecoder(frame).decode();
+}
+
+} // namespace ZARV::Webp
