@@ -1,0 +1,130 @@
+// Lossy pictures with and without their alpha chunk, as libwebp's encoder
+// writes them: colour within 2 per channel of libwebp's default decode,
+// alpha exact, whatever the alpha chunk's compression and filter.
+#include "tests/webp/WebPTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace WebPTest;
+
+namespace {
+
+// The largest difference per channel between our decode and libwebp's.
+std::array<int, 4> differences(const std::string& file, unsigned channels)
+{
+    const Picture expected = decodeWithLibwebp(file);
+    const Decoded ours = decodeWithImporter(file);
+    EXPECT_EQ(ours.channels, channels);
+    std::array<int, 4> largest = {-1, -1, -1, -1};
+    if (ours.picture.width != expected.width || ours.picture.height != expected.height || expected.rgba.empty())
+        return largest;
+    largest = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < expected.rgba.size(); ++i)
+        largest[i % 4] = std::max(largest[i % 4], std::abs(int(expected.rgba[i]) - int(ours.picture.rgba[i])));
+    return largest;
+}
+
+void expectClose(const std::string& file, unsigned channels, const std::string& what)
+{
+    const std::array<int, 4> d = differences(file, channels);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(d[c], 0) << what;
+        EXPECT_LE(d[c], 2) << what << ", channel " << c;
+    }
+    EXPECT_EQ(d[3], 0) << what << ": alpha";
+}
+
+} // namespace
+
+TEST(WebPLossyTest, OddSizesWithoutAlpha)
+{
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {3, 5}, {17, 16}, {33, 47}, {100, 75}})
+        for (const float quality : {10.0f, 90.0f}) {
+            const std::string what = std::to_string(w) + " x " + std::to_string(h) + " at " + std::to_string(quality);
+            expectClose(encodeLossy(gradient(w, h, true), quality), 3, what);
+        }
+}
+
+TEST(WebPLossyTest, AlphaChunksOfEveryCompressionAndFilter)
+{
+    for (const int compression : {0, 1})
+        for (const int filter : {0, 1, 2})
+            for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {13, 9}, {64, 31}}) {
+                const std::string file = encodeLossy(gradient(w, h, false, 3), 80, compression, filter);
+                ASSERT_NE(file.find("ALPH"), std::string::npos);
+                expectClose(file, 4,
+                            "compression " + std::to_string(compression) + ", filter " + std::to_string(filter) +
+                                ", " + std::to_string(w) + " x " + std::to_string(h));
+            }
+}
+
+// libwebp's encoder picks the best filter itself at its highest alpha
+// filtering level; a hand-set filter byte covers each of the three.
+TEST(WebPLossyTest, EachAlphaFilterUndone)
+{
+    const Picture picture = gradient(29, 23, false, 5);
+    const std::string lossy = encodeLossy(gradient(29, 23, true, 5), 80);
+    // Filtered by hand from the picture's alpha, stored raw.
+    for (unsigned filter = 1; filter <= 3; ++filter) {
+        std::string alpha(1, char(filter << 2));
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                auto a = [&](int i, int j) { return int(picture.rgba[(std::size_t(j) * picture.width + i) * 4 + 3]); };
+                int predicted;
+                if (x == 0 && y == 0)
+                    predicted = 0;
+                else if (y == 0)
+                    predicted = a(x - 1, 0);
+                else if (x == 0)
+                    predicted = a(0, y - 1);
+                else if (filter == 1)
+                    predicted = a(x - 1, y);
+                else if (filter == 2)
+                    predicted = a(x, y - 1);
+                else
+                    predicted = std::clamp(a(x - 1, y) + a(x, y - 1) - a(x - 1, y - 1), 0, 255);
+                alpha.push_back(char(a(x, y) - predicted));
+            }
+        const std::size_t vp8 = lossy.find("VP8 ");
+        ASSERT_NE(vp8, std::string::npos);
+        std::string header(10, '\0');
+        header[0] = 0x10;
+        for (int i = 0; i < 3; ++i) {
+            header[4 + i] = char((picture.width - 1) >> (8 * i));
+            header[7 + i] = char((picture.height - 1) >> (8 * i));
+        }
+        auto chunk = [](const char* type, std::string payload) {
+            std::string c(type, 4);
+            for (int i = 0; i < 4; ++i)
+                c.push_back(char(payload.size() >> (8 * i)));
+            if (payload.size() % 2)
+                payload.push_back('\0');
+            return c + payload;
+        };
+        std::string file = "RIFF0000WEBP" + chunk("VP8X", header) + chunk("ALPH", alpha) + lossy.substr(vp8);
+        for (int i = 0; i < 4; ++i)
+            file[4 + i] = char((file.size() - 8) >> (8 * i));
+        const Decoded ours = decodeWithImporter(file);
+        const Picture theirs = decodeWithLibwebp(file);
+        ASSERT_EQ(ours.picture.rgba.size(), picture.rgba.size());
+        ASSERT_EQ(theirs.rgba.size(), picture.rgba.size());
+        for (std::size_t i = 3; i < picture.rgba.size(); i += 4) {
+            ASSERT_EQ(ours.picture.rgba[i], picture.rgba[i]) << "filter " << filter << ", pixel " << i / 4;
+            ASSERT_EQ(theirs.rgba[i], picture.rgba[i]) << "filter " << filter << ", pixel " << i / 4;
+        }
+    }
+}
+
+TEST(WebPLossyTest, LossyFirstFrameOfAnAnimation)
+{
+    const std::string first = encodeLossy(gradient(10, 8, false), 70);
+    const std::string file = animation(16, 12, {first, encodeLossless(gradient(16, 12, true))}, {{6, 4}, {0, 0}});
+    const Picture expected = firstFrameWithLibwebp(file);
+    const Decoded ours = decodeWithImporter(file);
+    ASSERT_EQ(ours.picture.rgba.size(), expected.rgba.size());
+    int largest = 0;
+    for (std::size_t i = 0; i < expected.rgba.size(); ++i)
+        largest = std::max(largest, std::abs(int(expected.rgba[i]) - int(ours.picture.rgba[i])) - (i % 4 == 3 ? 0 : 2));
+    EXPECT_LE(largest, 0);
+    EXPECT_EQ(ours.picture.pixel(5, 4), std::vector<std::uint8_t>(4, 0));
+}
