@@ -14,32 +14,36 @@ namespace ZARV::Webp {
 
 namespace {
 
-// Writes the canvas, bottom row first, `channels` bytes a pixel; `frame(i)`
-// gives the i-th pixel of the frame (top-down) as 0xAARRGGBB.
-template <class Pixel>
-void writeCanvas(const Container& c, unsigned channels, std::uint8_t* out, Pixel frame)
+// Writes the canvas, bottom row first, `channels` bytes a pixel, and has
+// `frameRow(r, at)` write row r of the frame (counted from the top) at `at`.
+// Blending the first frame over the empty canvas leaves it as it is.
+template <class FrameRow>
+void writeCanvas(const Container& c, unsigned channels, std::uint8_t* out, FrameRow frameRow)
 {
     const std::size_t line = std::size_t(c.canvasWidth) * channels;
+    const std::size_t before = std::size_t(c.frameX) * channels, inside = std::size_t(c.frameWidth) * channels;
     for (std::uint32_t y = 0; y < c.canvasHeight; ++y) {
         std::uint8_t* row = out + std::size_t(c.canvasHeight - 1 - y) * line;
         if (y < c.frameY || y >= c.frameY + c.frameHeight) {
             std::memset(row, 0, line);
             continue;
         }
-        std::memset(row, 0, std::size_t(c.frameX) * channels);
-        std::uint8_t* p = row + std::size_t(c.frameX) * channels;
-        const std::size_t first = std::size_t(y - c.frameY) * c.frameWidth;
-        for (std::uint32_t x = 0; x < c.frameWidth; ++x, p += channels) {
-            // Blending the first frame over the empty canvas leaves it as it is.
-            const std::uint32_t argb = frame(first + x);
-            p[0] = std::uint8_t(argb >> 16);
-            p[1] = std::uint8_t(argb >> 8);
-            p[2] = std::uint8_t(argb);
-            if (channels == 4)
-                p[3] = std::uint8_t(argb >> 24);
-        }
-        const std::size_t done = std::size_t(c.frameX + c.frameWidth) * channels;
-        std::memset(row + done, 0, line - done);
+        std::memset(row, 0, before);
+        frameRow(y - c.frameY, row + before);
+        std::memset(row + before + inside, 0, line - before - inside);
+    }
+}
+
+// Pixels 0xAARRGGBB as bytes R, G, B (and A).
+template <unsigned channels>
+void unpack(const std::uint32_t* argb, std::uint32_t count, std::uint8_t* out)
+{
+    for (std::uint32_t x = 0; x < count; ++x, out += channels) {
+        out[0] = std::uint8_t(argb[x] >> 16);
+        out[1] = std::uint8_t(argb[x] >> 8);
+        out[2] = std::uint8_t(argb[x]);
+        if constexpr (channels == 4)
+            out[3] = std::uint8_t(argb[x] >> 24);
     }
 }
 
@@ -69,7 +73,10 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         LosslessDecoder::Header header;
         const std::vector<std::uint32_t> argb = LosslessDecoder::decode(c.bitstream.data, c.bitstream.size, header);
         describe(c, header.alpha, metadata, data, channels);
-        writeCanvas(c, channels, data.data(), [&](std::size_t i) { return argb[i]; });
+        writeCanvas(c, channels, data.data(), [&](std::size_t r, std::uint8_t* at) {
+            const std::uint32_t* row = argb.data() + r * c.frameWidth;
+            channels == 4 ? unpack<4>(row, c.frameWidth, at) : unpack<3>(row, c.frameWidth, at);
+        });
         return;
     }
     const Vp8Picture picture = decodeVp8(c.bitstream.data, c.bitstream.size);
@@ -81,9 +88,17 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
                 : std::vector<std::uint8_t>();
     describe(c, !alpha.empty(), metadata, data, channels);
     const std::uint8_t* rgb = picture.rgb.data();
-    writeCanvas(c, channels, data.data(), [&](std::size_t i) {
-        const std::uint32_t a = alpha.empty() ? 0xFF : alpha[i];
-        return a << 24 | std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    writeCanvas(c, channels, data.data(), [&](std::size_t r, std::uint8_t* at) {
+        const std::uint8_t* from = rgb + r * c.frameWidth * 3;
+        if (channels == 3) {
+            std::memcpy(at, from, std::size_t(c.frameWidth) * 3);
+            return;
+        }
+        const std::uint8_t* a = alpha.empty() ? nullptr : alpha.data() + r * c.frameWidth;
+        for (std::uint32_t x = 0; x < c.frameWidth; ++x, at += 4, from += 3) {
+            std::memcpy(at, from, 3);
+            at[3] = a ? a[x] : 0xFF;
+        }
     });
 }
 
