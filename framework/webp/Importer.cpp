@@ -47,7 +47,11 @@ void unpack(const std::uint32_t* argb, std::uint32_t count, std::uint8_t* out)
     }
 }
 
-void describe(const Container& c, bool frameAlpha, Image::Metadata& metadata, DynamicBuffer& data, unsigned& channels)
+// Sets the metadata and sizes the buffer; the file is released first, as
+// nothing is read from it any more, so that it and the canvas are never held
+// together with the decoded frame.
+void describe(const Container& c, std::vector<std::uint8_t>& file, bool frameAlpha, Image::Metadata& metadata,
+              DynamicBuffer& data, unsigned& channels)
 {
     const bool covers = c.frameWidth == c.canvasWidth && c.frameHeight == c.canvasHeight;
     channels = c.alphaFlag || frameAlpha || !covers ? 4 : 3;
@@ -58,6 +62,7 @@ void describe(const Container& c, bool frameAlpha, Image::Metadata& metadata, Dy
         const std::size_t skip = prefixed ? 6 : 0;
         Exif::Block(c.exif.data + skip, c.exif.size - skip).describe(metadata);
     }
+    std::vector<std::uint8_t>().swap(file);
     // At most 2^28 pixels of four bytes.
     data.setSize(std::uint32_t(std::uint64_t(c.canvasWidth) * c.canvasHeight * channels));
 }
@@ -66,13 +71,13 @@ void describe(const Container& c, bool frameAlpha, Image::Metadata& metadata, Dy
 
 void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
 {
-    const std::vector<std::uint8_t> file = Container::readFile(input());
+    std::vector<std::uint8_t> file = Container::readFile(input());
     const Container c(file);
     unsigned channels = 0;
     if (c.lossless) {
         LosslessDecoder::Header header;
         const std::vector<std::uint32_t> argb = LosslessDecoder::decode(c.bitstream.data, c.bitstream.size, header);
-        describe(c, header.alpha, metadata, data, channels);
+        describe(c, file, header.alpha, metadata, data, channels);
         writeCanvas(c, channels, data.data(), [&](std::size_t r, std::uint8_t* at) {
             const std::uint32_t* row = argb.data() + r * c.frameWidth;
             channels == 4 ? unpack<4>(row, c.frameWidth, at) : unpack<3>(row, c.frameWidth, at);
@@ -86,7 +91,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
     const std::vector<std::uint8_t> alpha =
         c.alpha ? AlphaPlane::decode(c.alpha.data, c.alpha.size, c.frameWidth, c.frameHeight)
                 : std::vector<std::uint8_t>();
-    describe(c, !alpha.empty(), metadata, data, channels);
+    describe(c, file, !alpha.empty(), metadata, data, channels);
     const std::uint8_t* rgb = picture.rgb.data();
     writeCanvas(c, channels, data.data(), [&](std::size_t r, std::uint8_t* at) {
         const std::uint8_t* from = rgb + r * c.frameWidth * 3;
