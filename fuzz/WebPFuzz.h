@@ -9,17 +9,17 @@
 
 namespace Fuzz {
 
-// Whether the bytes are a WebP file whose canvas is too large to decode
-// within the harness's second. A lossless picture can describe 2^28 pixels
-// in a few bytes (codes of one symbol take no bits), so the size alone
-// says nothing about the work; larger pictures are left to the tests.
-inline bool largeWebP(const std::uint8_t* data, std::size_t size)
+// Whether the bytes are a WebP file whose canvas has more than `largest`
+// pixels, too many to decode within the harness's second. A lossless
+// picture can describe 2^28 pixels in a few bytes (codes of one symbol take
+// no bits), so the size alone says nothing about the work; larger pictures
+// are left to the tests.
+inline bool largeWebP(const std::uint8_t* data, std::size_t size, std::uint64_t largest)
 {
-    constexpr std::uint64_t LARGEST = std::uint64_t(1) << 20;
     try {
         const std::vector<std::uint8_t> file(data, data + size);
         const ZARV::Webp::Container container(file);
-        return std::uint64_t(container.canvasWidth) * container.canvasHeight > LARGEST;
+        return std::uint64_t(container.canvasWidth) * container.canvasHeight > largest;
     } catch (const ZARV::Exception&) {
         return false;
     }

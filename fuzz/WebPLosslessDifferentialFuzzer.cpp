@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace WebPTest;
-    if (Fuzz::largeWebP(data, size))
+    // Two decodes and a comparison of every byte: a quarter of the other harness's pictures.
+    if (Fuzz::largeWebP(data, size, std::uint64_t(1) << 18))
         return 0;
     const std::string file(reinterpret_cast<const char*>(data), size);
     Decoded ours;
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      ours.picture.height);
         std::abort();
     }
+    if (ours.channels == 4 && theirs.rgba == ours.picture.rgba)
+        return 0;
     for (std::size_t i = 0; i < theirs.rgba.size(); ++i)
         if ((i % 4 < ours.channels) && theirs.rgba[i] != ours.picture.rgba[i]) {
             std::fprintf(stderr, "pixel %zu channel %zu: libwebp %d, we %d\n", i / 4, i % 4, theirs.rgba[i],
