@@ -88,6 +88,22 @@ TEST_F(WebPPictureTest, LosslessPicturesMatchThePngOfTheSamePixels)
               output({"palette", "sprite.png", "palette.txt"}, "palette.txt"));
 }
 
+TEST_F(WebPPictureTest, ExifOrientationTurnsThePictureUpright)
+{
+    const WebPTest::Picture stored = WebPTest::gradient(7, 4, true, 9);
+    // Orientation 6: the stored picture is shown turned 90 degrees clockwise.
+    WebPTest::Picture upright{stored.height, stored.width, std::vector<std::uint8_t>(stored.rgba.size())};
+    for (int y = 0; y < stored.height; ++y)
+        for (int x = 0; x < stored.width; ++x)
+            std::copy_n(stored.rgba.begin() + (std::ptrdiff_t(y) * stored.width + x) * 4, 4,
+                        upright.at(stored.height - 1 - y, x));
+    const std::string exif("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+    write("turned.webp", WebPTest::withExif(WebPTest::encodeLossless(stored), exif));
+    write("upright.png", png(upright));
+    EXPECT_EQ(output({"picture", "turned.webp", "palettes/hama.txt", "p.txt"}, "p.txt"),
+              output({"picture", "upright.png", "palettes/hama.txt", "p.txt"}, "p.txt"));
+}
+
 TEST_F(WebPPictureTest, DamagedFilesAreRefusedWithNothingWritten)
 {
     const std::string webp = WebPTest::encodeLossless(sprite());
