@@ -138,16 +138,19 @@ void LosslessTransform::invertCrossColor(std::uint32_t* pixels) const
     for (std::uint32_t y = 0; y < height; ++y) {
         std::uint32_t* row = pixels + std::size_t(y) * width;
         const std::uint32_t* elements = data.data() + std::size_t(y >> bits) * blockWidth;
-        for (std::uint32_t x = 0; x < width; ++x) {
+        for (std::uint32_t x = 0; x < width;) {
             const std::uint32_t element = elements[x >> bits];
             const int greenToRed = signedByte(element), greenToBlue = signedByte(element >> 8),
                       redToBlue = signedByte(element >> 16);
-            const std::uint32_t p = row[x];
-            const int green = signedByte(p >> 8);
-            const std::uint32_t red = std::uint32_t(int(p >> 16 & 0xFF) + (greenToRed * green >> 5)) & 0xFF;
-            std::uint32_t blue = std::uint32_t(int(p & 0xFF) + (greenToBlue * green >> 5)) & 0xFF;
-            blue = std::uint32_t(int(blue) + (redToBlue * signedByte(red) >> 5)) & 0xFF;
-            row[x] = (p & 0xFF00FF00u) | red << 16 | blue;
+            const std::uint32_t end = std::min(width, ((x >> bits) + 1) << bits);
+            for (; x < end; ++x) {
+                const std::uint32_t p = row[x];
+                const int green = signedByte(p >> 8);
+                const std::uint32_t red = std::uint32_t(int(p >> 16 & 0xFF) + (greenToRed * green >> 5)) & 0xFF;
+                std::uint32_t blue = std::uint32_t(int(p & 0xFF) + (greenToBlue * green >> 5)) & 0xFF;
+                blue = std::uint32_t(int(blue) + (redToBlue * signedByte(red) >> 5)) & 0xFF;
+                row[x] = (p & 0xFF00FF00u) | red << 16 | blue;
+            }
         }
     }
 }
