@@ -3,6 +3,8 @@
 // alpha exact, whatever the alpha chunk's compression and filter.
 #include "tests/webp/WebPTestSupport.h"
 
+#include "framework/core/Exception.h"
+
 #include <gtest/gtest.h>
 
 using namespace WebPTest;
@@ -32,6 +34,41 @@ void expectClose(const std::string& file, unsigned channels, const std::string& 
         EXPECT_LE(d[c], 2) << what << ", channel " << c;
     }
     EXPECT_EQ(d[3], 0) << what << ": alpha";
+}
+
+// The lossy bitstream of `lossy` in an extended file with the given alpha
+// chunk payload, as a muxer would put them together.
+std::string withAlphaChunk(const std::string& lossy, int width, int height, std::string alpha)
+{
+    auto chunk = [](const char* type, std::string payload) {
+        std::string c(type, 4);
+        for (int i = 0; i < 4; ++i)
+            c.push_back(char(payload.size() >> (8 * i)));
+        if (payload.size() % 2)
+            payload.push_back('\0');
+        return c + payload;
+    };
+    std::string header(10, '\0');
+    header[0] = 0x10;
+    for (int i = 0; i < 3; ++i) {
+        header[4 + i] = char((width - 1) >> (8 * i));
+        header[7 + i] = char((height - 1) >> (8 * i));
+    }
+    std::string file = "RIFF0000WEBP" + chunk("VP8X", header) + chunk("ALPH", std::move(alpha)) +
+                       lossy.substr(lossy.find("VP8 "));
+    for (int i = 0; i < 4; ++i)
+        file[4 + i] = char((file.size() - 8) >> (8 * i));
+    return file;
+}
+
+std::string refusal(const std::string& file)
+{
+    try {
+        decodeWithImporter(file);
+    } catch (const ZARV::Exception& e) {
+        return e.message();
+    }
+    return "";
 }
 
 } // namespace
@@ -85,25 +122,7 @@ TEST(WebPLossyTest, EachAlphaFilterUndone)
                     predicted = std::clamp(a(x - 1, y) + a(x, y - 1) - a(x - 1, y - 1), 0, 255);
                 alpha.push_back(char(a(x, y) - predicted));
             }
-        const std::size_t vp8 = lossy.find("VP8 ");
-        ASSERT_NE(vp8, std::string::npos);
-        std::string header(10, '\0');
-        header[0] = 0x10;
-        for (int i = 0; i < 3; ++i) {
-            header[4 + i] = char((picture.width - 1) >> (8 * i));
-            header[7 + i] = char((picture.height - 1) >> (8 * i));
-        }
-        auto chunk = [](const char* type, std::string payload) {
-            std::string c(type, 4);
-            for (int i = 0; i < 4; ++i)
-                c.push_back(char(payload.size() >> (8 * i)));
-            if (payload.size() % 2)
-                payload.push_back('\0');
-            return c + payload;
-        };
-        std::string file = "RIFF0000WEBP" + chunk("VP8X", header) + chunk("ALPH", alpha) + lossy.substr(vp8);
-        for (int i = 0; i < 4; ++i)
-            file[4 + i] = char((file.size() - 8) >> (8 * i));
+        const std::string file = withAlphaChunk(lossy, picture.width, picture.height, alpha);
         const Decoded ours = decodeWithImporter(file);
         const Picture theirs = decodeWithLibwebp(file);
         ASSERT_EQ(ours.picture.rgba.size(), picture.rgba.size());
@@ -127,4 +146,29 @@ TEST(WebPLossyTest, LossyFirstFrameOfAnAnimation)
         largest = std::max(largest, std::abs(int(expected.rgba[i]) - int(ours.picture.rgba[i])) - (i % 4 == 3 ? 0 : 2));
     EXPECT_LE(largest, 0);
     EXPECT_EQ(ours.picture.pixel(5, 4), std::vector<std::uint8_t>(4, 0));
+}
+
+TEST(WebPLossyTest, DamagedAlphaChunksAreRefused)
+{
+    const std::string lossy = encodeLossy(gradient(6, 5, true), 80);
+    const std::string raw(30, char(200));
+    const struct {
+        const char* name;
+        std::string alpha;
+        std::string message;
+    } cases[] = {
+        {"empty", "", "webp : alpha chunk is empty"},
+        {"one row short", std::string(1, '\0') + raw.substr(6), "webp : alpha chunk shorter than the picture"},
+        {"compression 2", std::string(1, '\x02') + raw, "webp : alpha compression method 2"},
+        {"reserved bits", std::string(1, '\x40') + raw, "webp : alpha chunk with reserved bits set"},
+        {"lossless stream cut", std::string(1, '\x01'), "webp : lossless data ends early"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = withAlphaChunk(lossy, 6, 5, c.alpha);
+        EXPECT_EQ(refusal(file), c.message) << c.name;
+        EXPECT_TRUE(decodeWithLibwebp(file).rgba.empty()) << c.name;
+    }
+    // The pre-processing bits say nothing the decoder needs.
+    const Decoded ours = decodeWithImporter(withAlphaChunk(lossy, 6, 5, std::string(1, '\x30') + raw));
+    EXPECT_EQ(ours.picture.pixel(5, 4)[3], 200);
 }
