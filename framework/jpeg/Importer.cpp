@@ -66,9 +66,8 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
     ReadStream& source = input();
     const std::unique_ptr<SourceWindow> window = reference ? nullptr : SourceWindow::open(source);
     ReadStream& stream = window ? *window : source;
-    BlockReader reader;
-    reader.useReferencePaths(reference);
-    reader.setWindow(window.get());
+    BlockReader reader(reference);
+    reader.entropy().setWindow(window.get());
     SwapEndianness lengths(new Deserializer(stream));
     IncrementalBuffer segment;
     FrameHeader frame;
@@ -124,7 +123,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         case 0xC4:
             while (!payload.atEnd()) {
                 deserializeBigEndian(payload, huffman);
-                reader.installHuffmanTable(huffman);
+                reader.entropy().installHuffmanTable(huffman);
             }
             break;
         case 0xDA:
@@ -143,7 +142,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         case 0xDD: {
             std::uint16_t interval = 0;
             SwapEndianness(new Deserializer(payload))(interval);
-            reader.setRestartInterval(interval);
+            reader.entropy().setRestartInterval(interval);
             if (!payload.atEnd())
                 formatError("Define restart interval segment larger than expected. ");
             break;
