@@ -47,7 +47,7 @@ void unfilter(std::vector<std::uint8_t>& alpha, std::uint32_t width, std::uint32
 } // namespace
 
 std::vector<std::uint8_t> AlphaPlane::decode(const std::uint8_t* data, std::size_t size, std::uint32_t width,
-                                            std::uint32_t height)
+                                             std::uint32_t height)
 {
     if (size < 1)
         fail("alpha chunk is empty");

@@ -43,7 +43,8 @@ bool chunkAt(const std::uint8_t* at, const std::uint8_t* end, RawChunk& chunk)
     std::memcpy(chunk.type, at, 4);
     chunk.payload = {at + CHUNK_HEADER, size};
     // The pad byte after an odd payload may be missing at the very end.
-    chunk.next = at + CHUNK_HEADER + size + std::min<std::size_t>(size & 1, std::size_t(end - at) - CHUNK_HEADER - size);
+    chunk.next =
+        at + CHUNK_HEADER + size + std::min<std::size_t>(size & 1, std::size_t(end - at) - CHUNK_HEADER - size);
     return true;
 }
 

@@ -7,9 +7,6 @@
 namespace ZARV::Webp {
 
 // Damaged or unsupported data: the message names the fault.
-[[noreturn]] inline void fail(const std::string& detail)
-{
-    throw Migration::FormatException("webp", detail);
-}
+[[noreturn]] inline void fail(const std::string& detail) { throw Migration::FormatException("webp", detail); }
 
 } // namespace ZARV::Webp

@@ -88,10 +88,7 @@ inline int signedByte(std::uint32_t value) { return int(std::int8_t(std::uint8_t
 
 } // namespace
 
-std::uint32_t LosslessTransform::codedWidth() const
-{
-    return type == COLOR_INDEXING ? blocks(width, bits) : width;
-}
+std::uint32_t LosslessTransform::codedWidth() const { return type == COLOR_INDEXING ? blocks(width, bits) : width; }
 
 void LosslessTransform::invert(std::vector<std::uint32_t>& pixels) const
 {

@@ -1,6 +1,5 @@
 #include "framework/webp/PrefixCode.h"
 
-
 #include <algorithm>
 
 namespace ZARV::Webp {
@@ -10,7 +9,7 @@ namespace {
 constexpr unsigned ROOT_BITS = 10;
 constexpr std::uint32_t CODE_LENGTH_CODES = 19;
 constexpr std::uint8_t CODE_LENGTH_ORDER[CODE_LENGTH_CODES] = {17, 18, 0, 1,  2,  3,  4,  5,  16, 6,
-                                                              7,  8,  9, 10, 11, 12, 13, 14, 15};
+                                                               7,  8,  9, 10, 11, 12, 13, 14, 15};
 
 std::uint32_t reversed(std::uint32_t code, unsigned length)
 {

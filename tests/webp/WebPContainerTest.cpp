@@ -125,11 +125,8 @@ TEST(WebPContainerTest, ExifOrientationIsPassedOn)
         std::string exif;
         std::string orientation;
     } cases[] = {
-        {tiff(false, 6), "6"},
-        {tiff(true, 8), "8"},
-        {std::string("Exif\0\0", 6) + tiff(false, 3), "3"},
-        {tiff(false, 9), ""},
-        {"II*", ""},
+        {tiff(false, 6), "6"}, {tiff(true, 8), "8"}, {std::string("Exif\0\0", 6) + tiff(false, 3), "3"},
+        {tiff(false, 9), ""},  {"II*", ""},
     };
     const Picture expected = decodeWithLibwebp(picture);
     for (const auto& c : cases) {

@@ -22,7 +22,8 @@ void expectSameAsLibwebp(const std::string& file, const std::string& what, bool 
 
 TEST(WebPLosslessTest, OddSizesFromOnePixel)
 {
-    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {1, 7}, {7, 1}, {2, 3}, {17, 5}, {33, 65}, {129, 31}})
+    for (const auto& [w, h] :
+         std::vector<std::pair<int, int>>{{1, 1}, {1, 7}, {7, 1}, {2, 3}, {17, 5}, {33, 65}, {129, 31}})
         for (const bool opaque : {true, false}) {
             const Picture picture = gradient(w, h, opaque);
             const std::string file = encodeLossless(picture);
@@ -39,12 +40,9 @@ TEST(WebPLosslessTest, EncoderOptionsExerciseEveryTransform)
         const char* name;
         LosslessOptions options;
     } cases[] = {
-        {"fastest", {true, 0, 0, 100}},
-        {"default", {true, 4, 75, 100}},
-        {"slowest", {true, 6, 100, 100}},
-        {"inexact", {false, 4, 75, 100}},
-        {"near-lossless 60", {true, 4, 75, 60}},
-        {"near-lossless 0", {false, 6, 90, 0}},
+        {"fastest", {true, 0, 0, 100}},          {"default", {true, 4, 75, 100}},
+        {"slowest", {true, 6, 100, 100}},        {"inexact", {false, 4, 75, 100}},
+        {"near-lossless 60", {true, 4, 75, 60}}, {"near-lossless 0", {false, 6, 90, 0}},
         {"small effort", {true, 1, 20, 100}},
     };
     for (const auto& c : cases)

@@ -54,8 +54,8 @@ std::string withAlphaChunk(const std::string& lossy, int width, int height, std:
         header[4 + i] = char((width - 1) >> (8 * i));
         header[7 + i] = char((height - 1) >> (8 * i));
     }
-    std::string file = "RIFF0000WEBP" + chunk("VP8X", header) + chunk("ALPH", std::move(alpha)) +
-                       lossy.substr(lossy.find("VP8 "));
+    std::string file =
+        "RIFF0000WEBP" + chunk("VP8X", header) + chunk("ALPH", std::move(alpha)) + lossy.substr(lossy.find("VP8 "));
     for (int i = 0; i < 4; ++i)
         file[4 + i] = char((file.size() - 8) >> (8 * i));
     return file;
@@ -90,8 +90,8 @@ TEST(WebPLossyTest, AlphaChunksOfEveryCompressionAndFilter)
                 const std::string file = encodeLossy(gradient(w, h, false, 3), 80, compression, filter);
                 ASSERT_NE(file.find("ALPH"), std::string::npos);
                 expectClose(file, 4,
-                            "compression " + std::to_string(compression) + ", filter " + std::to_string(filter) +
-                                ", " + std::to_string(w) + " x " + std::to_string(h));
+                            "compression " + std::to_string(compression) + ", filter " + std::to_string(filter) + ", " +
+                                std::to_string(w) + " x " + std::to_string(h));
             }
 }
 

@@ -119,9 +119,8 @@ TEST_F(WebPPictureTest, DamagedFilesAreRefusedWithNothingWritten)
     };
     for (const auto& c : cases) {
         write(c.name, c.file);
-        for (const std::vector<std::string>& arguments :
-             std::vector<std::vector<std::string>>{{"picture", c.name, "palettes/hama.txt", "out.txt"},
-                                                   {"palette", c.name, "out.txt"}}) {
+        for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+                 {"picture", c.name, "palettes/hama.txt", "out.txt"}, {"palette", c.name, "out.txt"}}) {
             const RunResult result = runQuilto(arguments, directory);
             EXPECT_EQ(result.exitCode, 1) << c.name;
             EXPECT_NE(result.err.find(c.message), std::string::npos) << c.name << ": " << result.err;
