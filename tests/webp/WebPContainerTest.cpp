@@ -3,8 +3,6 @@
 // each refused with a message that names the fault.
 #include "tests/webp/WebPTestSupport.h"
 
-#include "framework/core/Exception.h"
-
 #include <gtest/gtest.h>
 
 using namespace WebPTest;
@@ -15,41 +13,6 @@ std::uint32_t le32(const std::string& s, std::size_t at)
 {
     return std::uint32_t(std::uint8_t(s[at])) | std::uint32_t(std::uint8_t(s[at + 1])) << 8 |
            std::uint32_t(std::uint8_t(s[at + 2])) << 16 | std::uint32_t(std::uint8_t(s[at + 3])) << 24;
-}
-
-void setLe(std::string& s, std::size_t at, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        s[at + i] = char(value >> (8 * i));
-}
-
-// The message our importer refuses the file with, or "" when it reads it.
-std::string refusal(const std::string& file)
-{
-    try {
-        decodeWithImporter(file);
-    } catch (const ZARV::Exception& e) {
-        return e.message();
-    }
-    return "";
-}
-
-// A simple file around a bitstream chunk.
-std::string riff(const std::string& chunks)
-{
-    std::string file = "RIFF....WEBP" + chunks;
-    setLe(file, 4, std::uint32_t(file.size() - 8), 4);
-    return file;
-}
-
-std::string chunk(const char* type, const std::string& payload)
-{
-    std::string c = std::string(type, 4) + "....";
-    setLe(c, 4, std::uint32_t(payload.size()), 4);
-    c += payload;
-    if (payload.size() % 2)
-        c.push_back('\0');
-    return c;
 }
 
 // Bits least significant first, as the lossless bitstream packs them.

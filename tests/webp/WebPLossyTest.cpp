@@ -3,8 +3,6 @@
 // alpha exact, whatever the alpha chunk's compression and filter.
 #include "tests/webp/WebPTestSupport.h"
 
-#include "framework/core/Exception.h"
-
 #include <gtest/gtest.h>
 
 using namespace WebPTest;
@@ -38,37 +36,13 @@ void expectClose(const std::string& file, unsigned channels, const std::string& 
 
 // The lossy bitstream of `lossy` in an extended file with the given alpha
 // chunk payload, as a muxer would put them together.
-std::string withAlphaChunk(const std::string& lossy, int width, int height, std::string alpha)
+std::string withAlphaChunk(const std::string& lossy, int width, int height, const std::string& alpha)
 {
-    auto chunk = [](const char* type, std::string payload) {
-        std::string c(type, 4);
-        for (int i = 0; i < 4; ++i)
-            c.push_back(char(payload.size() >> (8 * i)));
-        if (payload.size() % 2)
-            payload.push_back('\0');
-        return c + payload;
-    };
     std::string header(10, '\0');
     header[0] = 0x10;
-    for (int i = 0; i < 3; ++i) {
-        header[4 + i] = char((width - 1) >> (8 * i));
-        header[7 + i] = char((height - 1) >> (8 * i));
-    }
-    std::string file =
-        "RIFF0000WEBP" + chunk("VP8X", header) + chunk("ALPH", std::move(alpha)) + lossy.substr(lossy.find("VP8 "));
-    for (int i = 0; i < 4; ++i)
-        file[4 + i] = char((file.size() - 8) >> (8 * i));
-    return file;
-}
-
-std::string refusal(const std::string& file)
-{
-    try {
-        decodeWithImporter(file);
-    } catch (const ZARV::Exception& e) {
-        return e.message();
-    }
-    return "";
+    setLe(header, 4, std::uint32_t(width - 1), 3);
+    setLe(header, 7, std::uint32_t(height - 1), 3);
+    return riff(chunk("VP8X", header) + chunk("ALPH", alpha) + lossy.substr(lossy.find("VP8 ")));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // libwebp as the oracle of the WebP reader tests: pictures made in code,
 // encoded with libwebp's encoder under chosen options, decoded by libwebp
 // and by our importer.
+#include "framework/core/Exception.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"
@@ -249,6 +250,42 @@ inline Decoded decodeWithImporter(const std::string& file)
                 to[c] = c < d.channels ? from[c] : 255;
         }
     return d;
+}
+
+// The message our importer refuses the file with, or "" when it reads it.
+inline std::string refusal(const std::string& file)
+{
+    try {
+        decodeWithImporter(file);
+    } catch (const ZARV::Exception& e) {
+        return e.message();
+    }
+    return "";
+}
+
+// Little-endian fields and chunks, for files put together by hand.
+inline void setLe(std::string& s, std::size_t at, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        s[at + i] = char(value >> (8 * i));
+}
+
+inline std::string chunk(const char* type, const std::string& payload)
+{
+    std::string c = std::string(type, 4) + "....";
+    setLe(c, 4, std::uint32_t(payload.size()), 4);
+    c += payload;
+    if (payload.size() % 2)
+        c.push_back('\0');
+    return c;
+}
+
+// A file of the given chunks.
+inline std::string riff(const std::string& chunks)
+{
+    std::string file = "RIFF....WEBP" + chunks;
+    setLe(file, 4, std::uint32_t(file.size() - 8), 4);
+    return file;
 }
 
 // The largest difference of any channel, or -1 when the sizes differ.
