@@ -65,3 +65,26 @@ TEST(WebPLosslessTest, ColourTablesWithBundledIndices)
             EXPECT_EQ(largestDifference(decodeWithImporter(file).picture, picture), 0) << what;
         }
 }
+
+// Pictures an exact predictor fits, so that the encoder picks the modes
+// smooth pictures leave out: top-left for diagonal stripes, the mean of left
+// and top-left for pixels made that way.
+TEST(WebPLosslessTest, PredictorsForDiagonalPictures)
+{
+    for (const bool diagonal : {true, false}) {
+        Picture p = gradient(64, 48, true);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const std::uint32_t hash = std::uint32_t(x - y) * 2654435761u;
+                std::uint8_t* q = p.at(x, y);
+                for (int c = 0; c < 3; ++c)
+                    q[c] = diagonal || x == 0 || y == 0 ? std::uint8_t(hash >> (8 * c + 3))
+                                                        : std::uint8_t((p.at(x - 1, y)[c] + p.at(x - 1, y - 1)[c]) / 2);
+            }
+        for (const int method : {0, 3, 6})
+            expectSameAsLibwebp(encodeLossless(p, {true, method, 100, 100}),
+                                std::string(diagonal ? "diagonal" : "mean of left and top-left") + ", method " +
+                                    std::to_string(method),
+                                false);
+    }
+}
