@@ -236,7 +236,9 @@ void ImageReader::decodePixels(std::uint32_t* pixels, std::uint32_t width, std::
             x %= width;
         }
         bits.check();
-        group = groupHere();
+        // A copy may end inside a block, or at the very last pixel.
+        if (at < total)
+            group = groupHere();
     }
     bits.check();
 }

@@ -101,6 +101,36 @@ TEST(WebPContainerTest, ExifOrientationIsPassedOn)
     }
 }
 
+// A backward reference that ends on the last pixel, in a picture of one
+// block of meta codes: nothing is looked up past the block image.
+TEST(WebPContainerTest, CopyEndingOnTheLastPixelOfTheLastBlock)
+{
+    BitWriter w;
+    w.put(0, 1).put(0, 1).put(1, 1).put(0, 3); // no transform or cache; meta codes in 4 x 4 blocks
+    w.put(0, 1);                               // the block image: no cache, group 0 everywhere
+    for (int code = 0; code < 5; ++code)
+        oneSymbol(w, 0);
+    // Green: the literal 0 and length code 7 (256 + 7), one bit each, by
+    // code lengths: 1, 18 (138 zeros), 18 (124 zeros), 1.
+    w.put(0, 1).put(0, 4).put(0, 3).put(1, 3).put(0, 3).put(1, 3);
+    w.put(1, 1).put(0, 3).put(2, 2);
+    w.put(0, 1).put(1, 1).put(127, 7).put(1, 1).put(113, 7).put(0, 1);
+    for (int code = 0; code < 3; ++code)
+        oneSymbol(w, 0);
+    w.put(1, 1).put(0, 1).put(0, 1).put(1, 1); // distance code 1: the pixel to the left
+    // A black pixel, then 15 copies of the one before (length 12 + 2 + 1).
+    w.put(0, 1).put(1, 1).put(2, 2);
+    const std::string file = riff(losslessChunk(4, 4, w));
+    const Picture expected = decodeWithLibwebp(file);
+    ASSERT_EQ(refusal(file), "");
+    ASSERT_EQ(expected.rgba, std::vector<std::uint8_t>(64, 0));
+    // Without the header's alpha bit we deliver the colour only.
+    const Decoded ours = decodeWithImporter(file);
+    EXPECT_EQ(ours.channels, 3u);
+    EXPECT_EQ(ours.picture.pixel(3, 3), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+    EXPECT_EQ(ours.picture.pixel(0, 0), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+}
+
 TEST(WebPContainerTest, DamagedFilesAreRefusedNamingTheFault)
 {
     const std::string good = encodeLossless(gradient(9, 7, true));
