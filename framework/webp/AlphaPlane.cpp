@@ -16,7 +16,7 @@ enum Filter : unsigned { NONE = 0, HORIZONTAL = 1, VERTICAL = 2, GRADIENT = 3 };
 // from above; the rest by its own rule.
 void unfilter(std::vector<std::uint8_t>& alpha, std::uint32_t width, std::uint32_t height, unsigned filter)
 {
-    if (filter == NONE)
+    if (filter == NONE || width == 0 || height == 0)
         return;
     std::uint8_t* row = alpha.data();
     for (std::uint32_t x = 1; x < width; ++x)
