@@ -1,9 +1,12 @@
+#include "framework/bmp/Header.h"
+#include "framework/bmp/Importer.h"
 #include "framework/codecs/Codecs.h"
 #include "framework/jpeg/Importer.h"
 #include "framework/netpbm/Exporter.h"
 #include "framework/netpbm/Importer.h"
 #include "framework/png/Exporter.h"
 #include "framework/png/Importer.h"
+#include "framework/webp/Container.h"
 #include "framework/webp/Importer.h"
 
 namespace ZARV::Codecs {
@@ -14,7 +17,8 @@ const std::vector<Codec>& codecTable()
     static const std::vector<Codec> table = {
         {{"png"}, std::string("\x89PNG\r\n\x1a\n", 8), newImporter<Png::Importer>, newExporter<Png::Exporter>},
         {{"jpeg", "jpg"}, std::string("\xFF\xD8", 2), newImporter<Jpeg::Importer>, nullptr},
-        {{"webp"}, "RIFF", newImporter<Webp::Importer>, nullptr, {8, "WEBP"}},
+        {{"bmp", "dib"}, "BM", newImporter<Bmp::Importer>, nullptr, Bmp::looksLikeBmp},
+        {{"webp"}, "RIFF", newImporter<Webp::Importer>, nullptr, Webp::looksLikeWebp},
         {{"pbm", "pgm", "ppm", "pam", "pnm"}, "", newImporter<NetPbm::Importer>, newExporter<NetPbm::Exporter>},
     };
     return table;

@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/exif/Block.h"
+#include "framework/image/PictureLimit.h"
 #include "framework/jpeg/BlockReader.h"
 #include "framework/jpeg/Headers.h"
 #include "framework/jpeg/SourceWindow.h"
@@ -118,6 +119,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
                 throw SupportException(adobeTransform == ADOBE_YCCK ? "YCCK JPEG pictures" : "CMYK JPEG pictures");
             if (frame.components.size() != 1 && frame.components.size() != 3)
                 throw SupportException("JPEG with channels other than 1 or 3");
+            Image::checkPictureSize(frame.samplesPerLine, frame.lines);
             reader.startFrame(frame, code == 0xC2, bytesLeft(stream));
             break;
         case 0xC4:

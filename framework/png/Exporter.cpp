@@ -124,6 +124,42 @@ private:
     std::vector<std::uint8_t> rows[TYPES];
 };
 
+// Hands the compressed rows on as image data chunks of a bounded size, so
+// that the compressed picture is never held whole.
+class ImageDataChunks : public WriteStream {
+public:
+    explicit ImageDataChunks(Exporter& exporter) : exporter(exporter) {}
+
+    void write(const void* source, std::uint64_t count) override {
+        const auto* bytes = static_cast<const std::uint8_t*>(source);
+        while (count > 0) {
+            const std::uint32_t piece = std::uint32_t(std::min<std::uint64_t>(count, CHUNK_BYTES - pending.size()));
+            std::copy(bytes, bytes + piece, pending.grow(piece));
+            bytes += piece;
+            count -= piece;
+            if (pending.size() == CHUNK_BYTES) {
+                flush();
+            }
+        }
+    }
+
+    // Writes what is pending as one chunk; nothing when nothing is.
+    void flush() override {
+        if (pending.size() == 0) {
+            return;
+        }
+        exporter.writeChunk("IDAT", pending);
+        pending.resize(0);
+    }
+
+private:
+    // Pictures whose compressed rows fit one chunk keep their single chunk.
+    static constexpr std::uint32_t CHUNK_BYTES = 1u << 20;
+
+    Exporter& exporter;
+    IncrementalBuffer pending;
+};
+
 } // namespace
 
 void Exporter::write(const Buffer& data, const Image::Metadata& metadata) {
@@ -163,16 +199,15 @@ void Exporter::write(const Buffer& data, const Image::Metadata& metadata) {
     }
     writeChunk("IHDR", content);
     content.resize(0);
-    fields.seek(0);
-    Zlib::Writer zlib(fields);
+    ImageDataChunks chunks(*this);
+    Zlib::Writer zlib(chunks);
     RowFilter filter(lineBytes, std::max(1u, image.channels * image.type.bits / 8), image.type.bits >= 8);
     for (std::uint32_t row = image.height; row-- > 0;) {
-        const std::uint8_t* above = row + 1 < image.height ? pixels + (row + 1) * lineBytes : nullptr;
-        zlib.write(filter.apply(pixels + row * lineBytes, above).data(), lineBytes + 1);
+        const std::uint8_t* above = row + 1 < image.height ? pixels + std::uint64_t(row + 1) * lineBytes : nullptr;
+        zlib.write(filter.apply(pixels + std::uint64_t(row) * lineBytes, above).data(), lineBytes + 1);
     }
     zlib.finish();
-    writeChunk("IDAT", content);
-    content.resize(0);
+    chunks.flush();
     writeChunk("IEND", content);
 }
 

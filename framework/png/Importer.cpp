@@ -3,6 +3,7 @@
 #include "framework/core/Exception.h"
 #include "framework/exif/Block.h"
 #include "framework/image/ImageMetadata.h"
+#include "framework/image/PictureLimit.h"
 #include "framework/png/Chunk.h"
 #include "framework/zlib/Zlib.h"
 #include "framework/stream/BufferStream.h"
@@ -449,6 +450,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
             SwapEndianness reader(new Deserializer(fields));
             header.serialize(reader);
             checkHeader(header);
+            Image::checkPictureSize(header.width, header.height);
             hasHeader = true;
         } else if (isType(type, "PLTE")) {
             checkPalette(hasPalette, length, header.bitDepth);

@@ -67,6 +67,16 @@ void checkPictureSize(std::uint64_t width, std::uint64_t height)
                             " pixels is larger than the limit of " + std::to_string(PIXEL_LIMIT) + " pixels.");
 }
 
+bool looksLikeWebp(RandomReadStream& stream)
+{
+    std::uint8_t header[RIFF_HEADER];
+    if (stream.size() < RIFF_HEADER)
+        return false;
+    stream.seek(0);
+    stream.read(header, RIFF_HEADER);
+    return std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WEBP", 4) == 0;
+}
+
 std::vector<std::uint8_t> Container::readFile(ReadStream& stream)
 {
     auto* random = dynamic_cast<RandomReadStream*>(&stream);

@@ -48,6 +48,10 @@ private:
     void readBitstreamSize(bool extended);
 };
 
+// Whether a stream that starts with "RIFF" holds a WebP file: its form type,
+// after the RIFF size, is "WEBP". Reads from the start; a short stream is no match.
+bool looksLikeWebp(RandomReadStream& stream);
+
 // Refuses a picture of more than 2^28 pixels before anything is allocated for it.
 void checkPictureSize(std::uint64_t width, std::uint64_t height);
 

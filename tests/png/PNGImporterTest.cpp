@@ -242,6 +242,9 @@ TEST(PNGImporter, SkipsAncillaryChunksAnywhere) {
 
 TEST(PNGImporter, RejectsMalformedFiles) {
     const std::string png = "png : ";
+    const auto tooLarge = [](const std::string& size) {
+        return "Picture of " + size + " pixels is larger than the limit of 268435456 pixels.";
+    };
     const Bytes gray = unfiltered({{1, 2}, {3, 4}});
     auto grayFile = [&] { return FileBuilder().header(2, 2, 8, 0).imageData(gray); };
     Bytes badCrc = grayFile().end().bytes;
@@ -320,16 +323,18 @@ TEST(PNGImporter, RejectsMalformedFiles) {
          "Value (5) out of bound (5). "},
         {"badZlib", FileBuilder().header(1, 1, 8, 0).chunk("IDAT", {0x78, 0x02}).end().bytes, png + "invalid zlib header"},
         {"noImageData", FileBuilder().header(1, 1, 8, 0).end().bytes, png + "missing image data"},
-        // Buffers beyond 32 bits are refused before anything is reserved.
+        // Pictures over the pixel limit are refused from their header, before anything is inflated.
         {"hugeGray", FileBuilder().header(0x10000, 0x10000, 8, 0).imageData({0}).end().bytes,
-         png + "image dimensions exceed the largest buffer"},
+         tooLarge("65536 \xC3\x97 65536")},
         {"hugeRowBytes", FileBuilder().header(0xFFFFFFFF, 1, 16, 6).imageData({0}).end().bytes,
-         png + "image dimensions exceed the largest buffer"},
+         tooLarge("4294967295 \xC3\x97 1")},
         {"hugeInterlaced", FileBuilder().header(0xFFFFFFFF, 0xFFFFFFFF, 1, 0, 1).imageData({0}).end().bytes,
-         png + "image dimensions exceed the largest buffer"},
+         tooLarge("4294967295 \xC3\x97 4294967295")},
         {"hugePalette",
          FileBuilder().header(0x10000, 0x8000, 8, 3).chunk("PLTE", {1, 2, 3}).imageData({0}).end().bytes,
-         png + "image dimensions exceed the largest buffer"},
+         tooLarge("65536 \xC3\x97 32768")},
+        {"justOverTheLimit", FileBuilder().header(16385, 16384, 1, 0).imageData({0}).end().bytes,
+         tooLarge("16385 \xC3\x97 16384")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decodeError(c.file), c.message) << c.name;
@@ -337,9 +342,9 @@ TEST(PNGImporter, RejectsMalformedFiles) {
 }
 
 TEST(PNGImporter, LargeDeclaredSizeReservesNoMoreThanTheDataCanHold) {
-    // 60000 x 60000 gray fits 32 bits, but the few bytes of data cannot
+    // 16384 x 16384 gray is within the limit, but the few bytes of data cannot
     // produce it: the file must fail on its size, not on an allocation.
-    Bytes file = FileBuilder().header(60000, 60000, 8, 0).imageData({0, 1, 2}).end().bytes;
+    Bytes file = FileBuilder().header(16384, 16384, 8, 0).imageData({0, 1, 2}).end().bytes;
     EXPECT_EQ(decodeError(file), "png : image data size missmatch");
 }
 
