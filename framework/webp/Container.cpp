@@ -1,5 +1,6 @@
 #include "framework/webp/Container.h"
 
+#include "framework/image/PictureLimit.h"
 #include "framework/webp/Failure.h"
 #include "framework/webp/LosslessDecoder.h"
 
@@ -14,7 +15,6 @@ namespace {
 constexpr std::size_t RIFF_HEADER = 12;
 constexpr std::size_t CHUNK_HEADER = 8;
 constexpr std::size_t READ_PIECE = 1 << 20;
-constexpr std::uint64_t PIXEL_LIMIT = std::uint64_t(1) << 28;
 constexpr std::size_t EXTENDED_HEADER = 10;
 constexpr std::size_t FRAME_HEADER = 16;
 constexpr std::size_t LOSSY_HEADER = 10;
@@ -59,13 +59,6 @@ RawChunk requireChunkAt(const std::uint8_t* at, const std::uint8_t* end)
 }
 
 } // namespace
-
-void checkPictureSize(std::uint64_t width, std::uint64_t height)
-{
-    if (width * height > PIXEL_LIMIT)
-        throw WhatException("Picture of " + std::to_string(width) + " \u00D7 " + std::to_string(height) +
-                            " pixels is larger than the limit of " + std::to_string(PIXEL_LIMIT) + " pixels.");
-}
 
 bool looksLikeWebp(RandomReadStream& stream)
 {
@@ -131,7 +124,7 @@ void Container::readExtended(const Chunk& header, const std::uint8_t* next, cons
     const bool animated = (flags & 0x02) != 0;
     canvasWidth = le24(header.data + 4) + 1;
     canvasHeight = le24(header.data + 7) + 1;
-    checkPictureSize(canvasWidth, canvasHeight);
+    Image::checkPictureSize(canvasWidth, canvasHeight);
     frameWidth = canvasWidth;
     frameHeight = canvasHeight;
 

@@ -52,7 +52,4 @@ private:
 // after the RIFF size, is "WEBP". Reads from the start; a short stream is no match.
 bool looksLikeWebp(RandomReadStream& stream);
 
-// Refuses a picture of more than 2^28 pixels before anything is allocated for it.
-void checkPictureSize(std::uint64_t width, std::uint64_t height);
-
 } // namespace ZARV::Webp
