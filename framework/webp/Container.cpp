@@ -86,6 +86,9 @@ std::vector<std::uint8_t> Container::readFile(ReadStream& stream)
     std::uint64_t remaining = riffSize - 4;
     if (!available(remaining))
         fail("file ends before the RIFF size");
+    // What a stream of known size holds may be claimed at once.
+    if (random)
+        file.reserve(RIFF_HEADER + remaining);
     while (remaining > 0) {
         const std::size_t piece = std::size_t(std::min<std::uint64_t>(remaining, READ_PIECE));
         if (stream.atEnd())
