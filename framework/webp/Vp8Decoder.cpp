@@ -1,5 +1,6 @@
 #include "framework/webp/Vp8Decoder.h"
 
+#include "framework/core/ParallelWork.h"
 #include "framework/webp/Vp8Coefficients.h"
 #include "framework/webp/Vp8FrameHeader.h"
 #include "framework/webp/Vp8IntraPredictor.h"
@@ -106,6 +107,7 @@ private:
     // any of its luma or chroma blocks has a non-zero coefficient.
     bool readTokens(const Macroblock& mb, BooleanDecoder& bits, std::uint32_t x);
     void reconstruct(const Macroblock& mb, std::uint32_t x, std::uint32_t y);
+    void decodeRow(std::uint32_t y);
     void filterRow(std::uint32_t y);
 
     Vp8Frame& frame;
@@ -125,8 +127,8 @@ private:
     // block's tokens ended (as the reader returns it).
     alignas(16) std::int16_t coefficients[24][16];
     std::uint32_t tokenEnds[24];
-    // Filter strengths of the macroblocks in the last two rows.
-    std::vector<Vp8FilterStrength> rowStrengths[2];
+    // The filter strength of each macroblock.
+    std::vector<Vp8FilterStrength> macroblockStrengths;
 };
 
 FrameDecoder::FrameDecoder(Vp8Frame& frame)
@@ -155,8 +157,7 @@ FrameDecoder::FrameDecoder(Vp8Frame& frame)
     }
     std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
     std::memset(coefficients, 0, sizeof(coefficients));
-    rowStrengths[0].resize(blocksAcross);
-    rowStrengths[1].resize(blocksAcross);
+    macroblockStrengths.resize(std::size_t(blocksAcross) * blocksDown);
 }
 
 void FrameDecoder::readModes(Macroblock& mb, std::uint32_t x)
@@ -273,7 +274,7 @@ void FrameDecoder::reconstruct(const Macroblock& mb, std::uint32_t x, std::uint3
 
 void FrameDecoder::filterRow(std::uint32_t y)
 {
-    const std::vector<Vp8FilterStrength>& row = rowStrengths[y % 2];
+    const Vp8FilterStrength* row = &macroblockStrengths[std::size_t(y) * blocksAcross];
     for (std::uint32_t x = 0; x < blocksAcross; ++x)
         filterMacroblock(row[x], header.simpleFilter, luma.at(x, y, 16), luma.stride, u.at(x, y, 8), v.at(x, y, 8),
                          u.stride, x > 0, y > 0);
@@ -281,53 +282,69 @@ void FrameDecoder::filterRow(std::uint32_t y)
 
 Vp8Picture FrameDecoder::decode()
 {
-    for (std::uint32_t y = 0; y < blocksDown; ++y) {
-        BooleanDecoder& bits = frame.tokens[y % header.partitionCount];
-        tokensLeft = TokenContext();
-        std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
-        if (y > 0) {
-            // Right of the last macroblock the row above repeats its last pixel.
-            std::uint8_t* aboveEnd = luma.at(blocksAcross, y, 16) - luma.stride;
-            std::memset(aboveEnd, aboveEnd[-1], 4);
-        }
-        for (std::uint32_t x = 0; x < blocksAcross; ++x) {
-            Macroblock mb;
-            readModes(mb, x);
-            bool tokens = false;
-            if (!mb.skip) {
-                tokens = readTokens(mb, bits, x);
-            } else {
-                TokenContext& above = tokensAbove[x];
-                const std::uint8_t keepY2 = above.y2, keepLeftY2 = tokensLeft.y2;
-                above = TokenContext();
-                tokensLeft = TokenContext();
-                // A macroblock without Y2 leaves the Y2 context as it was.
-                if (mb.luma == SUBBLOCKS) {
-                    above.y2 = keepY2;
-                    tokensLeft.y2 = keepLeftY2;
-                }
-                std::fill(std::begin(tokenEnds), std::end(tokenEnds), 0u);
-            }
-            reconstruct(mb, x, y);
-            rowStrengths[y % 2][x] = strengths[mb.segment][mb.luma == SUBBLOCKS];
-            rowStrengths[y % 2][x].innerEdges |= tokens;
-        }
-        // Intra prediction reads unfiltered pixels, so a row is filtered
-        // once the row below it is decoded.
-        if (filtering && y > 0)
-            filterRow(y - 1);
-    }
-    if (filtering)
-        filterRow(blocksDown - 1);
-
     Vp8Picture picture;
     picture.width = header.width;
     picture.height = header.height;
     picture.rgb.resize(std::size_t(header.width) * header.height * 3);
     const Vp8Planes planes{luma.at(0, 0, 16), u.at(0, 0, 8), v.at(0, 0, 8), luma.stride, u.stride,
                            header.width, header.height};
-    convertToRgb(planes, 0, header.height, picture.rgb.data());
+    // Filtering and conversion to RGB trail the decoding on a second thread.
+    // Row y is filtered once row y + 1 is decoded, as intra prediction reads
+    // unfiltered pixels; the rows then final are converted. Filtering the
+    // next row still changes its top three luma and chroma rows, and the
+    // chroma row below each is needed, so conversion stops 7 rows short.
+    std::uint32_t converted = 0;
+    const auto finish = [this, &picture, &planes, &converted](std::uint32_t y) {
+        if (filtering)
+            filterRow(y);
+        const std::uint32_t end = y + 1 == blocksDown ? header.height : std::min(header.height, 16 * y + 9);
+        convertToRgb(planes, converted, end, picture.rgb.data());
+        converted = end;
+    };
+    BackgroundWork background;
+    for (std::uint32_t y = 0; y < blocksDown; ++y) {
+        decodeRow(y);
+        if (y > 0)
+            background.start([&finish, y] { finish(y - 1); });
+    }
+    background.start([&finish, this] { finish(blocksDown - 1); });
+    background.wait();
     return picture;
+}
+
+void FrameDecoder::decodeRow(std::uint32_t y)
+{
+    BooleanDecoder& bits = frame.tokens[y % header.partitionCount];
+    tokensLeft = TokenContext();
+    std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
+    if (y > 0) {
+        // Right of the last macroblock the row above repeats its last pixel.
+        std::uint8_t* aboveEnd = luma.at(blocksAcross, y, 16) - luma.stride;
+        std::memset(aboveEnd, aboveEnd[-1], 4);
+    }
+    Vp8FilterStrength* rowStrengths = &macroblockStrengths[std::size_t(y) * blocksAcross];
+    for (std::uint32_t x = 0; x < blocksAcross; ++x) {
+        Macroblock mb;
+        readModes(mb, x);
+        bool tokens = false;
+        if (!mb.skip) {
+            tokens = readTokens(mb, bits, x);
+        } else {
+            TokenContext& above = tokensAbove[x];
+            const std::uint8_t keepY2 = above.y2, keepLeftY2 = tokensLeft.y2;
+            above = TokenContext();
+            tokensLeft = TokenContext();
+            // A macroblock without Y2 leaves the Y2 context as it was.
+            if (mb.luma == SUBBLOCKS) {
+                above.y2 = keepY2;
+                tokensLeft.y2 = keepLeftY2;
+            }
+            std::fill(std::begin(tokenEnds), std::end(tokenEnds), 0u);
+        }
+        reconstruct(mb, x, y);
+        rowStrengths[x] = strengths[mb.segment][mb.luma == SUBBLOCKS];
+        rowStrengths[x].innerEdges |= tokens;
+    }
 }
 
 } // namespace
