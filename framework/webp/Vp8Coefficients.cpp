@@ -1,5 +1,7 @@
 #include "framework/webp/Vp8Coefficients.h"
 
+#include "framework/webp/Vp8Transform.h"
+
 #include <algorithm>
 
 namespace ZARV::Webp {
@@ -43,26 +45,13 @@ std::int32_t readLarge(BooleanDecoder& bits, const std::uint8_t* p)
 
 std::int32_t clampIndex(std::int32_t index) { return std::clamp(index, 0, 127); }
 
-} // namespace
-
-Vp8Dequantizer makeDequantizer(const Vp8FrameHeader& header, std::int32_t index)
+// Reads one block's tokens from coefficient `first` on and stores them
+// dequantized. The context is how many of the blocks left and above had
+// tokens (0 to 2). Returns 0 if the block ends at once, else the position
+// after the last token read.
+std::uint32_t readBlock(BooleanDecoder& bits, const std::uint8_t (&bands)[COEFFICIENT_BANDS][TOKEN_CONTEXTS][TOKEN_PROBABILITIES],
+                        std::uint32_t context, std::uint32_t first, const std::int32_t steps[2], std::int16_t out[16])
 {
-    const auto dc = [&](std::int32_t delta) { return std::int32_t(DC_QUANTIZER[clampIndex(index + delta)]); };
-    const auto ac = [&](std::int32_t delta) { return std::int32_t(AC_QUANTIZER[clampIndex(index + delta)]); };
-    Vp8Dequantizer steps;
-    steps.luma[0] = dc(header.lumaDcDelta);
-    steps.luma[1] = ac(0);
-    steps.y2[0] = dc(header.y2DcDelta) * 2;
-    steps.y2[1] = std::max(ac(header.y2AcDelta) * 155 / 100, 8);
-    steps.chroma[0] = std::min(dc(header.chromaDcDelta), 132);
-    steps.chroma[1] = ac(header.chromaAcDelta);
-    return steps;
-}
-
-std::uint32_t Vp8CoefficientReader::read(BooleanDecoder& bits, BlockType type, std::uint32_t context,
-                                         std::uint32_t first, const std::int32_t steps[2], std::int16_t out[16]) const
-{
-    const auto& bands = probabilities[type];
     std::uint32_t n = first;
     const std::uint8_t* p = bands[BAND[n]][context];
     if (!bits.bit(p[0]))
@@ -86,6 +75,66 @@ std::uint32_t Vp8CoefficientReader::read(BooleanDecoder& bits, BlockType type, s
         if (++n == 16 || !bits.bit(p[0]))
             return n;
     }
+}
+
+} // namespace
+
+Vp8Dequantizer makeDequantizer(const Vp8FrameHeader& header, std::int32_t index)
+{
+    const auto dc = [&](std::int32_t delta) { return std::int32_t(DC_QUANTIZER[clampIndex(index + delta)]); };
+    const auto ac = [&](std::int32_t delta) { return std::int32_t(AC_QUANTIZER[clampIndex(index + delta)]); };
+    Vp8Dequantizer steps;
+    steps.luma[0] = dc(header.lumaDcDelta);
+    steps.luma[1] = ac(0);
+    steps.y2[0] = dc(header.y2DcDelta) * 2;
+    steps.y2[1] = std::max(ac(header.y2AcDelta) * 155 / 100, 8);
+    steps.chroma[0] = std::min(dc(header.chromaDcDelta), 132);
+    steps.chroma[1] = ac(header.chromaAcDelta);
+    return steps;
+}
+
+bool Vp8CoefficientReader::read(BooleanDecoder& decoder, bool y2, const Vp8Dequantizer& steps, TokenContext& above,
+                               TokenContext& left, MacroblockCoefficients& out) const
+{
+    // A copy of the decoder that the compiler can keep in registers.
+    BooleanDecoder bits = decoder;
+    std::uint32_t first = 0;
+    BlockType lumaType = LUMA;
+    if (y2) {
+        alignas(16) std::int16_t y2Coefficients[16] = {};
+        const std::uint32_t end =
+            readBlock(bits, probabilities[Y2], above.y2 + left.y2, 0, steps.y2, y2Coefficients);
+        above.y2 = left.y2 = end > 0;
+        if (end > 1) {
+            inverseWalshHadamard(y2Coefficients, out.blocks[0]);
+        } else {
+            const std::int16_t dc = std::int16_t((y2Coefficients[0] + 3) >> 3);
+            for (std::uint32_t i = 0; i < 16; ++i)
+                out.blocks[i][0] = dc;
+        }
+        first = 1;
+        lumaType = LUMA_AFTER_Y2;
+    }
+    bool any = false;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        std::uint8_t& a = above.luma[i % 4];
+        std::uint8_t& l = left.luma[i / 4];
+        const std::uint32_t end = readBlock(bits, probabilities[lumaType], a + l, first, steps.luma, out.blocks[i]);
+        a = l = end > 0;
+        out.ends[i] = end;
+        any = any || end > 1 || out.blocks[i][0] != 0;
+    }
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        const std::uint32_t column = i % 2, row = (i / 2) % 2;
+        std::uint8_t& a = i < 4 ? above.u[column] : above.v[column];
+        std::uint8_t& l = i < 4 ? left.u[row] : left.v[row];
+        const std::uint32_t end = readBlock(bits, probabilities[CHROMA], a + l, 0, steps.chroma, out.blocks[16 + i]);
+        a = l = end > 0;
+        out.ends[16 + i] = end;
+        any = any || end > 0;
+    }
+    decoder = bits;
+    return any;
 }
 
 } // namespace ZARV::Webp

@@ -37,12 +37,6 @@ struct Plane {
     std::vector<std::uint8_t> pixels;
 };
 
-// Whether the 4 × 4 blocks along a macroblock's edge had tokens, kept for
-// the blocks right of and below it.
-struct TokenContext {
-    std::uint8_t luma[4] = {}, u[2] = {}, v[2] = {}, y2 = 0;
-};
-
 // The 4 × 4 mode each whole-block luma mode counts as for its neighbours.
 constexpr SubblockMode IMPLIED_SUBBLOCK_MODE[4] = {B_DC, B_VE, B_HE, B_TM};
 
@@ -102,12 +96,16 @@ private:
         bool skip;
     };
 
+    // A row of macroblocks as read from the partitions, for reconstruction.
+    struct ParsedRow {
+        std::vector<Macroblock> macroblocks;
+        std::vector<MacroblockCoefficients> coefficients; // all zeros between uses
+    };
+
     void readModes(Macroblock& mb, std::uint32_t x);
-    // Reads the macroblock's tokens into `coefficients`; returns whether
-    // any of its luma or chroma blocks has a non-zero coefficient.
-    bool readTokens(const Macroblock& mb, BooleanDecoder& bits, std::uint32_t x);
-    void reconstruct(const Macroblock& mb, std::uint32_t x, std::uint32_t y);
-    void decodeRow(std::uint32_t y);
+    void parseRow(std::uint32_t y, ParsedRow& row);
+    void reconstructRow(std::uint32_t y, ParsedRow& row);
+    void reconstruct(const Macroblock& mb, MacroblockCoefficients& coefficients, std::uint32_t x, std::uint32_t y);
     void filterRow(std::uint32_t y);
 
     Vp8Frame& frame;
@@ -123,10 +121,7 @@ private:
     SubblockMode modesLeft[4];
     std::vector<TokenContext> tokensAbove;
     TokenContext tokensLeft;
-    // Coefficients of the 16 luma, 4 + 4 chroma blocks, and where each
-    // block's tokens ended (as the reader returns it).
-    alignas(16) std::int16_t coefficients[24][16];
-    std::uint32_t tokenEnds[24];
+    ParsedRow parsed[2];
     // The filter strength of each macroblock.
     std::vector<Vp8FilterStrength> macroblockStrengths;
 };
@@ -156,7 +151,10 @@ FrameDecoder::FrameDecoder(Vp8Frame& frame)
         }
     }
     std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
-    std::memset(coefficients, 0, sizeof(coefficients));
+    for (ParsedRow& row : parsed) {
+        row.macroblocks.resize(blocksAcross);
+        row.coefficients.resize(blocksAcross);
+    }
     macroblockStrengths.resize(std::size_t(blocksAcross) * blocksDown);
 }
 
@@ -186,49 +184,6 @@ void FrameDecoder::readModes(Macroblock& mb, std::uint32_t x)
     mb.chroma = readChromaMode(bits);
 }
 
-bool FrameDecoder::readTokens(const Macroblock& mb, BooleanDecoder& bits, std::uint32_t x)
-{
-    TokenContext& above = tokensAbove[x];
-    TokenContext& left = tokensLeft;
-    const Vp8Dequantizer& steps = dequantizers[mb.segment];
-    std::uint32_t first = 0;
-    BlockType lumaType = LUMA;
-    if (mb.luma != SUBBLOCKS) {
-        alignas(16) std::int16_t y2[16] = {};
-        const std::uint32_t end = coefficientReader.read(bits, Y2, above.y2 + left.y2, 0, steps.y2, y2);
-        above.y2 = left.y2 = end > 0;
-        if (end > 1) {
-            inverseWalshHadamard(y2, coefficients[0]);
-        } else {
-            const std::int16_t dc = std::int16_t((y2[0] + 3) >> 3);
-            for (std::uint32_t i = 0; i < 16; ++i)
-                coefficients[i][0] = dc;
-        }
-        first = 1;
-        lumaType = LUMA_AFTER_Y2;
-    }
-    bool any = false;
-    for (std::uint32_t i = 0; i < 16; ++i) {
-        std::uint8_t& a = above.luma[i % 4];
-        std::uint8_t& l = left.luma[i / 4];
-        const std::uint32_t end = coefficientReader.read(bits, lumaType, a + l, first, steps.luma, coefficients[i]);
-        a = l = end > 0;
-        tokenEnds[i] = end;
-        any = any || end > 1 || coefficients[i][0] != 0;
-    }
-    for (std::uint32_t i = 0; i < 8; ++i) {
-        const std::uint32_t column = i % 2, row = (i / 2) % 2;
-        std::uint8_t& a = i < 4 ? above.u[column] : above.v[column];
-        std::uint8_t& l = i < 4 ? left.u[row] : left.v[row];
-        const std::uint32_t end =
-            coefficientReader.read(bits, CHROMA, a + l, 0, steps.chroma, coefficients[16 + i]);
-        a = l = end > 0;
-        tokenEnds[16 + i] = end;
-        any = any || end > 0;
-    }
-    return any;
-}
-
 // Adds a block's residual: the whole inverse DCT where it has more than a
 // DC coefficient, and clears the coefficients for the next macroblock.
 void addResidual(std::int16_t block[16], std::uint32_t end, std::uint8_t* pixels, std::ptrdiff_t stride)
@@ -242,7 +197,8 @@ void addResidual(std::int16_t block[16], std::uint32_t end, std::uint8_t* pixels
     }
 }
 
-void FrameDecoder::reconstruct(const Macroblock& mb, std::uint32_t x, std::uint32_t y)
+void FrameDecoder::reconstruct(const Macroblock& mb, MacroblockCoefficients& coefficients, std::uint32_t x,
+                               std::uint32_t y)
 {
     std::uint8_t* lumaPixels = luma.at(x, y, 16);
     const std::ptrdiff_t ls = luma.stride;
@@ -254,12 +210,12 @@ void FrameDecoder::reconstruct(const Macroblock& mb, std::uint32_t x, std::uint3
         for (std::uint32_t i = 0; i < 16; ++i) {
             std::uint8_t* pixels = lumaPixels + (i / 4) * 4 * ls + (i % 4) * 4;
             predictSubblock(mb.subblocks[i], pixels, ls, i % 4 == 3 ? aboveRight : pixels - ls + 4);
-            addResidual(coefficients[i], tokenEnds[i], pixels, ls);
+            addResidual(coefficients.blocks[i], coefficients.ends[i], pixels, ls);
         }
     } else {
         predictBlock(mb.luma, 16, lumaPixels, ls, y > 0, x > 0);
         for (std::uint32_t i = 0; i < 16; ++i)
-            addResidual(coefficients[i], tokenEnds[i], lumaPixels + (i / 4) * 4 * ls + (i % 4) * 4, ls);
+            addResidual(coefficients.blocks[i], coefficients.ends[i], lumaPixels + (i / 4) * 4 * ls + (i % 4) * 4, ls);
     }
     Plane* chroma[2] = {&u, &v};
     for (std::uint32_t c = 0; c < 2; ++c) {
@@ -267,7 +223,7 @@ void FrameDecoder::reconstruct(const Macroblock& mb, std::uint32_t x, std::uint3
         const std::ptrdiff_t cs = chroma[c]->stride;
         predictBlock(mb.chroma, 8, pixels, cs, y > 0, x > 0);
         for (std::uint32_t i = 0; i < 4; ++i)
-            addResidual(coefficients[16 + 4 * c + i], tokenEnds[16 + 4 * c + i],
+            addResidual(coefficients.blocks[16 + 4 * c + i], coefficients.ends[16 + 4 * c + i],
                         pixels + (i / 2) * 4 * cs + (i % 2) * 4, cs);
     }
 }
@@ -288,10 +244,11 @@ Vp8Picture FrameDecoder::decode()
     picture.rgb.resize(std::size_t(header.width) * header.height * 3);
     const Vp8Planes planes{luma.at(0, 0, 16), u.at(0, 0, 8), v.at(0, 0, 8), luma.stride, u.stride,
                            header.width, header.height};
-    // Filtering and conversion to RGB trail the decoding on a second thread.
-    // Row y is filtered once row y + 1 is decoded, as intra prediction reads
-    // unfiltered pixels; the rows then final are converted. Filtering the
-    // next row still changes its top three luma and chroma rows, and the
+    // Three stages on three threads, a row of macroblocks apart: reading
+    // the partitions, reconstruction, then filtering and conversion to RGB.
+    // Row y is filtered once row y + 1 is reconstructed, as intra prediction
+    // reads unfiltered pixels; the rows then final are converted. Filtering
+    // the next row still changes its top three luma and chroma rows, and the
     // chroma row below each is needed, so conversion stops 7 rows short.
     std::uint32_t converted = 0;
     const auto finish = [this, &picture, &planes, &converted](std::uint32_t y) {
@@ -301,34 +258,37 @@ Vp8Picture FrameDecoder::decode()
         convertToRgb(planes, converted, end, picture.rgb.data());
         converted = end;
     };
-    BackgroundWork background;
+    BackgroundWork reconstruction, finishing;
     for (std::uint32_t y = 0; y < blocksDown; ++y) {
-        decodeRow(y);
-        if (y > 0)
-            background.start([&finish, y] { finish(y - 1); });
+        ParsedRow& row = parsed[y % 2];
+        parseRow(y, row);
+        // Returns once row y - 1 is reconstructed, so that row y - 2 can be
+        // finished and the other parsed row reused.
+        reconstruction.start([this, y, &row] { reconstructRow(y, row); });
+        if (y >= 2)
+            finishing.start([&finish, y] { finish(y - 2); });
     }
-    background.start([&finish, this] { finish(blocksDown - 1); });
-    background.wait();
+    reconstruction.wait();
+    for (std::uint32_t y = blocksDown >= 2 ? blocksDown - 2 : 0; y < blocksDown; ++y)
+        finishing.start([&finish, y] { finish(y); });
+    finishing.wait();
     return picture;
 }
 
-void FrameDecoder::decodeRow(std::uint32_t y)
+void FrameDecoder::parseRow(std::uint32_t y, ParsedRow& row)
 {
     BooleanDecoder& bits = frame.tokens[y % header.partitionCount];
     tokensLeft = TokenContext();
     std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
-    if (y > 0) {
-        // Right of the last macroblock the row above repeats its last pixel.
-        std::uint8_t* aboveEnd = luma.at(blocksAcross, y, 16) - luma.stride;
-        std::memset(aboveEnd, aboveEnd[-1], 4);
-    }
     Vp8FilterStrength* rowStrengths = &macroblockStrengths[std::size_t(y) * blocksAcross];
     for (std::uint32_t x = 0; x < blocksAcross; ++x) {
-        Macroblock mb;
+        Macroblock& mb = row.macroblocks[x];
+        MacroblockCoefficients& coefficients = row.coefficients[x];
         readModes(mb, x);
         bool tokens = false;
         if (!mb.skip) {
-            tokens = readTokens(mb, bits, x);
+            tokens = coefficientReader.read(bits, mb.luma != SUBBLOCKS, dequantizers[mb.segment], tokensAbove[x],
+                                            tokensLeft, coefficients);
         } else {
             TokenContext& above = tokensAbove[x];
             const std::uint8_t keepY2 = above.y2, keepLeftY2 = tokensLeft.y2;
@@ -339,12 +299,22 @@ void FrameDecoder::decodeRow(std::uint32_t y)
                 above.y2 = keepY2;
                 tokensLeft.y2 = keepLeftY2;
             }
-            std::fill(std::begin(tokenEnds), std::end(tokenEnds), 0u);
+            std::fill(std::begin(coefficients.ends), std::end(coefficients.ends), 0u);
         }
-        reconstruct(mb, x, y);
         rowStrengths[x] = strengths[mb.segment][mb.luma == SUBBLOCKS];
         rowStrengths[x].innerEdges |= tokens;
     }
+}
+
+void FrameDecoder::reconstructRow(std::uint32_t y, ParsedRow& row)
+{
+    if (y > 0) {
+        // Right of the last macroblock the row above repeats its last pixel.
+        std::uint8_t* aboveEnd = luma.at(blocksAcross, y, 16) - luma.stride;
+        std::memset(aboveEnd, aboveEnd[-1], 4);
+    }
+    for (std::uint32_t x = 0; x < blocksAcross; ++x)
+        reconstruct(row.macroblocks[x], row.coefficients[x], x, y);
 }
 
 } // namespace
