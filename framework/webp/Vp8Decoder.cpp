@@ -37,6 +37,10 @@ struct Plane {
     std::vector<std::uint8_t> pixels;
 };
 
+// Macroblock rows handed from one stage to the next at a time: enough that
+// starting the stages' threads costs little.
+constexpr std::uint32_t ROWS_PER_TASK = 4;
+
 // The 4 × 4 mode each whole-block luma mode counts as for its neighbours.
 constexpr SubblockMode IMPLIED_SUBBLOCK_MODE[4] = {B_DC, B_VE, B_HE, B_TM};
 
@@ -96,15 +100,16 @@ private:
         bool skip;
     };
 
-    // A row of macroblocks as read from the partitions, for reconstruction.
-    struct ParsedRow {
+    // Rows of macroblocks as read from the partitions, for reconstruction.
+    struct ParsedRows {
         std::vector<Macroblock> macroblocks;
         std::vector<MacroblockCoefficients> coefficients; // all zeros between uses
     };
 
     void readModes(Macroblock& mb, std::uint32_t x);
-    void parseRow(std::uint32_t y, ParsedRow& row);
-    void reconstructRow(std::uint32_t y, ParsedRow& row);
+    // Row y goes to or comes from the macroblocks from `at` on.
+    void parseRow(std::uint32_t y, ParsedRows& rows, std::size_t at);
+    void reconstructRow(std::uint32_t y, ParsedRows& rows, std::size_t at);
     void reconstruct(const Macroblock& mb, MacroblockCoefficients& coefficients, std::uint32_t x, std::uint32_t y);
     void filterRow(std::uint32_t y);
 
@@ -121,7 +126,7 @@ private:
     SubblockMode modesLeft[4];
     std::vector<TokenContext> tokensAbove;
     TokenContext tokensLeft;
-    ParsedRow parsed[2];
+    ParsedRows parsed[2];
     // The filter strength of each macroblock.
     std::vector<Vp8FilterStrength> macroblockStrengths;
 };
@@ -151,9 +156,9 @@ FrameDecoder::FrameDecoder(Vp8Frame& frame)
         }
     }
     std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
-    for (ParsedRow& row : parsed) {
-        row.macroblocks.resize(blocksAcross);
-        row.coefficients.resize(blocksAcross);
+    for (ParsedRows& rows : parsed) {
+        rows.macroblocks.resize(std::size_t(ROWS_PER_TASK) * blocksAcross);
+        rows.coefficients.resize(std::size_t(ROWS_PER_TASK) * blocksAcross);
     }
     macroblockStrengths.resize(std::size_t(blocksAcross) * blocksDown);
 }
@@ -259,31 +264,43 @@ Vp8Picture FrameDecoder::decode()
         converted = end;
     };
     BackgroundWork reconstruction, finishing;
-    for (std::uint32_t y = 0; y < blocksDown; ++y) {
-        ParsedRow& row = parsed[y % 2];
-        parseRow(y, row);
-        // Returns once row y - 1 is reconstructed, so that row y - 2 can be
-        // finished and the other parsed row reused.
-        reconstruction.start([this, y, &row] { reconstructRow(y, row); });
-        if (y >= 2)
-            finishing.start([&finish, y] { finish(y - 2); });
+    std::uint32_t finished = 0;
+    const auto finishUpTo = [&finish, &finished, &finishing](std::uint32_t end) {
+        finishing.start([&finish, begin = finished, end] {
+            for (std::uint32_t y = begin; y < end; ++y)
+                finish(y);
+        });
+        finished = end;
+    };
+    for (std::uint32_t first = 0, batch = 0; first < blocksDown; first += ROWS_PER_TASK, ++batch) {
+        const std::uint32_t end = std::min(blocksDown, first + ROWS_PER_TASK);
+        ParsedRows& rows = parsed[batch % 2];
+        for (std::uint32_t y = first; y < end; ++y)
+            parseRow(y, rows, (y - first) * blocksAcross);
+        // Returns once the rows before are reconstructed, so that all but
+        // the last of them can be finished and the other batch reused.
+        reconstruction.start([this, first, end, &rows] {
+            for (std::uint32_t y = first; y < end; ++y)
+                reconstructRow(y, rows, (y - first) * blocksAcross);
+        });
+        if (first >= 2)
+            finishUpTo(first - 1);
     }
     reconstruction.wait();
-    for (std::uint32_t y = blocksDown >= 2 ? blocksDown - 2 : 0; y < blocksDown; ++y)
-        finishing.start([&finish, y] { finish(y); });
+    finishUpTo(blocksDown);
     finishing.wait();
     return picture;
 }
 
-void FrameDecoder::parseRow(std::uint32_t y, ParsedRow& row)
+void FrameDecoder::parseRow(std::uint32_t y, ParsedRows& rows, std::size_t at)
 {
     BooleanDecoder& bits = frame.tokens[y % header.partitionCount];
     tokensLeft = TokenContext();
     std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
     Vp8FilterStrength* rowStrengths = &macroblockStrengths[std::size_t(y) * blocksAcross];
     for (std::uint32_t x = 0; x < blocksAcross; ++x) {
-        Macroblock& mb = row.macroblocks[x];
-        MacroblockCoefficients& coefficients = row.coefficients[x];
+        Macroblock& mb = rows.macroblocks[at + x];
+        MacroblockCoefficients& coefficients = rows.coefficients[at + x];
         readModes(mb, x);
         bool tokens = false;
         if (!mb.skip) {
@@ -306,7 +323,7 @@ void FrameDecoder::parseRow(std::uint32_t y, ParsedRow& row)
     }
 }
 
-void FrameDecoder::reconstructRow(std::uint32_t y, ParsedRow& row)
+void FrameDecoder::reconstructRow(std::uint32_t y, ParsedRows& rows, std::size_t at)
 {
     if (y > 0) {
         // Right of the last macroblock the row above repeats its last pixel.
@@ -314,7 +331,7 @@ void FrameDecoder::reconstructRow(std::uint32_t y, ParsedRow& row)
         std::memset(aboveEnd, aboveEnd[-1], 4);
     }
     for (std::uint32_t x = 0; x < blocksAcross; ++x)
-        reconstruct(row.macroblocks[x], row.coefficients[x], x, y);
+        reconstruct(rows.macroblocks[at + x], rows.coefficients[at + x], x, y);
 }
 
 } // namespace
