@@ -22,7 +22,7 @@ constexpr const std::uint8_t* CATEGORY_BITS[4] = {CATEGORY_3, CATEGORY_4, CATEGO
 constexpr std::int32_t CATEGORY_BASE[4] = {11, 19, 35, 67};
 
 // A token above 1, from the node that tells 2 to 4 apart from the categories.
-std::int32_t readLarge(BooleanDecoder& bits, const std::uint8_t* p)
+[[gnu::always_inline]] inline std::int32_t readLarge(BooleanDecoder& bits, const std::uint8_t* p)
 {
     if (!bits.bit(p[3])) {
         if (!bits.bit(p[4]))
@@ -49,8 +49,8 @@ std::int32_t clampIndex(std::int32_t index) { return std::clamp(index, 0, 127); 
 // dequantized. The context is how many of the blocks left and above had
 // tokens (0 to 2). Returns 0 if the block ends at once, else the position
 // after the last token read.
-std::uint32_t readBlock(BooleanDecoder& bits, const std::uint8_t (&bands)[COEFFICIENT_BANDS][TOKEN_CONTEXTS][TOKEN_PROBABILITIES],
-                        std::uint32_t context, std::uint32_t first, const std::int32_t steps[2], std::int16_t out[16])
+[[gnu::always_inline]] inline std::uint32_t readTokens(BooleanDecoder& bits, const std::uint8_t (&bands)[COEFFICIENT_BANDS][TOKEN_CONTEXTS][TOKEN_PROBABILITIES],
+                         std::uint32_t context, std::uint32_t first, const std::int32_t steps[2], std::int16_t out[16])
 {
     std::uint32_t n = first;
     const std::uint8_t* p = bands[BAND[n]][context];
@@ -77,6 +77,16 @@ std::uint32_t readBlock(BooleanDecoder& bits, const std::uint8_t (&bands)[COEFFI
     }
 }
 
+std::uint32_t readBlock(BooleanDecoder& decoder, const std::uint8_t (&bands)[COEFFICIENT_BANDS][TOKEN_CONTEXTS][TOKEN_PROBABILITIES],
+                        std::uint32_t context, std::uint32_t first, const std::int32_t steps[2], std::int16_t out[16])
+{
+    // A copy of the decoder that the compiler can keep in registers.
+    BooleanDecoder bits = decoder;
+    const std::uint32_t end = readTokens(bits, bands, context, first, steps, out);
+    decoder = bits;
+    return end;
+}
+
 } // namespace
 
 Vp8Dequantizer makeDequantizer(const Vp8FrameHeader& header, std::int32_t index)
@@ -93,11 +103,9 @@ Vp8Dequantizer makeDequantizer(const Vp8FrameHeader& header, std::int32_t index)
     return steps;
 }
 
-bool Vp8CoefficientReader::read(BooleanDecoder& decoder, bool y2, const Vp8Dequantizer& steps, TokenContext& above,
+bool Vp8CoefficientReader::read(BooleanDecoder& bits, bool y2, const Vp8Dequantizer& steps, TokenContext& above,
                                TokenContext& left, MacroblockCoefficients& out) const
 {
-    // A copy of the decoder that the compiler can keep in registers.
-    BooleanDecoder bits = decoder;
     std::uint32_t first = 0;
     BlockType lumaType = LUMA;
     if (y2) {
@@ -133,7 +141,6 @@ bool Vp8CoefficientReader::read(BooleanDecoder& decoder, bool y2, const Vp8Dequa
         out.ends[16 + i] = end;
         any = any || end > 0;
     }
-    decoder = bits;
     return any;
 }
 
