@@ -4,6 +4,9 @@
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"
 
+#include <string>
+#include <vector>
+
 namespace Quilto {
 
 // The archive image compiled into the program, opened read-only.
@@ -12,6 +15,12 @@ public:
     BuiltinResources();
     BuiltinResources(const BuiltinResources&) = delete;
     BuiltinResources& operator=(const BuiltinResources&) = delete;
+
+    std::vector<std::string> names();
+    // The entries that a mistyped name most likely meant, compared without
+    // letter case by folder and by file name without extension; none when
+    // even the best is too far off to be a typing slip.
+    std::vector<std::string> closestNames(const std::string& name);
 
     ZARV::BorrowConstBuffer buffer;
     ZARV::ConstBufferStream stream;

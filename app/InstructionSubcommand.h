@@ -4,6 +4,8 @@
 
 namespace Quilto {
 
+// The LaTeX document on the standard output or in a .tex file; the building
+// guide in a .pdf file; its shopping list in a .csv file.
 class InstructionSubcommand : public QuiltoSubcommand {
 public:
     InstructionSubcommand();
@@ -19,6 +21,14 @@ private:
     ZARV::ArgumentProcessor::Parameter mirror{false, "mirror instruction to match bead fuse side"};
     ZARV::ArgumentProcessor::DirectValue<std::string> background{"color", "white"};
     ZARV::ArgumentProcessor::Parameter backgroundParameter{background, false, "background color"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> output{"file"};
+    ZARV::ArgumentProcessor::Parameter outputParameter{output, false,
+                                                       "output file: .pdf guide, .csv shopping list or .tex document"};
+    ZARV::ArgumentProcessor::SimpleValue<unsigned> board{"N", 29};
+    ZARV::ArgumentProcessor::Parameter boardParameter{board, false,
+                                                      "largest square board of the PDF guide, N x N pegs"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> paper{"a4|letter", "a4"};
+    ZARV::ArgumentProcessor::Parameter paperParameter{paper, false, "paper of the PDF guide"};
 };
 
 } // namespace Quilto

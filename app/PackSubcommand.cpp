@@ -1,5 +1,7 @@
 #include "app/PackSubcommand.h"
 
+#include "app/BoardBands.h"
+#include "app/ShoppingList.h"
 
 #include <algorithm>
 #include <iostream>
@@ -15,24 +17,6 @@ using Mask = ZARV::BinarySignal<2, unsigned>;
 
 // Cleared once the partial-panel notice has been printed; it is printed once per run.
 bool partialNoticePending = true;
-
-// Bands (start, width) along one axis; bands of width 0 are left out.
-std::vector<std::pair<unsigned, unsigned>> bands(unsigned a, unsigned n, unsigned p)
-{
-    // 64-bit sums: a panel size from the command line may be close to 2^32.
-    const std::uint64_t e = std::uint64_t(a) + n;
-    const unsigned r = n % p;
-    auto widthAt = [&](std::uint64_t x) { return unsigned(x + p < e ? p : e - x); };
-    unsigned width = n <= p || r == 0 || 2 * std::uint64_t(r) >= p ? widthAt(a) : unsigned((a + unsigned(e)) / 2) % p;
-    std::vector<std::pair<unsigned, unsigned>> result;
-    for (std::uint64_t x = a; x < e;) {
-        if (width > 0)
-            result.emplace_back(unsigned(x), width);
-        x += width;
-        width = widthAt(x);
-    }
-    return result;
-}
 
 Hyperrectangle<2, unsigned> cropBox(const PatternLayer& layer, const Palette& palette)
 {
@@ -117,17 +101,6 @@ std::uint64_t countBits(const Mask& mask)
 
 } // namespace
 
-std::vector<Hyperrectangle<2, unsigned>> panelRegions(const Hyperrectangle<2, unsigned>& box,
-                                                      const Tuple<2, unsigned>& panel)
-{
-    std::vector<Hyperrectangle<2, unsigned>> regions;
-    const auto columns = bands(box.origin[0], box.size[0], panel[0]);
-    for (const auto& [y, height] : bands(box.origin[1], box.size[1], panel[1]))
-        for (const auto& [x, width] : columns)
-            regions.emplace_back(ZARV::Point<2, unsigned>(x, y), Tuple<2, unsigned>(width, height));
-    return regions;
-}
-
 PackSubcommand::PackSubcommand() : QuiltoSubcommand("pack", "Pack square patterns into pattern with layers of panels.")
 {
     processor().addPositional(pegboard.parameter);
@@ -186,10 +159,12 @@ std::int32_t PackSubcommand::run()
     Palette colours;
     if (!loadPalette(palette.value, colours))
         return 1;
+    ShoppingList cells(colours);
     for (const std::string& name : patterns.texts) {
         BeadPattern pattern;
         if (!loadPattern(name, pattern))
             return 1;
+        cells.addCells(pattern);
         if (pattern.type() != Square) {
             std::cerr << "Pattern type in " << name << " is not \"square\"." << std::endl;
             return 1;
@@ -205,6 +180,7 @@ std::int32_t PackSubcommand::run()
         }
     }
 
+    cells.warnUndefined(std::cerr, palette.value, "those cells count as background");
     return savePatternOrPrint(outputParameter.assigned, output.value, packed);
 }
 

@@ -13,12 +13,6 @@
 
 namespace Quilto {
 
-// Panel-sized pieces of a box, row by row. An axis that does not divide evenly
-// and leaves less than half a panel over is cut so that a border falls on the
-// middle of the box.
-std::vector<ZARV::Hyperrectangle<2, unsigned>> panelRegions(const ZARV::Hyperrectangle<2, unsigned>& box,
-                                                            const ZARV::Tuple<2, unsigned>& panel);
-
 class PackSubcommand : public QuiltoSubcommand {
 public:
     PackSubcommand();

@@ -1,5 +1,7 @@
 #include "app/PictureSubcommand.h"
 
+#include "app/BeadList.h"
+#include "app/ColorSelection.h"
 #include "app/PictureOrientation.h"
 #include "app/ResampledPicture.h"
 #include "app/RgbPicture.h"
@@ -38,6 +40,9 @@ PictureSubcommand::PictureSubcommand() : QuiltoSubcommand("picture", "Generate p
     processor().addNamed("--dithering", dithering);
     processor().addNamed("--sharp", sharp);
     processor().addNamed("--perceptual", perceptual);
+    processor().addNamed("--only", only);
+    processor().addNamed("--exclude", exclude);
+    processor().addNamed("--max-colors", maxColors);
 }
 
 std::int32_t PictureSubcommand::run()
@@ -49,6 +54,10 @@ std::int32_t PictureSubcommand::run()
         return 1;
     if (perceptual.assigned && hsvWeights.assigned) {
         std::cerr << "Perceptual color distance and HSV weights exclude each other." << std::endl;
+        return 1;
+    }
+    if (maxColors.assigned && maxColorsCount.value == 0) {
+        std::cerr << "--max-colors: a pattern needs at least 1 colour." << std::endl;
         return 1;
     }
     // Without a pegboard every cell already takes exactly one pixel.
@@ -66,6 +75,8 @@ std::int32_t PictureSubcommand::run()
         std::cerr << "palette " << palette.value << " defines no colours" << std::endl;
         return 1;
     }
+    if (!keepListedBeads())
+        return 1;
 
     setTransparency();
     if (crop.assigned)
@@ -113,14 +124,80 @@ std::int32_t PictureSubcommand::run()
         }
         if (sharpBoard)
             ditherSharpCells();
+        else if (pegboard.parameter.assigned)
+            ditherBoardCells();
         else
             dither();
-    } else if (sharpBoard) {
-        sampleSharpCells();
     } else {
-        sampleCells();
+        const auto sample = [&] { sharpBoard ? sampleSharpCells() : sampleCells(); };
+        if (maxColors.assigned) {
+            // The same walk twice: first the colours, then the beads chosen for them.
+            ColorHistogram cells;
+            countedCells = &cells;
+            sample();
+            countedCells = nullptr;
+            limitBeads(cells);
+        }
+        sample();
     }
     return savePattern(pattern.value, result) ? 0 : 1;
+}
+
+bool PictureSubcommand::readListedBeads(const ZARV::ArgumentProcessor::Parameter& option, const std::string& name,
+                                        const std::string& list, std::bitset<256>& listed) const
+{
+    std::string unknown;
+    if (!option.assigned || readBeadList(list, beads, listed, unknown))
+        return true;
+    std::cerr << name << ": " << unknown << " is not a symbol or code of " << palette.value << std::endl;
+    return false;
+}
+
+bool PictureSubcommand::keepListedBeads()
+{
+    if (!only.assigned && !exclude.assigned)
+        return true;
+    std::bitset<256> listed, excluded;
+    if (!readListedBeads(only, "--only", onlyList.value, listed) ||
+        !readListedBeads(exclude, "--exclude", excludeList.value, excluded))
+        return false;
+    if (!only.assigned)
+        listed.set();
+    beads = keptBeads(beads, listed & ~excluded);
+    if (beads.definedSymbols().empty()) {
+        const char* options = !exclude.assigned ? "--only leaves"
+                              : !only.assigned  ? "--exclude leaves"
+                                                : "--only and --exclude leave";
+        std::cerr << options << " no colour of " << palette.value << std::endl;
+        return false;
+    }
+    return true;
+}
+
+void PictureSubcommand::limitBeads(const ColorHistogram& cells)
+{
+    // Enough colours to follow a photo's shades, few enough to weigh every bead against each.
+    constexpr std::size_t histogramColours = 8192;
+    if (cells.empty())
+        return;
+    const ColorSelection selection(cells.entries(histogramColours), beads, distance);
+    std::bitset<256> kept;
+    for (std::uint8_t symbol : selection.choose(maxColorsCount.value))
+        kept.set(symbol);
+    beads = keptBeads(beads, kept);
+}
+
+void PictureSubcommand::limitBeadsToPixels()
+{
+    ColorHistogram cells;
+    const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned char* pixel = &image.at(Tuple<3, unsigned>(0, x, y));
+            if (!(hasAlphaHoles() && isTransparentByAlpha(pixel)))
+                cells.add(pixel);
+        }
+    limitBeads(cells);
 }
 
 void PictureSubcommand::setTransparency()
@@ -201,55 +278,110 @@ void PictureSubcommand::cropTransparentBorders()
                 unsigned(box.size[1]));
 }
 
-void PictureSubcommand::sampleCells()
+PictureSubcommand::CellPlacement PictureSubcommand::cellPlacement() const
 {
-    const unsigned channels = image.dimensions()[0], width = image.dimensions()[1], height = image.dimensions()[2];
+    const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
     const Hyperrectangle<2, float> placed = result.layerBounds(0);
     const Hyperrectangle<2, float> picture(Point<2, float>(), Tuple<2, float>(float(width) - 1.0f, float(height) - 1.0f));
 
     // Q has the layer's aspect ratio and covers the picture. A layer flat on
     // an axis (one row or column of cells) has no ratio there: its cells
     // scale by the other axis and sit on the picture's middle line.
-    float scale[2];
+    CellPlacement placement;
     Hyperrectangle<2, float> cover;
     if (placed.size[0] != 0.0f && placed.size[1] != 0.0f) {
         cover.size = ZARV::scaleToCover(placed.size, picture.size);
         for (unsigned d = 0; d < 2; ++d)
-            scale[d] = cover.size[d] / placed.size[d];
+            placement.scale[d] = cover.size[d] / placed.size[d];
     } else {
         float k = 0.0f;
         for (unsigned d = 0; d < 2; ++d)
             if (placed.size[d] != 0.0f)
                 k = std::max(k, picture.size[d] / placed.size[d]);
         cover.size = placed.size * k;
-        scale[0] = scale[1] = k;
+        placement.scale[0] = placement.scale[1] = k;
     }
     cover.recentre(picture.centre());
-    float offset[2];
     for (unsigned d = 0; d < 2; ++d)
-        offset[d] = cover.origin[d] - placed.origin[d] * scale[d];
+        placement.offset[d] = cover.origin[d] - placed.origin[d] * placement.scale[d];
     // Pattern y grows upwards, stored rows run from the picture's bottom.
-    scale[1] = -scale[1];
-    offset[1] = -offset[1] + (float(height) - 1.0f);
+    placement.scale[1] = -placement.scale[1];
+    placement.offset[1] = -placement.offset[1] + (float(height) - 1.0f);
+    return placement;
+}
 
+bool PictureSubcommand::CellPlacement::onPicture(const Point<2, float>& p, unsigned width, unsigned height,
+                                                 float& x, float& y) const
+{
+    x = scale[0] * p[0] + offset[0];
+    y = scale[1] * p[1] + offset[1];
+    return x >= 0.0f && x < float(width) && y >= 0.0f && y < float(height);
+}
+
+void PictureSubcommand::samplePixel(float x, float y, unsigned sampled, unsigned char* pixel) const
+{
+    const unsigned channels = image.dimensions()[0], width = image.dimensions()[1], height = image.dimensions()[2];
     const unsigned char* pixels = image.data();
     const std::size_t line = std::size_t(channels) * width;
-    const unsigned sampled = std::min(channels, alphaTransparency ? 4u : 3u);
+    // A neighbour beyond the last row or column repeats the edge.
+    for (unsigned c = 0; c < sampled; ++c)
+        pixel[c] = toByte(bilinear(x, y, [&](unsigned sx, unsigned sy) {
+            return float(pixels[std::min(sy, height - 1) * line + std::min(sx, width - 1) * channels + c]);
+        }));
+}
+
+void PictureSubcommand::sampleCells()
+{
+    const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
+    const CellPlacement placement = cellPlacement();
+    // Red, green, blue and, for the transparency test, alpha.
+    const unsigned sampled = std::min(image.dimensions()[0], alphaTransparency ? 4u : 3u);
     for (LayerCursor cell = result.cursor(0); !cell.atEnd(); cell.next()) {
-        const Point<2, float> p = cell.cellPosition();
-        const float x = scale[0] * p[0] + offset[0], y = scale[1] * p[1] + offset[1];
-        if (!(x >= 0.0f && x < float(width) && y >= 0.0f && y < float(height)))
+        float x, y;
+        if (!placement.onPicture(cell.cellPosition(), width, height, x, y))
             continue;
-        // Red, green, blue and, for the transparency test, alpha; a neighbour
-        // beyond the last row or column repeats the edge.
         unsigned char pixel[4] = {};
-        for (unsigned c = 0; c < sampled; ++c)
-            pixel[c] = toByte(bilinear(x, y, [&](unsigned sx, unsigned sy) {
-                return float(pixels[std::min(sy, height - 1) * line + std::min(sx, width - 1) * channels + c]);
-            }));
+        samplePixel(x, y, sampled, pixel);
         if (!isTransparent(pixel))
             cell.symbol() = char(symbolFor(pixel));
     }
+}
+
+void PictureSubcommand::ditherBoardCells()
+{
+    const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
+    const CellPlacement placement = cellPlacement();
+    const Tuple<2, unsigned> board = result.layer(0).size;
+    // A square cell's column decides its x on the picture, its row its y, so
+    // the cells that sampling fills form one block of columns and rows.
+    unsigned from[2] = {board[0], board[1]}, to[2] = {0, 0};
+    for (unsigned d = 0; d < 2; ++d)
+        for (unsigned i = 0; i < board[d]; ++i) {
+            float x, y;
+            const Point<2, float> p(d == 0 ? float(i) : 0.0f, d == 1 ? float(i) : 0.0f);
+            placement.onPicture(p, width, height, x, y);
+            const float at = d == 0 ? x : y, extent = float(d == 0 ? width : height);
+            if (at >= 0.0f && at < extent) {
+                from[d] = std::min(from[d], i);
+                to[d] = i + 1;
+            }
+        }
+    const unsigned columns = to[0] > from[0] ? to[0] - from[0] : 0, rows = to[1] > from[1] ? to[1] - from[1] : 0;
+    // The block's colours as a picture whose last stored row is its first row of cells.
+    const unsigned sampled = std::min(image.dimensions()[0], alphaTransparency ? 4u : 3u);
+    Signal<3, unsigned char> cells(Tuple<3, unsigned>(std::max(sampled, 3u), columns, rows));
+    for (unsigned row = 0; row < rows; ++row)
+        for (unsigned column = 0; column < columns; ++column) {
+            float x, y;
+            placement.onPicture(Point<2, float>(float(from[0] + column), float(from[1] + row)), width, height, x, y);
+            samplePixel(x, y, sampled, &cells.at(Tuple<3, unsigned>(0, column, rows - 1 - row)));
+        }
+    image = std::move(cells);
+    dither();
+    const PatternLayer block = result.layer(0);
+    result.clear();
+    result.addFilledLayer(board, '.');
+    result.placeSquare(0, block, Tuple<2, unsigned>(from[0], from[1]));
 }
 
 void PictureSubcommand::sampleSharpCells()
@@ -278,6 +410,10 @@ SharpSampler PictureSubcommand::sharpSampler(const Signal<3, unsigned char>& pic
 
 std::uint8_t PictureSubcommand::symbolFor(const unsigned char* rgb)
 {
+    if (countedCells) {
+        countedCells->add(rgb);
+        return 0;
+    }
     const std::uint32_t key = SymbolCache::key(rgb);
     std::uint8_t symbol;
     if (!symbolCache.find(key, symbol)) {
@@ -290,9 +426,11 @@ std::uint8_t PictureSubcommand::symbolFor(const unsigned char* rgb)
 
 void PictureSubcommand::dither()
 {
+    if (maxColors.assigned)
+        limitBeadsToPixels();
     const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
     // The sharp cells' colours come without alpha.
-    const bool alphaHoles = alphaTransparency && image.dimensions()[0] >= 4;
+    const bool alphaHoles = hasAlphaHoles();
     std::string symbols;
     std::vector<Vector<3, float>> row(width);
     Vector<3, float> error;

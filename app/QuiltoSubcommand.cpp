@@ -33,6 +33,20 @@ bool openInput(const std::string& name, std::ifstream& file)
     return bool(file);
 }
 
+// The built-in names a palette or pattern name that is no file may have
+// meant, on a line of its own after a line end; empty when none comes close.
+std::string builtinHint(const std::string& name)
+{
+    const std::vector<std::string> closest = QuiltoSubcommand::builtinResources().closestNames(name);
+    if (closest.empty())
+        return "";
+    std::string names;
+    for (const std::string& entry : closest)
+        names += (names.empty() ? "" : ", ") + entry;
+    return std::string(closest.size() == 1 ? "\nThe closest built-in name is " : "\nThe closest built-in names are ") +
+           names + " (quilto builtin lists them all).";
+}
+
 } // namespace
 
 BuiltinResources& QuiltoSubcommand::builtinResources()
@@ -68,7 +82,8 @@ bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
         // Data that ends before any header could is no picture.
     }
     if (!importer)
-        return failed("Failed to load " + name);
+        return failed("Failed to load " + name + "\nIt is no picture quilto reads: " + readFormats() +
+                      " or quilto's own image files.");
     stream.seek(0);
     importer->attach(stream);
     importer->read(request.data, request.metadata);
@@ -81,7 +96,7 @@ bool QuiltoSubcommand::loadText(const std::string& name, const std::function<boo
         return parse(entry->stream()) || failed("Failed to load " + name + " from builtin resources.");
     std::ifstream file;
     if (!openInput(name, file))
-        return failed("Failed to open " + name);
+        return failed("Failed to open " + name + builtinHint(name));
     ZARV::CppInStream stream(file);
     return parse(stream) || failed("Failed to load " + name);
 }

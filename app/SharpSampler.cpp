@@ -119,10 +119,7 @@ void SharpSampler::placeOnBoard(BeadPattern& pattern, const Tuple<2, unsigned>& 
     const PatternLayer part = pattern.layer(0);
     pattern.clear();
     pattern.addFilledLayer(board, '.');
-    std::string& cells = pattern.layer(0).symbols;
-    for (unsigned row = 0; row < part.size[1]; ++row)
-        std::copy_n(part.symbols.begin() + std::size_t(row) * part.size[0], part.size[0],
-                    cells.begin() + std::size_t(first[1] + row) * board[0] + first[0]);
+    pattern.placeSquare(0, part, first);
     Vector<3, unsigned char> unused;
     for (LayerCursor cell = pattern.cursor(0); !cell.atEnd(); cell.next())
         if (!cellColor(cell.cellPosition(), unused))

@@ -1,5 +1,6 @@
 #include "app/ShowSubcommand.h"
 
+#include "app/ShoppingList.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "framework/core/CoverageShape.h"
@@ -150,6 +151,9 @@ std::int32_t ShowSubcommand::run()
     BeadPattern beads;
     if (!loadPattern(pattern.value, beads))
         return 1;
+    ShoppingList cells(colours);
+    cells.addCells(beads);
+    cells.warnUndefined(std::cerr, palette.value, "those cells are left empty");
     const std::unique_ptr<ZARV::Image::DataExporter> exporter = ZARV::Codecs::exporterForName(image.value);
     if (!exporter) {
         std::cerr << image.value << " is not a supported format. " << std::endl;

@@ -2,8 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/stream/TextWriter.h"
-#include "framework/text/TextFilter.h"
-#include "framework/text/TextReader.h"
+#include "framework/text/Excerpt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,9 +137,9 @@ const PatternLayer& BeadPattern::layer(std::uint32_t i) const
     return layers[i];
 }
 
-std::uint32_t BeadPattern::addLayer(const Tuple<2, unsigned>& size, const std::string& symbols)
+std::uint32_t BeadPattern::addLayer(const Tuple<2, unsigned>& size, std::string symbols)
 {
-    layers.push_back(PatternLayer{symbols, size});
+    layers.push_back(PatternLayer{std::move(symbols), size});
     return std::uint32_t(layers.size() - 1);
 }
 
@@ -164,7 +163,7 @@ std::uint32_t BeadPattern::addFilledLayer(const Tuple<2, unsigned>& size, char s
             break;
         }
     }
-    return addLayer(size, symbols);
+    return addLayer(size, std::move(symbols));
 }
 
 LayerCursor BeadPattern::cursor(std::uint32_t i)
@@ -236,7 +235,8 @@ private:
 };
 
 // Far from the cells, or in coordinates where floats grow coarse, many cells
-// can tie; only the full walk settles those.
+// can tie beyond the few looked at nearby; the ordered search or the full
+// walk settles those.
 bool nearTheCells(const Point<2, float>& p, double xMin, double xMax, double yMin, double yMax)
 {
     const double margin = 4.0, limit = 1048576.0;
@@ -277,6 +277,116 @@ bool nearestInRows(NearestCell& nearest)
     }
     return true;
 }
+
+// The walk's answer for square and hex cells anywhere, in logarithmic time.
+// Along a row the cells' x grows, and over the rows of one parity their y, so
+// each term of the distance, rounded as it is, first falls and then rises:
+// the smallest distance lies beside where the point would be inserted, and
+// the walk's first cell of that distance at the start of the run of equal
+// ones before it. Both are found by bisection; rows are taken by parity
+// since hex rows alternate their columns, and a last row cut short alone.
+class OrderedRows {
+public:
+    explicit OrderedRows(NearestCell& nearest)
+        : nearest(nearest), hex(nearest.type == Hex), stride(hex ? 2 : 1),
+          rowBytes(stride * std::uint64_t(nearest.layer.size[0])), count(nearest.layer.symbols.size()),
+          fullRows(count / rowBytes)
+    {
+    }
+
+    void offerNearest()
+    {
+        const std::uint64_t families = hex ? 2 : 1;
+        for (std::uint64_t parity = 0; parity < families; ++parity)
+            if (parity < fullRows)
+                offerFamily(parity, (fullRows - parity + families - 1) / families, families);
+        // The last row, cut short, has cells at the same places as a full row of its parity.
+        const std::uint64_t shortRow = fullRows;
+        if (count % rowBytes != 0) {
+            const std::uint64_t cells = cellsIn(shortRow);
+            if (cells > 0)
+                offerFirstEqual(shortRow, nearestColumn(shortRow, cells));
+        }
+    }
+
+private:
+    std::uint64_t parityOf(std::uint64_t row) const { return hex ? row % 2 : 0; }
+
+    std::uint64_t cellsIn(std::uint64_t row) const
+    {
+        const std::uint64_t first = row * rowBytes, bytes = std::min(rowBytes, count - first), parity = parityOf(row);
+        return bytes > parity ? (bytes - 1 - parity) / stride + 1 : 0;
+    }
+
+    std::uint64_t index(std::uint64_t row, std::uint64_t k) const { return row * rowBytes + parityOf(row) + k * stride; }
+
+    Point<2, float> position(std::uint64_t row, std::uint64_t k) const
+    {
+        return cellPosition(nearest.type, nearest.layer.size, std::uint32_t(index(row, k)));
+    }
+
+    float distance(std::uint64_t row, std::uint64_t k) const { return squaredDistance(position(row, k), nearest.p); }
+
+    // The first of [0, n) for which below is false, for a below that holds up to some point.
+    template <class Below>
+    static std::uint64_t bisect(std::uint64_t n, Below below)
+    {
+        std::uint64_t low = 0, high = n;
+        while (low < high) {
+            const std::uint64_t middle = low + (high - low) / 2;
+            if (below(middle))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
+
+    // Of the neighbours around at (n of them in all), the one whose term is
+    // smaller, the earlier on a tie.
+    template <class Term>
+    static std::uint64_t smaller(std::uint64_t at, std::uint64_t n, Term term)
+    {
+        if (at == n || (at > 0 && !(term(at) < term(at - 1))))
+            return at - 1;
+        return at;
+    }
+
+    // The column of a row whose x term is smallest.
+    std::uint64_t nearestColumn(std::uint64_t row, std::uint64_t cells) const
+    {
+        const float px = nearest.p[0];
+        const auto xTerm = [&](std::uint64_t k) {
+            const float dx = position(row, k)[0] - px;
+            return dx * dx;
+        };
+        return smaller(bisect(cells, [&](std::uint64_t k) { return position(row, k)[0] < px; }), cells, xTerm);
+    }
+
+    // Rows first, first + step, … (rows of them), which all have the columns of the first.
+    void offerFamily(std::uint64_t first, std::uint64_t rows, std::uint64_t step)
+    {
+        const std::uint64_t k = nearestColumn(first, cellsIn(first));
+        const auto row = [&](std::uint64_t j) { return first + j * step; };
+        const auto rowTerm = [&](std::uint64_t j) { return distance(row(j), k); };
+        const float py = nearest.p[1];
+        const std::uint64_t j =
+            smaller(bisect(rows, [&](std::uint64_t i) { return position(row(i), k)[1] < py; }), rows, rowTerm);
+        const float least = rowTerm(j);
+        offerFirstEqual(row(bisect(j, [&](std::uint64_t i) { return rowTerm(i) > least; })), k);
+    }
+
+    // The first cell of the row, up to column k, as near as column k.
+    void offerFirstEqual(std::uint64_t row, std::uint64_t k)
+    {
+        const float least = distance(row, k);
+        nearest.offer(index(row, bisect(k, [&](std::uint64_t i) { return distance(row, i) > least; })));
+    }
+
+    NearestCell& nearest;
+    const bool hex;
+    const std::uint64_t stride, rowBytes, count, fullRows;
+};
 
 // The cells of ring q nearest to p by angle, or all of a ring the string ends in.
 void offerRing(NearestCell& nearest, std::uint64_t q, double angle)
@@ -337,7 +447,17 @@ char BeadPattern::nearestSymbol(std::uint32_t i, const Point<2, float>& p) const
     const PatternLayer& l = layer(i);
     NearestCell nearest(patternType, l, p);
     const bool rows = (patternType == Square || patternType == Hex) && l.size[0] != 0;
-    if (!l.symbols.empty() && ((rows && nearestInRows(nearest)) || (patternType == Circle && nearestOnRings(nearest))))
+    if (l.symbols.empty())
+        return walkNearestSymbol(i, p);
+    if (rows) {
+        // Every distance to a point off the number line compares false: the walk keeps its first cell.
+        if (std::isnan(p[0]) || std::isnan(p[1]))
+            return l.symbols[0];
+        if (!nearestInRows(nearest))
+            OrderedRows(nearest).offerNearest();
+        return nearest.symbol();
+    }
+    if (patternType == Circle && nearestOnRings(nearest))
         return nearest.symbol();
     return walkNearestSymbol(i, p);
 }
@@ -380,12 +500,105 @@ void BeadPattern::signalToLayer(std::uint32_t i, const Signal<2, char>& signal)
     l.symbols.assign(signal.data(), signal.data() + signal.count());
 }
 
+void BeadPattern::placeSquare(std::uint32_t i, const PatternLayer& part, const Tuple<2, unsigned>& at)
+{
+    PatternLayer& l = layer(i);
+    if (patternType != Square)
+        throw SupportException("layer content access for non-square pattern");
+    for (unsigned d = 0; d < 2; ++d)
+        if (std::uint64_t(at[d]) + part.size[d] > l.size[d])
+            throw SpaceException<std::uint64_t>(std::uint64_t(at[d]) + part.size[d], l.size[d]);
+    if (std::uint64_t(part.size[0]) * part.size[1] != part.symbols.size() ||
+        std::uint64_t(l.size[0]) * l.size[1] != l.symbols.size())
+        throw SignalSizeException();
+    for (unsigned row = 0; row < part.size[1]; ++row)
+        std::copy_n(part.symbols.begin() + std::size_t(row) * part.size[0], part.size[0],
+                    l.symbols.begin() + (std::size_t(at[1]) + row) * l.size[0] + at[0]);
+}
+
+namespace {
+
+// Lines end with a line feed, optionally after carriage returns, or, in a file
+// whose first line ends with a carriage return alone, with that.
+class PatternLines {
+public:
+    explicit PatternLines(ReadStream& stream) : stream(stream) {}
+
+    // False at the end of the stream. Trailing carriage returns are dropped.
+    bool next(std::string& line)
+    {
+        line.clear();
+        if (ahead < 0 && stream.atEnd())
+            return false;
+        while (ahead >= 0 || !stream.atEnd()) {
+            const char byte = ahead >= 0 ? char(ahead) : readByte(stream);
+            ahead = -1;
+            if (byte == '\n') {
+                decided = true;
+                break;
+            }
+            if (byte == '\r' && (carriageReturns || (!decided && endsWithCarriageReturn())))
+                break;
+            line.push_back(byte);
+        }
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return true;
+    }
+
+private:
+    // Decides the line ends at the first carriage return.
+    bool endsWithCarriageReturn()
+    {
+        decided = true;
+        if (stream.atEnd())
+            return true;
+        const char byte = readByte(stream);
+        carriageReturns = byte != '\n';
+        if (carriageReturns)
+            ahead = static_cast<unsigned char>(byte);
+        return true;
+    }
+
+    ReadStream& stream;
+    // A byte read past a line's end, or -1.
+    int ahead = -1;
+    bool decided = false, carriageReturns = false;
+};
+
+bool refused(std::uint32_t lineNumber, const std::string& problem)
+{
+    std::cerr << "line " << lineNumber << ": " << problem << std::endl;
+    return false;
+}
+
+std::string typeList()
+{
+    std::string list;
+    for (std::uint32_t type = 0; type < patternTypeCount; ++type)
+        list += std::string(type == 0 ? "" : type + 1 == patternTypeCount ? " or " : ", ") + patternTypeNames[type];
+    return list;
+}
+
+// Hex cells sit where the byte's position and the row have the same parity;
+// quilto writes blanks between them.
+std::string hexRowProblem(const std::string& line, std::uint32_t row)
+{
+    if (line.size() % 2 != 0)
+        return "Expected an even number of bytes in a hex row, a cell and a blank for each peg. ";
+    for (std::size_t i = (row + 1) % 2; i < line.size(); i += 2)
+        if (line[i] != ' ')
+            return "Expected a blank at byte " + std::to_string(i + 1) +
+                   " of this hex row: blanks sit between the cells, and odd rows start with one. ";
+    return "";
+}
+
+} // namespace
+
 bool readPattern(ReadStream& stream, BeadPattern& pattern)
 {
     pattern.clear();
-    TextReader reader(stream);
-    reader.setNewline(Lf);
-    Trim<char> trim("\r\n", Trim<char>::Back);
+    PatternLines lines(stream);
     std::string line, buffer;
     std::uint32_t rows = 0, length = 0, lineNumber = 0;
     const auto finishLayer = [&] {
@@ -394,47 +607,48 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern)
             size = Tuple<2, unsigned>(length / 2, rows);
         else if (pattern.type() == Circle)
             size = Tuple<2, unsigned>(rows, rows);
-        pattern.addLayer(size, buffer);
+        pattern.addLayer(size, std::move(buffer));
         buffer.clear();
         rows = 0;
         length = 0;
     };
-    while (!stream.atEnd()) {
-        reader.readLine(line);
+    while (lines.next(line)) {
         ++lineNumber;
-        line = Text::filterText(trim, line);
         if (lineNumber == 1) {
             const PatternType type = typeFromName(line);
-            if (type < patternTypeCount) {
-                pattern.setType(type);
-                continue;
-            }
+            if (type >= patternTypeCount)
+                return refused(lineNumber, "\"" + Text::excerpt(line) + "\" is no pattern type; expected " +
+                                               typeList() + ". ");
+            pattern.setType(type);
+            continue;
         }
         if (line.empty()) {
             if (!buffer.empty())
                 finishLayer();
             continue;
         }
-        buffer += line;
+        if (pattern.type() == Hex) {
+            const std::string problem = hexRowProblem(line, rows);
+            if (!problem.empty())
+                return refused(lineNumber, problem);
+        }
+        if (pattern.type() == Circle && rows == 0 && line.size() != 1)
+            return refused(lineNumber, "Expected 1 cell, the centre, as the first row of a circle layer. ");
+        // Layer strings are indexed with 32 bits.
+        const std::uint64_t bytes = line.size();
+        if (buffer.size() + bytes > 0xFFFFFFFFull)
+            return refused(lineNumber, "Expected a layer of at most 4294967295 bytes. ");
         ++rows;
-        if (length == 0) {
-            length = std::uint32_t(line.size());
-            continue;
-        }
-        std::uint64_t expected = 0;
-        switch (pattern.type()) {
-        case Square:
-        case Hex:
-            expected = length;
-            break;
-        case Circle:
-            expected = 6ull * (rows - 1);
-            break;
-        }
-        if (line.size() != expected) {
-            std::cerr << "line " << lineNumber << ": Missmatching line length. " << std::endl;
-            return false;
-        }
+        const std::uint64_t expected = pattern.type() == Circle ? 6ull * (rows - 1) : length;
+        if (length != 0 && bytes != expected)
+            return refused(lineNumber, "Missmatching line length. ");
+        if (length == 0)
+            length = std::uint32_t(bytes);
+        // A layer of one long row is kept without a copy.
+        if (buffer.empty())
+            buffer.swap(line);
+        else
+            buffer += line;
     }
     if (!buffer.empty())
         finishLayer();

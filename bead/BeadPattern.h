@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <deque>
 
 namespace Quilto {
 
@@ -59,7 +59,7 @@ public:
     const PatternLayer& layer(std::uint32_t i) const;
 
     // The string is taken as it is, whether it fits the size or not.
-    std::uint32_t addLayer(const ZARV::Tuple<2, unsigned>& size, const std::string& symbols);
+    std::uint32_t addLayer(const ZARV::Tuple<2, unsigned>& size, std::string symbols);
     std::uint32_t addFilledLayer(const ZARV::Tuple<2, unsigned>& size, char symbol);
 
     LayerCursor cursor(std::uint32_t i);
@@ -73,11 +73,15 @@ public:
     // Grid access, square patterns only.
     void layerToSignal(std::uint32_t i, ZARV::Signal<2, char>& signal) const;
     void signalToLayer(std::uint32_t i, const ZARV::Signal<2, char>& signal);
+    // Copies the rows of a square part into layer i, its first cell at column
+    // and row at; a part that does not fit raises a SpaceException.
+    void placeSquare(std::uint32_t i, const PatternLayer& part, const ZARV::Tuple<2, unsigned>& at);
 
 private:
     void checkIndex(std::uint32_t i) const;
 
-    std::vector<PatternLayer> layers;
+    // A deque: no layer is moved as layers are added, and no larger block is claimed beside the old one.
+    std::deque<PatternLayer> layers;
     PatternType patternType = Square;
 };
 

@@ -115,26 +115,30 @@ class EntryScanner {
 public:
     explicit EntryScanner(const std::string& line) : line(line) {}
 
-    // False when the line is no entry; a number that is not a float throws.
+    // False when the line is no entry; a number that is not a float throws,
+    // but only once the whole line has the form of an entry.
     bool scan(std::uint8_t& symbol, Color& color, std::string& name)
     {
         if (line.empty())
             return false;
         symbol = std::uint8_t(line[0]);
         at = 1;
-        float components[3];
-        for (float& component : components) {
+        std::size_t starts[3], ends[3];
+        for (unsigned c = 0; c < 3; ++c) {
             if (!skipWhitespace())
                 return false;
-            const std::size_t start = at;
+            starts[c] = at;
             while (at < line.size() && ((line[at] >= '0' && line[at] <= '9') || line[at] == '.'))
                 ++at;
-            if (at == start)
+            if (at == starts[c])
                 return false;
-            component = Text::convert<float>(line.substr(start, at - start));
+            ends[c] = at;
         }
         if (at < line.size() && !skipWhitespace())
             return false;
+        float components[3];
+        for (unsigned c = 0; c < 3; ++c)
+            components[c] = Text::convert<float>(line.substr(starts[c], ends[c] - starts[c]));
         std::size_t end = line.size();
         while (end > at && isWhitespace(line[end - 1]))
             --end;

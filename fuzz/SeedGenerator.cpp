@@ -13,6 +13,7 @@
 #include "framework/stream/BufferStream.h"
 #include "framework/stream/Crc32.h"
 #include "resources/BuiltinArchive.h"
+#include "tests/bmp/BmpTestSupport.h"
 #include "tests/deflate/DeflateTestSupport.h"
 #include "tests/jpeg/JPEGOracle.h"
 #include "tests/png/PNGTestSupport.h"
@@ -153,6 +154,65 @@ Corpus netPBMSeeds()
     }
     // Comments and other whitespace, which the writer never makes.
     corpus["comments"] = bytesOf(std::string("P5\n# comment\n3#after a token\n\t2\r255\n") + "abcdef");
+    // Plain files, and raw ones of a maxval that is scaled.
+    corpus["plain-p1"] = bytesOf("P1\n# a bitmap\n5 2\n0 1 1 0 1\n10010\n");
+    corpus["plain-p2"] = bytesOf("P2\n3 2\n1000 # a comment between samples\n0 500 1000\n1 999 333\n");
+    corpus["plain-p3"] = bytesOf("P3 2 1 15\n15 0 7\t0 15 3");
+    corpus["p5-maxval-15"] = bytesOf(std::string("P5 3 1 15\n\x00\x07\x0F", 13));
+    corpus["p6-maxval-1000"] = bytesOf(std::string("P6 1 1 1000\n\x03\xE8\x01\x4D\x00\x00", 18));
+    return corpus;
+}
+
+// ImageMagick's files of the tests, and the kinds it does not write built
+// field by field: RLE4, top-down rows, a V4 header, alpha bit fields after
+// a Windows 3 header, an OS/2 1.x palette.
+Corpus bmpSeeds()
+{
+    Corpus corpus;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(QUILTO_SOURCE_DIR "/tests/bmp/fixtures", error))
+        if (entry.path().extension() == ".bmp")
+            corpus[entry.path().filename().string()] = DeflateTest::readFile(entry.path());
+    using BmpTest::BmpFile;
+    const auto add = [&](const char* name, const BmpFile& file) { corpus[name] = bytesOf(file.bytes()); };
+    BmpFile rle4;
+    rle4.width = 7;
+    rle4.height = 2;
+    rle4.depth = 4;
+    rle4.compression = 2;
+    rle4.palette = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    rle4.colorsUsed = 4;
+    rle4.pixels = std::string("\x04\x12\x00\x03\x31\x20\x00\x00\x00\x02\x06\x00\x01\x30\x00\x01", 16);
+    add("rle4", rle4);
+    BmpFile topDown;
+    topDown.width = 3;
+    topDown.height = -2;
+    topDown.pixels = BmpTest::paddedRows({{1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1}});
+    add("top-down", topDown);
+    BmpFile v4;
+    v4.infoSize = 108;
+    v4.width = 2;
+    v4.height = 2;
+    v4.depth = 32;
+    v4.compression = 3;
+    v4.masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000};
+    v4.pixels = std::string(16, '\x5A');
+    add("v4-fields", v4);
+    BmpFile alpha;
+    alpha.width = 3;
+    alpha.depth = 16;
+    alpha.compression = 6;
+    alpha.masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
+    alpha.pixels = BmpTest::paddedRows({{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}});
+    add("alpha-fields", alpha);
+    BmpFile core;
+    core.infoSize = 12;
+    core.width = 9;
+    core.height = 2;
+    core.depth = 1;
+    core.palette = {{10, 20, 30}, {200, 210, 220}};
+    core.pixels = BmpTest::paddedRows({{0xA5, 0x80}, {0x5A, 0x00}});
+    add("os2-pal1", core);
     return corpus;
 }
 
@@ -379,6 +439,7 @@ int main(int argc, char** argv)
         {"JPEGFuzzer", jpegSeeds()},
         {"NativeFuzzer", nativeSeeds()},
         {"NetPBMFuzzer", netPBMSeeds()},
+        {"BmpFuzzer", bmpSeeds()},
         {"ArchiveFuzzer", archiveSeeds()},
         {"PaletteFuzzer", paletteSeeds()},
         {"PatternFuzzer", patternSeeds()},

@@ -1,6 +1,7 @@
 // Packs files into one archive block and writes it out as a C++ byte array.
-// Usage: quilto_archive_generator output.cpp prefix file...
-// Each file becomes the entry prefix + its file name.
+// Usage: quilto_archive_generator output.cpp root file...
+// Each file, which lies under the folder root, becomes the entry named by its
+// path from root (root/palettes/hama.txt: palettes/hama.txt).
 
 #include "framework/core/Exception.h"
 #include "framework/stream/Archive.h"
@@ -69,10 +70,11 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string baseName(const std::string& path)
+std::string entryName(const std::string& root, const std::string& path)
 {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
+        throw AccessException(path, "it does not lie under " + root);
+    return path.substr(root.size());
 }
 
 void writeSource(const std::string& path, const Buffer& image)
@@ -98,13 +100,13 @@ void writeSource(const std::string& path, const Buffer& image)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::cerr << "Usage: quilto_archive_generator output.cpp prefix file...\n";
+        std::cerr << "Usage: quilto_archive_generator output.cpp root file...\n";
         return 1;
     }
     try {
         FilePackage files;
         for (int i = 3; i < argc; ++i)
-            files.add(std::string(argv[2]) + baseName(argv[i]), readFile(argv[i]));
+            files.add(entryName(argv[2], argv[i]), readFile(argv[i]));
         IncrementalBuffer image;
         BufferStream stream(image);
         Archive archive(stream);

@@ -4,7 +4,7 @@
 
 namespace Quilto {
 
-// The archive image packed from resources/palettes at build time.
+// The archive image packed from resources/palettes and resources/brands at build time.
 extern const std::uint8_t builtinArchiveImage[];
 extern const std::uint32_t builtinArchiveSize;
 

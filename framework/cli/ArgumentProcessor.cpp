@@ -76,6 +76,11 @@ bool ArgumentProcessor::process(int argc, const char* const* argv, ActionHandler
                 continue;
             }
         }
+        if (!escaped && joinsValue(arg)) {
+            handler.onError(*this, "'" + arg + "' is no option; options take their values as separate words: " +
+                                       correctedCall(argc, argv) + " ");
+            return false;
+        }
         if (cursor == positional.end()) {
             handler.onError(*this, "No more unnamed arguments to be processed, '" + arg + "' ignored. ");
             return false;
@@ -98,6 +103,45 @@ bool ArgumentProcessor::process(int argc, const char* const* argv, ActionHandler
         return false;
     }
     return true;
+}
+
+bool ArgumentProcessor::joinsValue(const std::string& arg) const
+{
+    const auto equals = arg.find('=');
+    return equals != std::string::npos && named.count(arg.substr(0, equals)) != 0;
+}
+
+namespace {
+
+// A word as a shell takes it back: quoted unless it is plain.
+std::string shellWord(const std::string& word)
+{
+    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                                "_-+=.,/:@%") == std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
+std::string ArgumentProcessor::correctedCall(int argc, const char* const* argv) const
+{
+    std::string call = info.command.empty() ? "command" : info.command;
+    bool escapeNext = false;
+    for (int index = 1; index < argc; ++index) {
+        const std::string word = argv[index];
+        const bool escaped = escapeNext;
+        escapeNext = !escaped && word == escape;
+        const auto equals = word.find('=');
+        if (!escaped && joinsValue(word))
+            call += " " + word.substr(0, equals) + " " + shellWord(word.substr(equals + 1));
+        else
+            call += " " + shellWord(word);
+    }
+    return call;
 }
 
 bool ArgumentProcessor::isOption(const std::string& arg) const

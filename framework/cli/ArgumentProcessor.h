@@ -131,6 +131,10 @@ private:
     std::string assignParameter(Parameter& parameter, bool positional, int& index, int argc,
                                 const char* const* argv);
     bool isOption(const std::string& arg) const;
+    // An option name joined to its value by "=", as in --name=value.
+    bool joinsValue(const std::string& arg) const;
+    // The command line with every such word split at its "=".
+    std::string correctedCall(int argc, const char* const* argv) const;
     void printRow(TextWriter& writer, const std::string& label, const std::string& text) const;
     std::string positionalLabel(const Parameter& parameter, std::uint32_t& counter) const;
     // Option names with their parameter indices, in registration order.

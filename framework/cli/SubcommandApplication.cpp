@@ -57,6 +57,15 @@ SubcommandApplication::SubcommandApplication(const ApplicationInfo& info, const 
 
 std::int32_t SubcommandApplication::run(int argc, const char* const* argv)
 {
+    const std::int32_t code = dispatch(argc, argv);
+    // Help, version and every command's output must reach it: an output that
+    // cannot be written, such as a full device, fails the run.
+    CppOutStream(std::cout).flush();
+    return code;
+}
+
+std::int32_t SubcommandApplication::dispatch(int argc, const char* const* argv)
+{
     ArgumentProcessor processor(info, "");
     std::string names;
     for (const Entry& entry : entries)

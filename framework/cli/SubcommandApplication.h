@@ -59,6 +59,8 @@ public:
     std::int32_t run(int argc, const char* const* argv);
 
 private:
+    std::int32_t dispatch(int argc, const char* const* argv);
+
     ApplicationInfo info;
     std::string prefix;
     std::vector<Entry> entries;

@@ -1,3 +1,5 @@
+#include "framework/bmp/Header.h"
+#include "framework/bmp/Importer.h"
 #include "framework/codecs/Codecs.h"
 #include "framework/jpeg/Importer.h"
 #include "framework/netpbm/Exporter.h"
@@ -13,6 +15,7 @@ const std::vector<Codec>& codecTable()
     static const std::vector<Codec> table = {
         {{"png"}, std::string("\x89PNG\r\n\x1a\n", 8), newImporter<Png::Importer>, newExporter<Png::Exporter>},
         {{"jpeg", "jpg"}, std::string("\xFF\xD8", 2), newImporter<Jpeg::Importer>, nullptr},
+        {{"bmp", "dib"}, "BM", newImporter<Bmp::Importer>, nullptr, Bmp::looksLikeBmp},
         {{"pbm", "pgm", "ppm", "pam", "pnm"}, "", newImporter<NetPbm::Importer>, newExporter<NetPbm::Exporter>},
     };
     return table;

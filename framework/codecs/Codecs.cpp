@@ -4,6 +4,7 @@
 #include "framework/text/TextFilter.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace ZARV::Codecs {
 
@@ -47,6 +48,22 @@ std::optional<std::string> extension(const std::string& fileName)
     return text;
 }
 
+std::string readFormats(const std::vector<Codec>& table)
+{
+    std::string formats;
+    for (const Codec& codec : table) {
+        if (!codec.importer || codec.extensions.empty())
+            continue;
+        formats += formats.empty() ? "" : ", ";
+        for (std::size_t i = 0; i < codec.extensions.size(); ++i) {
+            formats += i == 0 ? "" : "/";
+            for (const char c : codec.extensions[i])
+                formats += char(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return formats;
+}
+
 std::unique_ptr<Image::DataExporter> exporterForName(const std::string& fileName, const std::vector<Codec>& table)
 {
     const Codec* codec = codecForName(fileName, table);
@@ -62,7 +79,8 @@ std::unique_ptr<Image::DataImporter> importerForName(const std::string& fileName
 std::unique_ptr<Image::DataImporter> importerForSignature(RandomReadStream& stream, const std::vector<Codec>& table)
 {
     for (const Codec& codec : table)
-        if (!codec.signature.empty() && codec.importer && startsWith(stream, codec.signature))
+        if (!codec.signature.empty() && codec.importer && startsWith(stream, codec.signature) &&
+            (!codec.recognises || codec.recognises(stream)))
             return std::unique_ptr<Image::DataImporter>(codec.importer());
     return nullptr;
 }

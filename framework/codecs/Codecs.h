@@ -19,6 +19,8 @@ struct Codec {
     Image::DataImporter* (*importer)();
     // None when the codec only reads.
     Image::DataExporter* (*exporter)();
+    // A closer look at data that starts with the signature, from its start; none when the signature suffices.
+    bool (*recognises)(RandomReadStream& stream) = nullptr;
 };
 
 const std::vector<Codec>& codecTable();
@@ -49,6 +51,9 @@ std::unique_ptr<Image::DataImporter> importerForSignature(RandomReadStream& stre
 // Tries the codec signatures in table order, then the native container; the
 // stream is rewound before each test and left wherever the last test stopped.
 std::unique_ptr<Image::DataImporter> importerForData(RandomReadStream& stream, const std::vector<Codec>& table = codecTable());
+// The formats the table's codecs read, named by their extensions in upper
+// case ("PNG, JPEG/JPG, …"), for messages.
+std::string readFormats(const std::vector<Codec>& table = codecTable());
 // By name, else by content.
 std::unique_ptr<Image::DataImporter> importerFor(const std::string& fileName, RandomReadStream& stream,
                                           const std::vector<Codec>& table = codecTable());

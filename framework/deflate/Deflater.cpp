@@ -11,77 +11,77 @@ namespace ZARV::Deflate {
 
 namespace {
 
-constexpr uint32_t WINDOW = 32768;
-constexpr uint32_t WINDOW_MASK = WINDOW - 1;
+constexpr std::uint32_t WINDOW = 32768;
+constexpr std::uint32_t WINDOW_MASK = WINDOW - 1;
 // Two windows: the history and as much again of new data, slid down by one
 // window at a time.
-constexpr uint32_t CAPACITY = 2 * WINDOW;
-constexpr uint32_t MIN_MATCH = 3;
-constexpr uint32_t MAX_MATCH = 258;
+constexpr std::uint32_t CAPACITY = 2 * WINDOW;
+constexpr std::uint32_t MIN_MATCH = 3;
+constexpr std::uint32_t MAX_MATCH = 258;
 // A match search needs the longest match and the next hash ahead of it.
-constexpr uint32_t LOOKAHEAD = MAX_MATCH + MIN_MATCH + 1;
-constexpr uint32_t HASH_BITS = 15;
-constexpr uint32_t HASH_SIZE = 1u << HASH_BITS;
+constexpr std::uint32_t LOOKAHEAD = MAX_MATCH + MIN_MATCH + 1;
+constexpr std::uint32_t HASH_BITS = 15;
+constexpr std::uint32_t HASH_SIZE = 1u << HASH_BITS;
 
 // Search effort, balanced as general-purpose compressors do at their default.
-constexpr uint32_t MAX_CHAIN = 128;
+constexpr std::uint32_t MAX_CHAIN = 128;
 // Past a match this long the chain is searched a quarter as deep ...
-constexpr uint32_t GOOD_LENGTH = 8;
+constexpr std::uint32_t GOOD_LENGTH = 8;
 // ... past this long the next position is not tried for a longer one ...
-constexpr uint32_t LAZY_LENGTH = 16;
+constexpr std::uint32_t LAZY_LENGTH = 16;
 // ... and a match this long ends the search.
-constexpr uint32_t NICE_LENGTH = 128;
+constexpr std::uint32_t NICE_LENGTH = 128;
 // A three-byte match this far back costs more than its literals.
-constexpr uint32_t FAR_SHORT_MATCH = 4096;
+constexpr std::uint32_t FAR_SHORT_MATCH = 4096;
 
 // Blocks end after this many symbols, so that their codes follow the data.
-constexpr uint32_t BLOCK_SYMBOLS = 16384;
-constexpr uint32_t STORED_LIMIT = 0xFFFF;
-constexpr uint32_t BIT_BUFFER = 65536;
+constexpr std::uint32_t BLOCK_SYMBOLS = 16384;
+constexpr std::uint32_t STORED_LIMIT = 0xFFFF;
+constexpr std::uint32_t BIT_BUFFER = 65536;
 
-constexpr uint32_t END_OF_BLOCK = 256;
-constexpr uint32_t LITERAL_CODES = 286;
-constexpr uint32_t DISTANCE_CODES = 30;
-constexpr uint32_t CODE_LENGTH_CODES = 19;
-constexpr uint32_t CODE_LENGTH_ORDER[CODE_LENGTH_CODES] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr std::uint32_t END_OF_BLOCK = 256;
+constexpr std::uint32_t LITERAL_CODES = 286;
+constexpr std::uint32_t DISTANCE_CODES = 30;
+constexpr std::uint32_t CODE_LENGTH_CODES = 19;
+constexpr std::uint32_t CODE_LENGTH_ORDER[CODE_LENGTH_CODES] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 // The longest code lengths the block header can describe.
-constexpr uint32_t CODE_LIMIT = 15;
-constexpr uint32_t CODE_LENGTH_LIMIT = 7;
+constexpr std::uint32_t CODE_LIMIT = 15;
+constexpr std::uint32_t CODE_LENGTH_LIMIT = 7;
 
 // Symbols and extra bits of match lengths and distances, with lookups from
 // a length - 3 and from a distance - 1 (by itself up to 256, in steps of 128
 // beyond, where every distance code starts on such a step).
 struct Tables {
-    uint32_t lengthBase[29];
-    uint32_t lengthExtra[29];
-    uint8_t lengthSymbol[256];
-    uint32_t distanceBase[DISTANCE_CODES];
-    uint32_t distanceExtra[DISTANCE_CODES];
-    uint8_t distanceSymbol[512];
+    std::uint32_t lengthBase[29];
+    std::uint32_t lengthExtra[29];
+    std::uint8_t lengthSymbol[256];
+    std::uint32_t distanceBase[DISTANCE_CODES];
+    std::uint32_t distanceExtra[DISTANCE_CODES];
+    std::uint8_t distanceSymbol[512];
     PrefixCode fixedLiterals{288};
     PrefixCode fixedDistances{DISTANCE_CODES};
 
     Tables() {
-        for (uint32_t code = 0; code < 28; ++code) {
-            uint32_t extra = code < 8 ? 0 : (code - 4) / 4;
-            uint32_t base = code < 8 ? code : ((code - 4) % 4 + 4) * (1u << extra);
+        for (std::uint32_t code = 0; code < 28; ++code) {
+            std::uint32_t extra = code < 8 ? 0 : (code - 4) / 4;
+            std::uint32_t base = code < 8 ? code : ((code - 4) % 4 + 4) * (1u << extra);
             lengthBase[code] = base;
             lengthExtra[code] = extra;
-            std::fill(lengthSymbol + base, lengthSymbol + std::min(base + (1u << extra), 256u), uint8_t(code));
+            std::fill(lengthSymbol + base, lengthSymbol + std::min(base + (1u << extra), 256u), std::uint8_t(code));
         }
         lengthBase[28] = 255;
         lengthExtra[28] = 0;
         lengthSymbol[255] = 28;
-        for (uint32_t code = 0; code < DISTANCE_CODES; ++code) {
-            uint32_t extra = code < 4 ? 0 : (code - 2) / 2;
-            uint32_t base = code < 4 ? code : ((code - 2) % 2 + 2) * (1u << extra);
+        for (std::uint32_t code = 0; code < DISTANCE_CODES; ++code) {
+            std::uint32_t extra = code < 4 ? 0 : (code - 2) / 2;
+            std::uint32_t base = code < 4 ? code : ((code - 2) % 2 + 2) * (1u << extra);
             distanceBase[code] = base;
             distanceExtra[code] = extra;
-            for (uint32_t d = base; d < base + (1u << extra); ++d) {
-                distanceSymbol[d < 256 ? d : 256 + (d >> 7)] = uint8_t(code);
+            for (std::uint32_t d = base; d < base + (1u << extra); ++d) {
+                distanceSymbol[d < 256 ? d : 256 + (d >> 7)] = std::uint8_t(code);
             }
         }
-        for (uint32_t symbol = 0; symbol < 288; ++symbol) {
+        for (std::uint32_t symbol = 0; symbol < 288; ++symbol) {
             fixedLiterals.entries[symbol].length = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
         }
         fixedLiterals.assignCodes();
@@ -91,8 +91,8 @@ struct Tables {
         fixedDistances.assignCodes();
     }
 
-    uint32_t distanceCode(uint32_t distance) const {
-        uint32_t d = distance - 1;
+    std::uint32_t distanceCode(std::uint32_t distance) const {
+        std::uint32_t d = distance - 1;
         return distanceSymbol[d < 256 ? d : 256 + (d >> 7)];
     }
 };
@@ -102,22 +102,22 @@ const Tables& tables() {
     return instance;
 }
 
-uint32_t hashAt(const uint8_t* bytes) {
-    uint32_t key = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16;
+std::uint32_t hashAt(const std::uint8_t* bytes) {
+    std::uint32_t key = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16;
     return (key * 0x9E3779B1u) >> (32 - HASH_BITS);
 }
 
 // Length of the common prefix of `a` and `b`, at most `limit`.
-uint32_t commonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
-    uint32_t length = 0;
+std::uint32_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {
+    std::uint32_t length = 0;
     if constexpr (std::endian::native == std::endian::little) {
         while (length + 8 <= limit) {
-            uint64_t x;
-            uint64_t y;
+            std::uint64_t x;
+            std::uint64_t y;
             std::memcpy(&x, a + length, 8);
             std::memcpy(&y, b + length, 8);
             if (x != y) {
-                return length + uint32_t(std::countr_zero(x ^ y)) / 8;
+                return length + std::uint32_t(std::countr_zero(x ^ y)) / 8;
             }
             length += 8;
         }
@@ -128,17 +128,17 @@ uint32_t commonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
     return length;
 }
 
-uint64_t codeCost(const PrefixCode& code, const uint32_t* frequencies, uint32_t count) {
-    uint64_t cost = 0;
-    for (uint32_t symbol = 0; symbol < count; ++symbol) {
-        cost += uint64_t(frequencies[symbol]) * code.entries[symbol].length;
+std::uint64_t codeCost(const PrefixCode& code, const std::uint32_t* frequencies, std::uint32_t count) {
+    std::uint64_t cost = 0;
+    for (std::uint32_t symbol = 0; symbol < count; ++symbol) {
+        cost += std::uint64_t(frequencies[symbol]) * code.entries[symbol].length;
     }
     return cost;
 }
 
 // Index one past the last used symbol, at least `minimum`.
-uint32_t usedCount(const PrefixCode& code, uint32_t minimum) {
-    uint32_t count = uint32_t(code.entries.size());
+std::uint32_t usedCount(const PrefixCode& code, std::uint32_t minimum) {
+    std::uint32_t count = std::uint32_t(code.entries.size());
     while (count > minimum && code.entries[count - 1].length == 0) {
         --count;
     }
@@ -152,16 +152,16 @@ class DynamicHeader {
 public:
     DynamicHeader(const PrefixCode& literals, const PrefixCode& distances)
         : literalCount(usedCount(literals, 257)), distanceCount(usedCount(distances, 1)) {
-        std::vector<uint8_t> lengths;
-        for (uint32_t i = 0; i < literalCount; ++i) {
-            lengths.push_back(uint8_t(literals.entries[i].length));
+        std::vector<std::uint8_t> lengths;
+        for (std::uint32_t i = 0; i < literalCount; ++i) {
+            lengths.push_back(std::uint8_t(literals.entries[i].length));
         }
-        for (uint32_t i = 0; i < distanceCount; ++i) {
-            lengths.push_back(uint8_t(distances.entries[i].length));
+        for (std::uint32_t i = 0; i < distanceCount; ++i) {
+            lengths.push_back(std::uint8_t(distances.entries[i].length));
         }
-        for (size_t i = 0; i < lengths.size();) {
-            const uint8_t value = lengths[i];
-            uint32_t run = 1;
+        for (std::size_t i = 0; i < lengths.size();) {
+            const std::uint8_t value = lengths[i];
+            std::uint32_t run = 1;
             while (i + run < lengths.size() && lengths[i + run] == value) {
                 ++run;
             }
@@ -191,8 +191,8 @@ public:
         }
     }
 
-    uint64_t cost() const {
-        uint64_t cost = 3 + 5 + 5 + 4 + 3 * orderCount;
+    std::uint64_t cost() const {
+        std::uint64_t cost = 3 + 5 + 5 + 4 + 3 * orderCount;
         for (const auto& [symbol, extra] : runs) {
             cost += lengthCode.entries[symbol].length + extraBits(symbol);
         }
@@ -203,28 +203,28 @@ public:
         bits.bits(literalCount - 257, 5);
         bits.bits(distanceCount - 1, 5);
         bits.bits(orderCount - 4, 4);
-        for (uint32_t i = 0; i < orderCount; ++i) {
+        for (std::uint32_t i = 0; i < orderCount; ++i) {
             bits.bits(lengthCode.entries[CODE_LENGTH_ORDER[i]].length, 3);
         }
         for (const auto& [symbol, extra] : runs) {
             const PrefixCode::Entry& entry = lengthCode.entries[symbol];
-            bits.bits(entry.code | uint32_t(extra) << entry.length, entry.length + extraBits(symbol));
+            bits.bits(entry.code | std::uint32_t(extra) << entry.length, entry.length + extraBits(symbol));
         }
     }
 
 private:
-    static uint32_t extraBits(uint8_t symbol) { return symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0; }
+    static std::uint32_t extraBits(std::uint8_t symbol) { return symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0; }
 
-    void add(uint8_t symbol, uint32_t extra) {
-        runs.emplace_back(symbol, uint8_t(extra));
+    void add(std::uint8_t symbol, std::uint32_t extra) {
+        runs.emplace_back(symbol, std::uint8_t(extra));
         ++frequencies[symbol];
     }
 
-    uint32_t literalCount;
-    uint32_t distanceCount;
-    uint32_t orderCount = CODE_LENGTH_CODES;
-    std::vector<std::pair<uint8_t, uint8_t>> runs;
-    uint32_t frequencies[CODE_LENGTH_CODES] = {};
+    std::uint32_t literalCount;
+    std::uint32_t distanceCount;
+    std::uint32_t orderCount = CODE_LENGTH_CODES;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> runs;
+    std::uint32_t frequencies[CODE_LENGTH_CODES] = {};
     PrefixCode lengthCode{CODE_LENGTH_CODES};
 };
 
@@ -232,9 +232,9 @@ private:
 
 BitWriter::BitWriter(WriteStream& stream) : stream(stream) { out.reserve(BIT_BUFFER); }
 
-void BitWriter::put(uint32_t value, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        out.push_back(uint8_t(value >> (8 * i)));
+void BitWriter::put(std::uint32_t value, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        out.push_back(std::uint8_t(value >> (8 * i)));
     }
     if (out.size() >= BIT_BUFFER) {
         stream.write(out.data(), out.size());
@@ -243,12 +243,12 @@ void BitWriter::put(uint32_t value, uint32_t count) {
 }
 
 void BitWriter::align() {
-    put(uint32_t(pending), (used + 7) / 8);
+    put(std::uint32_t(pending), (used + 7) / 8);
     pending = 0;
     used = 0;
 }
 
-void BitWriter::bytes(const uint8_t* source, uint32_t count) {
+void BitWriter::bytes(const std::uint8_t* source, std::uint32_t count) {
     align();
     if (out.size() + count < BIT_BUFFER) {
         out.insert(out.end(), source, source + count);
@@ -265,11 +265,11 @@ void BitWriter::flush() {
     out.clear();
 }
 
-void writeStoredBlocks(BitWriter& bits, const uint8_t* bytes, uint32_t count, bool final) {
-    uint32_t offset = 0;
+void writeStoredBlocks(BitWriter& bits, const std::uint8_t* bytes, std::uint32_t count, bool final) {
+    std::uint32_t offset = 0;
     do {
-        const uint32_t remaining = count - offset;
-        const uint32_t piece = std::min(remaining, STORED_LIMIT);
+        const std::uint32_t remaining = count - offset;
+        const std::uint32_t piece = std::min(remaining, STORED_LIMIT);
         bits.bits(final && remaining <= STORED_LIMIT ? 1 : 0, 3);
         bits.align();
         bits.bits(piece | (~piece & 0xFFFF) << 16, 32);
@@ -278,13 +278,13 @@ void writeStoredBlocks(BitWriter& bits, const uint8_t* bytes, uint32_t count, bo
     } while (offset < count);
 }
 
-void buildLimitedCode(PrefixCode& code, const uint32_t* frequencies, uint32_t limit) {
+void buildLimitedCode(PrefixCode& code, const std::uint32_t* frequencies, std::uint32_t limit) {
     // Package-merge: the cheapest 2m - 2 items of the last list, where every
     // list merges the leaves with pairs of the previous one, give each leaf
     // as many bits as items that contain it.
-    const uint32_t symbolCount = uint32_t(code.entries.size());
-    std::vector<uint32_t> symbols;
-    for (uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
+    const std::uint32_t symbolCount = std::uint32_t(code.entries.size());
+    std::vector<std::uint32_t> symbols;
+    for (std::uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
         code.entries[symbol].length = 0;
         if (frequencies[symbol] != 0) {
             symbols.push_back(symbol);
@@ -292,46 +292,46 @@ void buildLimitedCode(PrefixCode& code, const uint32_t* frequencies, uint32_t li
     }
     // Two symbols at least, so that every code is complete: some decoders
     // refuse incomplete ones.
-    for (uint32_t symbol = 0; symbols.size() < 2 && symbol < symbolCount; ++symbol) {
+    for (std::uint32_t symbol = 0; symbols.size() < 2 && symbol < symbolCount; ++symbol) {
         if (frequencies[symbol] == 0) {
             symbols.push_back(symbol);
         }
     }
     std::stable_sort(symbols.begin(), symbols.end(),
-                     [&](uint32_t a, uint32_t b) { return frequencies[a] < frequencies[b]; });
+                     [&](std::uint32_t a, std::uint32_t b) { return frequencies[a] < frequencies[b]; });
 
     struct Node {
-        uint64_t weight;
-        uint32_t left; // LEAF for a leaf, whose index is `right`
-        uint32_t right;
+        std::uint64_t weight;
+        std::uint32_t left; // LEAF for a leaf, whose index is `right`
+        std::uint32_t right;
     };
-    constexpr uint32_t LEAF = 0xFFFFFFFF;
-    const uint32_t leaves = uint32_t(symbols.size());
-    const size_t kept = 2 * size_t(leaves) - 2;
+    constexpr std::uint32_t LEAF = 0xFFFFFFFF;
+    const std::uint32_t leaves = std::uint32_t(symbols.size());
+    const std::size_t kept = 2 * std::size_t(leaves) - 2;
     std::vector<Node> nodes;
-    std::vector<uint32_t> list;
-    for (uint32_t i = 0; i < leaves; ++i) {
+    std::vector<std::uint32_t> list;
+    for (std::uint32_t i = 0; i < leaves; ++i) {
         nodes.push_back({frequencies[symbols[i]], LEAF, i});
         list.push_back(i);
     }
-    for (uint32_t level = 1; level < limit; ++level) {
-        std::vector<uint32_t> merged;
-        size_t pair = 0;
-        uint32_t leaf = 0;
+    for (std::uint32_t level = 1; level < limit; ++level) {
+        std::vector<std::uint32_t> merged;
+        std::size_t pair = 0;
+        std::uint32_t leaf = 0;
         while (leaf < leaves || pair + 1 < list.size()) {
             const bool packageLeft = pair + 1 < list.size();
-            const uint64_t package = packageLeft ? nodes[list[pair]].weight + nodes[list[pair + 1]].weight : 0;
+            const std::uint64_t package = packageLeft ? nodes[list[pair]].weight + nodes[list[pair + 1]].weight : 0;
             if (leaf < leaves && (!packageLeft || nodes[leaf].weight <= package)) {
                 merged.push_back(leaf++);
             } else {
                 nodes.push_back({package, list[pair], list[pair + 1]});
-                merged.push_back(uint32_t(nodes.size() - 1));
+                merged.push_back(std::uint32_t(nodes.size() - 1));
                 pair += 2;
             }
         }
         list = std::move(merged);
     }
-    std::vector<uint32_t> pending(list.begin(), list.begin() + long(std::min(kept, list.size())));
+    std::vector<std::uint32_t> pending(list.begin(), list.begin() + long(std::min(kept, list.size())));
     while (!pending.empty()) {
         const Node node = nodes[pending.back()];
         pending.pop_back();
@@ -349,13 +349,13 @@ Deflater::Deflater(WriteStream& stream)
     : bits(stream), window(CAPACITY), head(HASH_SIZE), previous(WINDOW), symbolValues(BLOCK_SYMBOLS),
       symbolDistances(BLOCK_SYMBOLS), literalFrequencies(LITERAL_CODES), distanceFrequencies(DISTANCE_CODES) {}
 
-void Deflater::write(const uint8_t* bytes, uint32_t count) {
+void Deflater::write(const std::uint8_t* bytes, std::uint32_t count) {
     while (count > 0) {
         if (end == CAPACITY) {
             compress(false);
             slide();
         }
-        const uint32_t piece = std::min(count, CAPACITY - end);
+        const std::uint32_t piece = std::min(count, CAPACITY - end);
         std::memcpy(window.data() + end, bytes, piece);
         end += piece;
         bytes += piece;
@@ -370,11 +370,11 @@ void Deflater::finish() {
 }
 
 void Deflater::compress(bool flushing) {
-    const uint32_t stop = flushing ? end : end - LOOKAHEAD;
+    const std::uint32_t stop = flushing ? end : end - LOOKAHEAD;
     while (position < stop) {
-        const uint32_t candidate = position + MIN_MATCH <= end ? insert(position) : 0;
-        uint32_t length = 0;
-        uint32_t distance = 0;
+        const std::uint32_t candidate = position + MIN_MATCH <= end ? insert(position) : 0;
+        std::uint32_t length = 0;
+        std::uint32_t distance = 0;
         if (candidate != 0 && previousLength < LAZY_LENGTH) {
             length = longestMatch(position, candidate, std::max(previousLength, MIN_MATCH - 1), distance);
             if (length == MIN_MATCH && distance > FAR_SHORT_MATCH) {
@@ -383,9 +383,9 @@ void Deflater::compress(bool flushing) {
         }
         if (previousLength >= MIN_MATCH && length <= previousLength) {
             // The match one byte back is at least as long: take it.
-            const uint32_t matchEnd = position - 1 + previousLength;
+            const std::uint32_t matchEnd = position - 1 + previousLength;
             match(previousLength, previousDistance);
-            for (uint32_t next = position + 1; next < matchEnd && next + MIN_MATCH <= end; ++next) {
+            for (std::uint32_t next = position + 1; next < matchEnd && next + MIN_MATCH <= end; ++next) {
                 insert(next);
             }
             position = matchEnd;
@@ -412,33 +412,33 @@ void Deflater::slide() {
     end -= WINDOW;
     position -= WINDOW;
     windowStart += WINDOW;
-    auto rebase = [](uint16_t& entry) { entry = uint16_t(entry >= WINDOW ? entry - WINDOW : 0); };
+    auto rebase = [](std::uint16_t& entry) { entry = std::uint16_t(entry >= WINDOW ? entry - WINDOW : 0); };
     std::for_each(head.begin(), head.end(), rebase);
     std::for_each(previous.begin(), previous.end(), rebase);
 }
 
-uint32_t Deflater::insert(uint32_t at) {
-    uint16_t& first = head[hashAt(window.data() + at)];
-    const uint32_t older = first;
+std::uint32_t Deflater::insert(std::uint32_t at) {
+    std::uint16_t& first = head[hashAt(window.data() + at)];
+    const std::uint32_t older = first;
     previous[at & WINDOW_MASK] = first;
-    first = uint16_t(at);
+    first = std::uint16_t(at);
     return older;
 }
 
-uint32_t Deflater::longestMatch(uint32_t at, uint32_t candidate, uint32_t best, uint32_t& distance) const {
-    const uint32_t available = std::min(MAX_MATCH, end - at);
+std::uint32_t Deflater::longestMatch(std::uint32_t at, std::uint32_t candidate, std::uint32_t best, std::uint32_t& distance) const {
+    const std::uint32_t available = std::min(MAX_MATCH, end - at);
     if (available <= best) {
         return 0;
     }
     // Position 0 doubles as the end of a chain.
-    const uint32_t limit = at > WINDOW ? at - WINDOW : 0;
-    const uint8_t* here = window.data() + at;
-    uint32_t chain = best >= GOOD_LENGTH ? MAX_CHAIN / 4 : MAX_CHAIN;
-    uint32_t found = 0;
+    const std::uint32_t limit = at > WINDOW ? at - WINDOW : 0;
+    const std::uint8_t* here = window.data() + at;
+    std::uint32_t chain = best >= GOOD_LENGTH ? MAX_CHAIN / 4 : MAX_CHAIN;
+    std::uint32_t found = 0;
     while (candidate > limit && chain-- > 0) {
-        const uint8_t* there = window.data() + candidate;
+        const std::uint8_t* there = window.data() + candidate;
         if (there[best] == here[best] && there[0] == here[0]) {
-            const uint32_t length = commonLength(there, here, available);
+            const std::uint32_t length = commonLength(there, here, available);
             if (length > best) {
                 best = found = length;
                 distance = at - candidate;
@@ -452,7 +452,7 @@ uint32_t Deflater::longestMatch(uint32_t at, uint32_t candidate, uint32_t best, 
     return found;
 }
 
-void Deflater::literal(uint8_t byte) {
+void Deflater::literal(std::uint8_t byte) {
     symbolValues[symbolCount] = byte;
     symbolDistances[symbolCount] = 0;
     ++literalFrequencies[byte];
@@ -462,9 +462,9 @@ void Deflater::literal(uint8_t byte) {
     }
 }
 
-void Deflater::match(uint32_t length, uint32_t distance) {
-    symbolValues[symbolCount] = uint8_t(length - MIN_MATCH);
-    symbolDistances[symbolCount] = uint16_t(distance);
+void Deflater::match(std::uint32_t length, std::uint32_t distance) {
+    symbolValues[symbolCount] = std::uint8_t(length - MIN_MATCH);
+    symbolDistances[symbolCount] = std::uint16_t(distance);
     ++literalFrequencies[257 + tables().lengthSymbol[length - MIN_MATCH]];
     ++distanceFrequencies[tables().distanceCode(distance)];
     blockBytes += length;
@@ -482,22 +482,22 @@ void Deflater::endBlock(bool final) {
     buildLimitedCode(distances, distanceFrequencies.data(), CODE_LIMIT);
     const DynamicHeader header(literals, distances);
 
-    uint64_t extra = 0;
-    for (uint32_t code = 0; code < 29; ++code) {
-        extra += uint64_t(literalFrequencies[257 + code]) * table.lengthExtra[code];
+    std::uint64_t extra = 0;
+    for (std::uint32_t code = 0; code < 29; ++code) {
+        extra += std::uint64_t(literalFrequencies[257 + code]) * table.lengthExtra[code];
     }
-    for (uint32_t code = 0; code < DISTANCE_CODES; ++code) {
-        extra += uint64_t(distanceFrequencies[code]) * table.distanceExtra[code];
+    for (std::uint32_t code = 0; code < DISTANCE_CODES; ++code) {
+        extra += std::uint64_t(distanceFrequencies[code]) * table.distanceExtra[code];
     }
-    const uint64_t dynamicCost = header.cost() + extra + codeCost(literals, literalFrequencies.data(), LITERAL_CODES) +
+    const std::uint64_t dynamicCost = header.cost() + extra + codeCost(literals, literalFrequencies.data(), LITERAL_CODES) +
                                  codeCost(distances, distanceFrequencies.data(), DISTANCE_CODES);
-    const uint64_t fixedCost = 3 + extra + codeCost(table.fixedLiterals, literalFrequencies.data(), LITERAL_CODES) +
+    const std::uint64_t fixedCost = 3 + extra + codeCost(table.fixedLiterals, literalFrequencies.data(), LITERAL_CODES) +
                                codeCost(table.fixedDistances, distanceFrequencies.data(), DISTANCE_CODES);
     // The block's bytes can be stored only while the window still holds them.
     const bool storable = blockStart >= windowStart;
-    const uint64_t pieces = std::max<uint64_t>(1, (uint64_t(blockBytes) + STORED_LIMIT - 1) / STORED_LIMIT);
-    const uint64_t storedCost =
-        8 * uint64_t(blockBytes) + 40 * pieces - 5 + (8 - (bits.partialBits() + 3) % 8) % 8;
+    const std::uint64_t pieces = std::max<std::uint64_t>(1, (std::uint64_t(blockBytes) + STORED_LIMIT - 1) / STORED_LIMIT);
+    const std::uint64_t storedCost =
+        8 * std::uint64_t(blockBytes) + 40 * pieces - 5 + (8 - (bits.partialBits() + 3) % 8) % 8;
 
     if (storable && storedCost <= std::min(fixedCost, dynamicCost)) {
         writeStoredBlocks(bits, window.data() + (blockStart - windowStart), blockBytes, final);
@@ -519,19 +519,19 @@ void Deflater::endBlock(bool final) {
 
 void Deflater::writeSymbols(const PrefixCode& literals, const PrefixCode& distances) {
     const Tables& table = tables();
-    for (uint32_t i = 0; i < symbolCount; ++i) {
-        const uint32_t value = symbolValues[i];
-        const uint32_t distance = symbolDistances[i];
+    for (std::uint32_t i = 0; i < symbolCount; ++i) {
+        const std::uint32_t value = symbolValues[i];
+        const std::uint32_t distance = symbolDistances[i];
         if (distance == 0) {
             const PrefixCode::Entry& entry = literals.entries[value];
             bits.bits(entry.code, entry.length);
             continue;
         }
-        const uint32_t lengthCode = table.lengthSymbol[value];
+        const std::uint32_t lengthCode = table.lengthSymbol[value];
         const PrefixCode::Entry& length = literals.entries[257 + lengthCode];
         bits.bits(length.code | (value - table.lengthBase[lengthCode]) << length.length,
                   length.length + table.lengthExtra[lengthCode]);
-        const uint32_t distanceCode = table.distanceCode(distance);
+        const std::uint32_t distanceCode = table.distanceCode(distance);
         const PrefixCode::Entry& far = distances.entries[distanceCode];
         bits.bits(far.code | (distance - 1 - table.distanceBase[distanceCode]) << far.length,
                   far.length + table.distanceExtra[distanceCode]);

@@ -11,24 +11,24 @@ namespace ZARV::Deflate {
 
 namespace {
 
-constexpr uint32_t END_OF_BLOCK = 256;
-constexpr uint32_t LAST_LENGTH_SYMBOL = 285;
-constexpr uint32_t LAST_DISTANCE_SYMBOL = 29;
-constexpr uint32_t LITERAL_SYMBOLS = 288;
-constexpr uint32_t DISTANCE_SYMBOLS = 32;
-constexpr uint32_t MOST_LITERAL_LENGTHS = 286;
-constexpr uint32_t MOST_DISTANCE_LENGTHS = 30;
-constexpr uint32_t CODE_LENGTH_SYMBOLS = 19;
-constexpr uint32_t CODE_LENGTH_ORDER[CODE_LENGTH_SYMBOLS] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+constexpr std::uint32_t END_OF_BLOCK = 256;
+constexpr std::uint32_t LAST_LENGTH_SYMBOL = 285;
+constexpr std::uint32_t LAST_DISTANCE_SYMBOL = 29;
+constexpr std::uint32_t LITERAL_SYMBOLS = 288;
+constexpr std::uint32_t DISTANCE_SYMBOLS = 32;
+constexpr std::uint32_t MOST_LITERAL_LENGTHS = 286;
+constexpr std::uint32_t MOST_DISTANCE_LENGTHS = 30;
+constexpr std::uint32_t CODE_LENGTH_SYMBOLS = 19;
+constexpr std::uint32_t CODE_LENGTH_ORDER[CODE_LENGTH_SYMBOLS] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
                                                              11, 4, 12, 3, 13, 2, 14, 1, 15};
-constexpr uint32_t LARGEST_BUFFER = 0xFFFFFFFF;
+constexpr std::uint32_t LARGEST_BUFFER = 0xFFFFFFFF;
 // Whole-word match copies may write this far past the match.
-constexpr uint32_t SLACK = 8;
-constexpr uint32_t PIECE_SIZE = 1 << 16;
+constexpr std::uint32_t SLACK = 8;
+constexpr std::uint32_t PIECE_SIZE = 1 << 16;
 
 struct Base {
-    uint16_t value;
-    uint8_t extraBits;
+    std::uint16_t value;
+    std::uint8_t extraBits;
 };
 
 // Lengths of the symbols 257 to 285 and distances of the symbols 0 to 29:
@@ -36,10 +36,10 @@ struct Base {
 // extra bits; length 258 has a symbol of its own.
 constexpr auto LENGTHS = [] {
     std::array<Base, LAST_LENGTH_SYMBOL - END_OF_BLOCK> table{};
-    uint32_t value = 3;
-    for (uint32_t i = 0; i + 1 < table.size(); ++i) {
-        const uint32_t extra = i < 8 ? 0 : i / 4 - 1;
-        table[i] = Base{uint16_t(value), uint8_t(extra)};
+    std::uint32_t value = 3;
+    for (std::uint32_t i = 0; i + 1 < table.size(); ++i) {
+        const std::uint32_t extra = i < 8 ? 0 : i / 4 - 1;
+        table[i] = Base{std::uint16_t(value), std::uint8_t(extra)};
         value += 1u << extra;
     }
     table.back() = Base{258, 0};
@@ -48,10 +48,10 @@ constexpr auto LENGTHS = [] {
 
 constexpr auto DISTANCES = [] {
     std::array<Base, LAST_DISTANCE_SYMBOL + 1> table{};
-    uint32_t value = 1;
-    for (uint32_t i = 0; i < table.size(); ++i) {
-        const uint32_t extra = i < 4 ? 0 : i / 2 - 1;
-        table[i] = Base{uint16_t(value), uint8_t(extra)};
+    std::uint32_t value = 1;
+    for (std::uint32_t i = 0; i < table.size(); ++i) {
+        const std::uint32_t extra = i < 4 ? 0 : i / 2 - 1;
+        table[i] = Base{std::uint16_t(value), std::uint8_t(extra)};
         value += 1u << extra;
     }
     return table;
@@ -67,7 +67,7 @@ void buildTable(PrefixTable& table, const PrefixCode& code, bool loneCode) {
         fail("Over-subscribed code lengths. ");
     }
     if (fill == PrefixCode::Fill::Incomplete) {
-        const uint32_t used = code.used();
+        const std::uint32_t used = code.used();
         const bool lone = used == 0 || (used == 1 && std::any_of(code.entries.begin(), code.entries.end(),
                                                                  [](const PrefixCode::Entry& e) { return e.length == 1; }));
         if (!loneCode || !lone) {
@@ -86,40 +86,40 @@ public:
     explicit Output(IncrementalBuffer& buffer)
         : buffer(&buffer), start(buffer.size()), size(start), room(start), base(buffer.data()) {}
 
-    uint32_t produced() const { return size - start; }
+    std::uint32_t produced() const { return size - start; }
 
     // Room for `count` more bytes. A buffer that must grow for them gets the
     // slack for word-wise copies too; one reserved for the whole output does
     // not, as that would double its capacity at the last bytes.
-    uint8_t* reserve(uint32_t count) {
-        if (uint64_t(size) + count > LARGEST_BUFFER) {
+    std::uint8_t* reserve(std::uint32_t count) {
+        if (std::uint64_t(size) + count > LARGEST_BUFFER) {
             fail("Inflated data exceeds the largest buffer. ");
         }
-        if (uint64_t(size) + count > room) {
-            room = grow(*buffer, uint32_t(std::min<uint64_t>(LARGEST_BUFFER, uint64_t(size) + count + SLACK)));
+        if (std::uint64_t(size) + count > room) {
+            room = grow(*buffer, std::uint32_t(std::min<std::uint64_t>(LARGEST_BUFFER, std::uint64_t(size) + count + SLACK)));
             base = buffer->data();
         }
         return base + size;
     }
 
-    void literal(uint32_t byte) { *reserve(1) = uint8_t(byte); ++size; }
-    void advance(uint32_t count) { size += count; }
+    void literal(std::uint32_t byte) { *reserve(1) = std::uint8_t(byte); ++size; }
+    void advance(std::uint32_t count) { size += count; }
 
-    void copy(uint32_t distance, uint32_t length) {
+    void copy(std::uint32_t distance, std::uint32_t length) {
         if (distance > size - start) {
             fail("Back reference refer beyond beginning of buffer. ");
         }
-        uint8_t* target = reserve(length);
-        const uint8_t* source = target - distance;
+        std::uint8_t* target = reserve(length);
+        const std::uint8_t* source = target - distance;
         if (distance == 1) {
             std::memset(target, source[0], length);
-        } else if (distance >= 8 && uint64_t(size) + length + SLACK <= room) {
+        } else if (distance >= 8 && std::uint64_t(size) + length + SLACK <= room) {
             // Each word read lies wholly before the word written.
-            for (uint32_t done = 0; done < length; done += 8) {
+            for (std::uint32_t done = 0; done < length; done += 8) {
                 std::memcpy(target + done, source + done, 8);
             }
         } else {
-            for (uint32_t i = 0; i < length; ++i) {
+            for (std::uint32_t i = 0; i < length; ++i) {
                 target[i] = source[i];
             }
         }
@@ -131,16 +131,16 @@ public:
 private:
     // Sizes the buffer to at least `least` bytes, all its capacity, and
     // returns that size.
-    [[gnu::noinline]] static uint32_t grow(IncrementalBuffer& buffer, uint32_t least) {
+    [[gnu::noinline]] static std::uint32_t grow(IncrementalBuffer& buffer, std::uint32_t least) {
         buffer.resize(std::max(buffer.capacity(), least));
         return buffer.size();
     }
 
     IncrementalBuffer* buffer;
-    uint32_t start;
-    uint32_t size;
-    uint32_t room;
-    uint8_t* base;
+    std::uint32_t start;
+    std::uint32_t size;
+    std::uint32_t room;
+    std::uint8_t* base;
 };
 
 // The reader's state in locals for the decoding loop. Every byte written to
@@ -162,20 +162,20 @@ public:
         }
     }
 
-    uint32_t bits(uint32_t wanted) {
+    std::uint32_t bits(std::uint32_t wanted) {
         if (count < wanted) {
             store();
-            const uint32_t value = reader.bits(wanted);
+            const std::uint32_t value = reader.bits(wanted);
             load();
             return value;
         }
-        const uint32_t value = uint32_t(hold & ((uint64_t(1) << wanted) - 1));
+        const std::uint32_t value = std::uint32_t(hold & ((std::uint64_t(1) << wanted) - 1));
         hold >>= wanted;
         count -= wanted;
         return value;
     }
 
-    uint32_t decode(const PrefixTable& table) {
+    std::uint32_t decode(const PrefixTable& table) {
         const PrefixTable::Entry entry = table.lookup(hold);
         if (entry.length != 0 && entry.length <= count) {
             hold >>= entry.length;
@@ -183,7 +183,7 @@ public:
             return entry.symbol;
         }
         store();
-        const uint32_t symbol = table.decodeSlowly(reader);
+        const std::uint32_t symbol = table.decodeSlowly(reader);
         load();
         return symbol;
     }
@@ -203,17 +203,17 @@ private:
     }
 
     BitReader& reader;
-    uint64_t hold;
-    uint32_t count;
-    const uint8_t* next;
-    const uint8_t* end;
+    std::uint64_t hold;
+    std::uint32_t count;
+    const std::uint8_t* next;
+    const std::uint8_t* end;
 };
 
 BitReader::BitReader(ReadStream& stream, IncrementalBuffer& piece)
     : stream(stream), random(dynamic_cast<RandomReadStream*>(&stream)), piece(piece) {
     if (random) {
-        const uint64_t position = random->tell();
-        const uint64_t size = random->size();
+        const std::uint64_t position = random->tell();
+        const std::uint64_t size = random->size();
         remaining = size > position ? size - position : 0;
     }
 }
@@ -222,7 +222,7 @@ bool BitReader::nextPiece() {
     if (remaining == 0) {
         return false;
     }
-    const uint32_t size = uint32_t(std::min<uint64_t>(remaining, PIECE_SIZE));
+    const std::uint32_t size = std::uint32_t(std::min<std::uint64_t>(remaining, PIECE_SIZE));
     piece.setSize(size);
     stream.read(piece.data(), size);
     remaining -= size;
@@ -232,27 +232,27 @@ bool BitReader::nextPiece() {
 }
 
 void BitReader::pullByte() {
-    uint8_t byte = 0;
+    std::uint8_t byte = 0;
     if (next == end && !nextPiece()) {
         // Past the end this fails as the stream does.
         stream.read(&byte, 1);
     } else {
         byte = *next++;
     }
-    hold |= uint64_t(byte) << count;
+    hold |= std::uint64_t(byte) << count;
     count += 8;
 }
 
 void BitReader::refillSlowly() {
     while (count <= 56 && (next != end || nextPiece())) {
-        hold |= uint64_t(*next++) << count;
+        hold |= std::uint64_t(*next++) << count;
         count += 8;
     }
 }
 
-void BitReader::copyBytes(uint8_t* target, uint32_t length) {
+void BitReader::copyBytes(std::uint8_t* target, std::uint32_t length) {
     for (; length > 0 && count > 0; --length) {
-        *target++ = uint8_t(hold);
+        *target++ = std::uint8_t(hold);
         drop(8);
     }
     while (length > 0) {
@@ -260,7 +260,7 @@ void BitReader::copyBytes(uint8_t* target, uint32_t length) {
             stream.read(target, length);
             return;
         }
-        const uint32_t taken = uint32_t(std::min<uint64_t>(length, uint64_t(end - next)));
+        const std::uint32_t taken = std::uint32_t(std::min<std::uint64_t>(length, std::uint64_t(end - next)));
         std::memcpy(target, next, taken);
         next += taken;
         target += taken;
@@ -270,14 +270,14 @@ void BitReader::copyBytes(uint8_t* target, uint32_t length) {
 
 void BitReader::finish() {
     if (random) {
-        random->seek(random->tell() - uint64_t(end - next) - count / 8);
+        random->seek(random->tell() - std::uint64_t(end - next) - count / 8);
     }
 }
 
 Inflater::Inflater()
     : fixedLiterals(9), fixedDistances(5), codeLengthTable(7), literalTable(10), distanceTable(8) {
     PrefixCode fixed(LITERAL_SYMBOLS);
-    for (uint32_t symbol = 0; symbol < LITERAL_SYMBOLS; ++symbol) {
+    for (std::uint32_t symbol = 0; symbol < LITERAL_SYMBOLS; ++symbol) {
         fixed.entries[symbol].length = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
     }
     fixed.assignCodes();
@@ -292,7 +292,7 @@ Inflater::Inflater()
     fixedDistances.build(distances);
 }
 
-bool Inflater::inflate(ReadStream& stream, IncrementalBuffer& buffer, uint32_t limit) {
+bool Inflater::inflate(ReadStream& stream, IncrementalBuffer& buffer, std::uint32_t limit) {
     BitReader bits(stream, piece);
     Output output(buffer);
     bool final = false;
@@ -302,8 +302,8 @@ bool Inflater::inflate(ReadStream& stream, IncrementalBuffer& buffer, uint32_t l
         switch (bits.bits(2)) {
         case 0: {
             bits.align();
-            const uint32_t length = bits.bits(16);
-            const uint32_t complement = bits.bits(16);
+            const std::uint32_t length = bits.bits(16);
+            const std::uint32_t complement = bits.bits(16);
             if ((length ^ complement) != 0xFFFF) {
                 fail("Missmatching length and length complement in no compression block. ");
             }
@@ -329,15 +329,15 @@ bool Inflater::inflate(ReadStream& stream, IncrementalBuffer& buffer, uint32_t l
 }
 
 void Inflater::readDynamicTables(BitReader& bits) {
-    const uint32_t literalCount = bits.bits(5) + 257;
-    const uint32_t distanceCount = bits.bits(5) + 1;
-    const uint32_t codeLengthCount = bits.bits(4) + 4;
+    const std::uint32_t literalCount = bits.bits(5) + 257;
+    const std::uint32_t distanceCount = bits.bits(5) + 1;
+    const std::uint32_t codeLengthCount = bits.bits(4) + 4;
     if (literalCount > MOST_LITERAL_LENGTHS || distanceCount > MOST_DISTANCE_LENGTHS) {
         fail("Too many length or distance symbols. ");
     }
 
     lengths.entries.assign(CODE_LENGTH_SYMBOLS, PrefixCode::Entry());
-    for (uint32_t i = 0; i < codeLengthCount; ++i) {
+    for (std::uint32_t i = 0; i < codeLengthCount; ++i) {
         lengths.entries[CODE_LENGTH_ORDER[i]].length = bits.bits(3);
     }
     lengths.assignCodes();
@@ -345,13 +345,13 @@ void Inflater::readDynamicTables(BitReader& bits) {
 
     // The two lists of lengths form one sequence: a repeat may run on from
     // the literal/length lengths into the distance lengths.
-    const uint32_t total = literalCount + distanceCount;
+    const std::uint32_t total = literalCount + distanceCount;
     lengths.entries.clear();
     while (lengths.entries.size() < total) {
         bits.refill();
-        const uint32_t symbol = codeLengthTable.decode(bits);
-        uint32_t length = 0;
-        uint32_t repeat = 1;
+        const std::uint32_t symbol = codeLengthTable.decode(bits);
+        std::uint32_t length = 0;
+        std::uint32_t repeat = 1;
         if (symbol < 16) {
             length = symbol;
         } else if (symbol == 16) {
@@ -384,14 +384,14 @@ void Inflater::readDynamicTables(BitReader& bits) {
     buildTable(distanceTable, distanceLengths, true);
 }
 
-bool Inflater::inflateBlock(BitReader& reader, Output& output, uint32_t limit, const PrefixTable& literals,
+bool Inflater::inflateBlock(BitReader& reader, Output& output, std::uint32_t limit, const PrefixTable& literals,
                             const PrefixTable& distances) {
     LocalBits bits(reader);
     Output out = output;
     for (;;) {
         // One refill covers a length, a distance and their extra bits.
         bits.refill();
-        const uint32_t symbol = bits.decode(literals);
+        const std::uint32_t symbol = bits.decode(literals);
         if (symbol < END_OF_BLOCK) {
             out.literal(symbol);
         } else if (symbol == END_OF_BLOCK) {
@@ -403,8 +403,8 @@ bool Inflater::inflateBlock(BitReader& reader, Output& output, uint32_t limit, c
             fail("Invalid code word in literal/length code. ");
         } else {
             const Base& length = LENGTHS[symbol - END_OF_BLOCK - 1];
-            const uint32_t lengthValue = length.value + bits.bits(length.extraBits);
-            const uint32_t code = bits.decode(distances);
+            const std::uint32_t lengthValue = length.value + bits.bits(length.extraBits);
+            const std::uint32_t code = bits.decode(distances);
             if (code > LAST_DISTANCE_SYMBOL) {
                 fail("Invalid code word in distance code. ");
             }

@@ -30,49 +30,49 @@ public:
             refillSlowly();
         }
     }
-    uint64_t peek() const { return hold; }
-    uint32_t available() const { return count; }
+    std::uint64_t peek() const { return hold; }
+    std::uint32_t available() const { return count; }
     // At most available() bits.
-    void drop(uint32_t bits) {
+    void drop(std::uint32_t bits) {
         hold >>= bits;
         count -= bits;
     }
 
-    uint32_t bit() { return bits(1); }
+    std::uint32_t bit() { return bits(1); }
     // `count` bits (at most 32), the first bit read in bit 0. Reading past
     // the end of the stream fails as the stream fails.
-    uint32_t bits(uint32_t wanted) {
+    std::uint32_t bits(std::uint32_t wanted) {
         while (count < wanted) {
             pullByte();
         }
-        const uint32_t value = uint32_t(hold & ((uint64_t(1) << wanted) - 1));
+        const std::uint32_t value = std::uint32_t(hold & ((std::uint64_t(1) << wanted) - 1));
         drop(wanted);
         return value;
     }
     // Drops the unused bits of the current byte.
     void align() { drop(count % 8); }
     // After align(): the next `length` bytes.
-    void copyBytes(uint8_t* target, uint32_t length);
+    void copyBytes(std::uint8_t* target, std::uint32_t length);
     void finish();
 
 private:
     friend class LocalBits;
 
     // With eight bytes at `next`: tops `hold` up to at least 56 bits.
-    static void refillWord(uint64_t& hold, uint32_t& count, const uint8_t*& next) {
-        uint64_t word = 0;
+    static void refillWord(std::uint64_t& hold, std::uint32_t& count, const std::uint8_t*& next) {
+        std::uint64_t word = 0;
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(&word, next, 8);
         } else {
-            for (uint32_t i = 0; i < 8; ++i) {
-                word |= uint64_t(next[i]) << (8 * i);
+            for (std::uint32_t i = 0; i < 8; ++i) {
+                word |= std::uint64_t(next[i]) << (8 * i);
             }
         }
         hold |= word << count;
         next += (63 - count) >> 3;
         count |= 56;
         // Bits of bytes not yet taken would be added twice.
-        hold &= (uint64_t(1) << count) - 1;
+        hold &= (std::uint64_t(1) << count) - 1;
     }
 
     void refillSlowly();
@@ -82,17 +82,17 @@ private:
     ReadStream& stream;
     RandomReadStream* random;
     IncrementalBuffer& piece;
-    uint64_t remaining = 0;
-    const uint8_t* next = nullptr;
-    const uint8_t* end = nullptr;
-    uint64_t hold = 0;
-    uint32_t count = 0;
+    std::uint64_t remaining = 0;
+    const std::uint8_t* next = nullptr;
+    const std::uint8_t* end = nullptr;
+    std::uint64_t hold = 0;
+    std::uint32_t count = 0;
 };
 
 // DEFLATE decoder. The whole output is the history window.
 class Inflater {
 public:
-    static constexpr uint32_t NO_LIMIT = 0xFFFFFFFF;
+    static constexpr std::uint32_t NO_LIMIT = 0xFFFFFFFF;
 
     Inflater();
 
@@ -101,13 +101,13 @@ public:
     // false, leaving the rest unread, as soon as the output grows past
     // `limit` bytes, so that a caller who knows the size to expect need not
     // let hostile data inflate without bound.
-    bool inflate(ReadStream& stream, IncrementalBuffer& output, uint32_t limit = NO_LIMIT);
+    bool inflate(ReadStream& stream, IncrementalBuffer& output, std::uint32_t limit = NO_LIMIT);
 
 private:
     class Output;
 
     void readDynamicTables(BitReader& bits);
-    bool inflateBlock(BitReader& bits, Output& output, uint32_t limit, const PrefixTable& literals,
+    bool inflateBlock(BitReader& bits, Output& output, std::uint32_t limit, const PrefixTable& literals,
                       const PrefixTable& distances);
 
     IncrementalBuffer piece;

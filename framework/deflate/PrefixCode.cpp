@@ -8,21 +8,21 @@ namespace ZARV::Deflate {
 namespace {
 
 // Lengths beyond this cannot be stored in a 32-bit code.
-constexpr uint32_t MAX_LENGTH = 32;
+constexpr std::uint32_t MAX_LENGTH = 32;
 
 } // namespace
 
 void PrefixCode::assignCodes() {
-    uint32_t lengthCount[MAX_LENGTH + 1] = {};
+    std::uint32_t lengthCount[MAX_LENGTH + 1] = {};
     for (const Entry& entry : entries) {
         if (entry.length <= MAX_LENGTH) {
             ++lengthCount[entry.length];
         }
     }
     lengthCount[0] = 0;
-    uint32_t next[MAX_LENGTH + 1] = {};
-    uint32_t code = 0;
-    for (uint32_t length = 1; length <= MAX_LENGTH; ++length) {
+    std::uint32_t next[MAX_LENGTH + 1] = {};
+    std::uint32_t code = 0;
+    for (std::uint32_t length = 1; length <= MAX_LENGTH; ++length) {
         code = (code + lengthCount[length - 1]) << 1;
         next[length] = code;
     }
@@ -30,9 +30,9 @@ void PrefixCode::assignCodes() {
         if (entry.length == 0 || entry.length > MAX_LENGTH) {
             continue;
         }
-        uint32_t canonical = next[entry.length]++;
-        uint32_t reversed = 0;
-        for (uint32_t bit = 0; bit < entry.length; ++bit) {
+        std::uint32_t canonical = next[entry.length]++;
+        std::uint32_t reversed = 0;
+        for (std::uint32_t bit = 0; bit < entry.length; ++bit) {
             reversed = (reversed << 1) | ((canonical >> bit) & 1);
         }
         entry.code = reversed;
@@ -42,21 +42,21 @@ void PrefixCode::assignCodes() {
 PrefixCode::Fill PrefixCode::fill() const {
     // Each code of length L takes 2^(MAX_LENGTH - L) of the 2^MAX_LENGTH
     // code words.
-    uint64_t taken = 0;
+    std::uint64_t taken = 0;
     for (const Entry& entry : entries) {
         if (entry.length > MAX_LENGTH) {
             return Fill::OverSubscribed;
         }
         if (entry.length != 0) {
-            taken += uint64_t(1) << (MAX_LENGTH - entry.length);
+            taken += std::uint64_t(1) << (MAX_LENGTH - entry.length);
         }
     }
-    const uint64_t all = uint64_t(1) << MAX_LENGTH;
+    const std::uint64_t all = std::uint64_t(1) << MAX_LENGTH;
     return taken > all ? Fill::OverSubscribed : taken < all ? Fill::Incomplete : Fill::Complete;
 }
 
-uint32_t PrefixCode::used() const {
-    uint32_t count = 0;
+std::uint32_t PrefixCode::used() const {
+    std::uint32_t count = 0;
     for (const Entry& entry : entries) {
         count += entry.length != 0;
     }
@@ -64,9 +64,9 @@ uint32_t PrefixCode::used() const {
 }
 
 bool PrefixTree::build(const PrefixCode& code) {
-    count = static_cast<uint32_t>(code.entries.size());
+    count = static_cast<std::uint32_t>(code.entries.size());
     slots.assign(2, EMPTY);
-    for (uint32_t symbol = 0; symbol < count; ++symbol) {
+    for (std::uint32_t symbol = 0; symbol < count; ++symbol) {
         const PrefixCode::Entry& entry = code.entries[symbol];
         if (entry.length == 0) {
             continue;
@@ -74,18 +74,18 @@ bool PrefixTree::build(const PrefixCode& code) {
         if (entry.length > MAX_LENGTH) {
             return false;
         }
-        uint32_t pair = 0;
-        for (uint32_t bit = 0; bit + 1 < entry.length; ++bit) {
-            uint32_t index = 2 * pair + ((entry.code >> bit) & 1);
+        std::uint32_t pair = 0;
+        for (std::uint32_t bit = 0; bit + 1 < entry.length; ++bit) {
+            std::uint32_t index = 2 * pair + ((entry.code >> bit) & 1);
             if (slots[index] == EMPTY) {
-                slots[index] = static_cast<uint32_t>(slots.size() / 2) + count;
+                slots[index] = static_cast<std::uint32_t>(slots.size() / 2) + count;
                 slots.resize(slots.size() + 2, EMPTY);
             } else if (slots[index] < count) {
                 return false; // a shorter code is a prefix of this one
             }
             pair = slots[index] - count;
         }
-        uint32_t& leaf = slots[2 * pair + ((entry.code >> (entry.length - 1)) & 1)];
+        std::uint32_t& leaf = slots[2 * pair + ((entry.code >> (entry.length - 1)) & 1)];
         if (leaf != EMPTY) {
             return false; // taken by an equal code or a longer code's branch
         }
@@ -111,25 +111,25 @@ bool PrefixTable::build(const PrefixCode& code) {
         }
     }
     lengthCount[0] = 0;
-    uint32_t offset[MAX_LENGTH + 2] = {};
-    for (uint32_t length = 1; length <= MAX_LENGTH; ++length) {
+    std::uint32_t offset[MAX_LENGTH + 2] = {};
+    for (std::uint32_t length = 1; length <= MAX_LENGTH; ++length) {
         offset[length + 1] = offset[length] + lengthCount[length];
     }
     sorted.resize(offset[MAX_LENGTH + 1]);
     std::fill(root.begin(), root.end(), Entry());
-    const uint32_t rootSize = uint32_t(root.size());
-    for (uint32_t symbol = 0; symbol < code.entries.size(); ++symbol) {
+    const std::uint32_t rootSize = std::uint32_t(root.size());
+    for (std::uint32_t symbol = 0; symbol < code.entries.size(); ++symbol) {
         const PrefixCode::Entry& entry = code.entries[symbol];
         if (entry.length == 0) {
             continue;
         }
-        sorted[offset[entry.length]++] = uint16_t(symbol);
+        sorted[offset[entry.length]++] = std::uint16_t(symbol);
         if ((1u << entry.length) > rootSize) {
             continue; // left to the slow walk
         }
         // Every index whose low bits are the code resolves to the symbol.
-        for (uint32_t index = entry.code; index < rootSize; index += 1u << entry.length) {
-            root[index] = Entry{uint16_t(symbol), uint16_t(entry.length)};
+        for (std::uint32_t index = entry.code; index < rootSize; index += 1u << entry.length) {
+            root[index] = Entry{std::uint16_t(symbol), std::uint16_t(entry.length)};
         }
     }
     return true;

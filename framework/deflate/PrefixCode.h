@@ -11,14 +11,14 @@ namespace ZARV::Deflate {
 class PrefixCode {
 public:
     struct Entry {
-        uint32_t length = 0; // 0: the symbol is unused
-        uint32_t code = 0;
+        std::uint32_t length = 0; // 0: the symbol is unused
+        std::uint32_t code = 0;
     };
 
     std::vector<Entry> entries;
 
     PrefixCode() = default;
-    explicit PrefixCode(uint32_t symbols) : entries(symbols) {}
+    explicit PrefixCode(std::uint32_t symbols) : entries(symbols) {}
 
     // How the lengths fill the space of code words.
     enum class Fill { Complete, Incomplete, OverSubscribed };
@@ -29,7 +29,7 @@ public:
 
     Fill fill() const;
     // Symbols with a code.
-    uint32_t used() const;
+    std::uint32_t used() const;
 };
 
 // Decoding tree walked one bit per step. Slots come in pairs (bit 0, bit 1),
@@ -37,7 +37,7 @@ public:
 // plus the symbol count, or EMPTY.
 class PrefixTree {
 public:
-    static constexpr uint32_t EMPTY = 0xFFFFFFFF;
+    static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
 
     PrefixTree() = default;
 
@@ -45,14 +45,14 @@ public:
     // lengths); the tree is then unusable.
     bool build(const PrefixCode& code);
 
-    uint32_t symbols() const { return count; }
+    std::uint32_t symbols() const { return count; }
 
     // Reads bits through `bits.bit()` until a symbol is reached. Returns
     // EMPTY when the walk falls into an unused slot, which only malformed
     // data with an incomplete code can cause.
     template<class BitSource>
-    uint32_t decode(BitSource& bits) const {
-        uint32_t value = slots[bits.bit() & 1];
+    std::uint32_t decode(BitSource& bits) const {
+        std::uint32_t value = slots[bits.bit() & 1];
         while (value >= count) {
             if (value == EMPTY) {
                 return EMPTY;
@@ -63,8 +63,8 @@ public:
     }
 
 private:
-    uint32_t count = 0;
-    std::vector<uint32_t> slots = {EMPTY, EMPTY};
+    std::uint32_t count = 0;
+    std::vector<std::uint32_t> slots = {EMPTY, EMPTY};
 };
 
 // Decoding table for codes of at most 15 bits. One lookup of the next
@@ -74,28 +74,28 @@ private:
 // leads to no code.
 class PrefixTable {
 public:
-    static constexpr uint32_t EMPTY = PrefixTree::EMPTY;
-    static constexpr uint32_t MAX_LENGTH = 15;
+    static constexpr std::uint32_t EMPTY = PrefixTree::EMPTY;
+    static constexpr std::uint32_t MAX_LENGTH = 15;
 
-    explicit PrefixTable(uint32_t rootBits) : mask((1u << rootBits) - 1), root(size_t(1) << rootBits) {}
+    explicit PrefixTable(std::uint32_t rootBits) : mask((1u << rootBits) - 1), root(std::size_t(1) << rootBits) {}
 
     // Returns false when the code is over-subscribed, longer than 15 bits or
     // of more than 65536 symbols.
     bool build(const PrefixCode& code);
 
     struct Entry {
-        uint16_t symbol = 0;
-        uint16_t length = 0; // 0: not resolved by the root table
+        std::uint16_t symbol = 0;
+        std::uint16_t length = 0; // 0: not resolved by the root table
     };
 
     // The entry of the next bits, first in bit 0; it holds only if its
     // length is at most the number of bits there really are.
-    Entry lookup(uint64_t bits) const { return root[bits & mask]; }
+    Entry lookup(std::uint64_t bits) const { return root[bits & mask]; }
 
     // `bits` offers peek() (the next bits, first in bit 0; zeros past the
     // input), available(), drop(count) and bit().
     template<class BitSource>
-    uint32_t decode(BitSource& bits) const {
+    std::uint32_t decode(BitSource& bits) const {
         const Entry entry = lookup(bits.peek());
         if (entry.length != 0 && entry.length <= bits.available()) {
             bits.drop(entry.length);
@@ -106,20 +106,20 @@ public:
 
     // Kept out of line, so that the fast path inlines.
     template<class BitSource>
-    [[gnu::noinline]] uint32_t decodeSlowly(BitSource& bits) const {
+    [[gnu::noinline]] std::uint32_t decodeSlowly(BitSource& bits) const {
         // `code` holds the bits read so far, first bit most significant;
         // the codes of each length follow those of the shorter ones.
-        uint32_t code = 0;
-        uint32_t first = 0;
-        uint32_t index = 0;
-        for (uint32_t length = 1; length <= MAX_LENGTH; ++length) {
+        std::uint32_t code = 0;
+        std::uint32_t first = 0;
+        std::uint32_t index = 0;
+        for (std::uint32_t length = 1; length <= MAX_LENGTH; ++length) {
             code |= bits.bit();
-            const uint32_t count = lengthCount[length];
+            const std::uint32_t count = lengthCount[length];
             if (code - first < count) {
                 return sorted[index + code - first];
             }
             // The code words in use fill the space from zero upwards.
-            if (uint64_t(code) << (MAX_LENGTH - length) >= space) {
+            if (std::uint64_t(code) << (MAX_LENGTH - length) >= space) {
                 return EMPTY;
             }
             index += count;
@@ -130,13 +130,13 @@ public:
     }
 
 private:
-    uint32_t mask;
+    std::uint32_t mask;
     std::vector<Entry> root;
-    uint32_t lengthCount[MAX_LENGTH + 1] = {};
+    std::uint32_t lengthCount[MAX_LENGTH + 1] = {};
     // Symbols in code order.
-    std::vector<uint16_t> sorted;
+    std::vector<std::uint16_t> sorted;
     // Code space in use, in units of 2^-15.
-    uint32_t space = 0;
+    std::uint32_t space = 0;
 };
 
 } // namespace ZARV::Deflate

@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/exif/Block.h"
+#include "framework/image/PictureLimit.h"
 #include "framework/jpeg/BlockReader.h"
 #include "framework/jpeg/Headers.h"
 #include "framework/jpeg/SourceWindow.h"
@@ -66,9 +67,8 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
     ReadStream& source = input();
     const std::unique_ptr<SourceWindow> window = reference ? nullptr : SourceWindow::open(source);
     ReadStream& stream = window ? *window : source;
-    BlockReader reader;
-    reader.useReferencePaths(reference);
-    reader.setWindow(window.get());
+    BlockReader reader(reference);
+    reader.entropy().setWindow(window.get());
     SwapEndianness lengths(new Deserializer(stream));
     IncrementalBuffer segment;
     FrameHeader frame;
@@ -119,12 +119,13 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
                 throw SupportException(adobeTransform == ADOBE_YCCK ? "YCCK JPEG pictures" : "CMYK JPEG pictures");
             if (frame.components.size() != 1 && frame.components.size() != 3)
                 throw SupportException("JPEG with channels other than 1 or 3");
+            Image::checkPictureSize(frame.samplesPerLine, frame.lines);
             reader.startFrame(frame, code == 0xC2, bytesLeft(stream));
             break;
         case 0xC4:
             while (!payload.atEnd()) {
                 deserializeBigEndian(payload, huffman);
-                reader.installHuffmanTable(huffman);
+                reader.entropy().installHuffmanTable(huffman);
             }
             break;
         case 0xDA:
@@ -143,7 +144,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         case 0xDD: {
             std::uint16_t interval = 0;
             SwapEndianness(new Deserializer(payload))(interval);
-            reader.setRestartInterval(interval);
+            reader.entropy().setRestartInterval(interval);
             if (!payload.atEnd())
                 formatError("Define restart interval segment larger than expected. ");
             break;

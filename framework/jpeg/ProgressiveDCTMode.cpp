@@ -76,13 +76,13 @@ std::uint32_t ProgressiveDCTMode::componentIndex(std::uint8_t identifier) const
 
 bool ProgressiveDCTMode::decodeScan(const ScanHeader& scan)
 {
-    if (reader.restartIntervalLength() != 0)
+    if (entropy.restartIntervalLength() != 0)
         throw SupportException("restart interval in progressive JPEG");
     if (scan.spectralStart != 0) {
         if (scan.components.size() != 1)
             formatError("Only one component may be specified per AC scan of progressive JPEG. ");
         Component& component = components[componentIndex(scan.components[0].identifier)];
-        const BlockReader::HuffmanSlot& slot = reader.acSlot(scan.components[0].acTable());
+        const EntropyDecoder::HuffmanSlot& slot = entropy.acSlot(scan.components[0].acTable());
         if (scan.spectralStart > scan.spectralEnd || scan.spectralEnd > 63)
             formatError("Invalid spectral selection in progressive JPEG. ");
         if (scan.approximationHigh() != 0 && reader.referencePaths())
@@ -101,7 +101,7 @@ bool ProgressiveDCTMode::decodeScan(const ScanHeader& scan)
     for (std::uint32_t i = 0; i < count; ++i)
         components[i].dc = nullptr;
     for (const ScanHeader::ScanComponent& selector : scan.components)
-        components[componentIndex(selector.identifier)].dc = &reader.dcSlot(selector.dcTable());
+        components[componentIndex(selector.identifier)].dc = &entropy.dcSlot(selector.dcTable());
     for (std::uint32_t i = 0; i < count; ++i)
         if (!components[i].dc)
             formatError("All components must be specified for DC in single scan of progressive JPEG. ");
@@ -134,7 +134,7 @@ void ProgressiveDCTMode::forEachDCBlock(Visit visit)
 void ProgressiveDCTMode::decodeDCFirst(std::uint32_t al)
 {
     forEachDCBlock([&](std::uint32_t i, std::int16_t* block) {
-        const std::int32_t predictor = reader.decodeDC(i, *components[i].dc);
+        const std::int32_t predictor = entropy.decodeDC(i, *components[i].dc);
         if (block)
             block[0] = std::int16_t(std::int32_t(std::int16_t(predictor)) << al);
     });
@@ -143,31 +143,31 @@ void ProgressiveDCTMode::decodeDCFirst(std::uint32_t al)
 void ProgressiveDCTMode::decodeDCRefinement(std::uint32_t al)
 {
     forEachDCBlock([&](std::uint32_t, std::int16_t* block) {
-        const std::uint32_t bit = reader.bit();
+        const std::uint32_t bit = entropy.bit();
         if (block)
             block[0] = std::int16_t(block[0] | std::int32_t(bit << al));
     });
 }
 
-void ProgressiveDCTMode::decodeAC(const BlockReader::HuffmanSlot& slot, std::uint32_t maxBits, ACCode& code)
+void ProgressiveDCTMode::decodeAC(const EntropyDecoder::HuffmanSlot& slot, std::uint32_t maxBits, ACCode& code)
 {
     code = ACCode();
-    const std::uint32_t rs = reader.decode(slot);
+    const std::uint32_t rs = entropy.decode(slot);
     const std::uint32_t r = rs >> 4, s = rs & 15;
     if (s != 0) {
         code.run = r;
         if (s > maxBits)
             formatError("More than " + std::to_string(maxBits) + " AC extend bits encountered. ");
-        code.value = std::int16_t(extend(reader.receive(s), s));
+        code.value = std::int16_t(extend(entropy.receive(s), s));
         code.hasValue = true;
     } else if (r < 15) {
-        code.endOfBandRun = (1u << r) + reader.receive(r);
+        code.endOfBandRun = (1u << r) + entropy.receive(r);
     } else {
         code.run = 16;
     }
 }
 
-void ProgressiveDCTMode::decodeACFirst(Component& component, const BlockReader::HuffmanSlot& slot,
+void ProgressiveDCTMode::decodeACFirst(Component& component, const EntropyDecoder::HuffmanSlot& slot,
                                        const ScanHeader& scan)
 {
     const std::uint32_t al = scan.approximationLow();
@@ -177,7 +177,7 @@ void ProgressiveDCTMode::decodeACFirst(Component& component, const BlockReader::
         while (k <= scan.spectralEnd) {
             std::int16_t value;
             std::uint32_t run;
-            if (reader.decodeShortCoefficient(slot, value, run)) {
+            if (entropy.decodeShortCoefficient(slot, value, run)) {
                 k += run;
                 if (k > scan.spectralEnd)
                     formatError("AC coefficient beyond the end of the spectral band. ");
@@ -211,11 +211,11 @@ void ProgressiveDCTMode::refine(std::int16_t* block, std::uint64_t positions, st
         const std::uint32_t j = std::uint32_t(std::countr_zero(positions));
         const std::int32_t coefficient = block[j];
         const std::int32_t step = coefficient > 0 ? p : -p;
-        block[j] = std::int16_t(coefficient + (step & -std::int32_t(reader.bit())));
+        block[j] = std::int16_t(coefficient + (step & -std::int32_t(entropy.bit())));
     }
 }
 
-void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockReader::HuffmanSlot& slot,
+void ProgressiveDCTMode::decodeACRefinement(Component& component, const EntropyDecoder::HuffmanSlot& slot,
                                             const ScanHeader& scan)
 {
     const std::uint32_t al = scan.approximationLow();
@@ -233,7 +233,7 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
             ACCode code;
             std::int16_t sign;
             std::uint32_t run;
-            if (reader.decodeShortCoefficient(slot, sign, run, 1)) {
+            if (entropy.decodeShortCoefficient(slot, sign, run, 1)) {
                 code.value = sign;
                 code.hasValue = true;
                 code.run = run;
@@ -270,11 +270,11 @@ void ProgressiveDCTMode::decodeACRefinement(Component& component, const BlockRea
 
 void ProgressiveDCTMode::refine(std::int16_t& coefficient, std::int32_t p)
 {
-    if (reader.bit() != 0)
+    if (entropy.bit() != 0)
         coefficient = std::int16_t(coefficient > 0 ? coefficient + p : coefficient - p);
 }
 
-void ProgressiveDCTMode::refineByCoefficient(Component& component, const BlockReader::HuffmanSlot& slot,
+void ProgressiveDCTMode::refineByCoefficient(Component& component, const EntropyDecoder::HuffmanSlot& slot,
                                              const ScanHeader& scan)
 {
     const std::uint32_t al = scan.approximationLow();
@@ -323,7 +323,7 @@ void ProgressiveDCTMode::refineByCoefficient(Component& component, const BlockRe
 void ProgressiveDCTMode::finish(DynamicBuffer& data, Image::Metadata& metadata)
 {
     // Checked first, in component order, so that no thread has to refuse.
-    const BlockReader::QuantizationSlot* tables[3] = {};
+    const QuantizationSlot* tables[3] = {};
     for (std::uint32_t i = 0; i < reader.componentCount(); ++i)
         tables[i] = &reader.quantization(i);
     Plane planes[3];
@@ -337,7 +337,7 @@ void ProgressiveDCTMode::finish(DynamicBuffer& data, Image::Metadata& metadata)
                 for (std::uint32_t bx = 0; bx < component.blocksAcross; ++bx) {
                     const std::int16_t* block = component.block(by * component.blocksAcross + bx);
                     std::copy(block, block + 64, copy);
-                    reader.transformBlock(planes[i], {8 * bx, 8 * by}, *tables[i], copy);
+                    reader.inverseTransform().transformBlock(planes[i], {8 * bx, 8 * by}, *tables[i], copy);
                 }
         });
         // The picture is made once; its coefficients need not outlive their plane.
@@ -345,7 +345,7 @@ void ProgressiveDCTMode::finish(DynamicBuffer& data, Image::Metadata& metadata)
         std::vector<std::uint64_t>().swap(component.nonZero);
     }
     const Plane* views[3] = {&planes[0], &planes[1], &planes[2]};
-    reader.deliver(views, data, metadata);
+    reader.colorOutput().deliver(views, data, metadata);
 }
 
 } // namespace ZARV::Jpeg

@@ -10,7 +10,7 @@ namespace ZARV::Jpeg {
 // coefficients; the pixels are made only at the end of the image.
 class ProgressiveDCTMode : public BlockReader::Mode {
 public:
-    explicit ProgressiveDCTMode(BlockReader& reader) : reader(reader) {}
+    explicit ProgressiveDCTMode(BlockReader& reader) : reader(reader), entropy(reader.entropy()) {}
 
     void setImage(Size size) override { image = size; }
     void addComponent(std::uint32_t index, std::uint8_t identifier, Size imageSize, Size sampling,
@@ -29,7 +29,7 @@ private:
         Size sampling{1, 1};
         std::uint32_t blocksAcross = 0;
         std::uint32_t blocksDown = 0;
-        const BlockReader::HuffmanSlot* dc = nullptr;
+        const EntropyDecoder::HuffmanSlot* dc = nullptr;
 
         std::uint32_t blockCount() const { return blocksAcross * blocksDown; }
         std::int16_t* block(std::uint32_t number) { return coefficients.data() + std::size_t(number) * 64; }
@@ -51,23 +51,24 @@ private:
     std::uint32_t componentIndex(std::uint8_t identifier) const;
     // Fills `code` in place: a returned record built from narrow fields
     // would be read back wider than it was written, which stalls.
-    void decodeAC(const BlockReader::HuffmanSlot& slot, std::uint32_t maxBits, ACCode& code);
+    void decodeAC(const EntropyDecoder::HuffmanSlot& slot, std::uint32_t maxBits, ACCode& code);
     // Calls visit(component, block or nullptr for MCU padding) in MCU order.
     template <class Visit>
     void forEachDCBlock(Visit visit);
     void decodeDCFirst(std::uint32_t al);
     void decodeDCRefinement(std::uint32_t al);
-    void decodeACFirst(Component& component, const BlockReader::HuffmanSlot& slot, const ScanHeader& scan);
-    void decodeACRefinement(Component& component, const BlockReader::HuffmanSlot& slot, const ScanHeader& scan);
+    void decodeACFirst(Component& component, const EntropyDecoder::HuffmanSlot& slot, const ScanHeader& scan);
+    void decodeACRefinement(Component& component, const EntropyDecoder::HuffmanSlot& slot, const ScanHeader& scan);
     // The same, coefficient by coefficient and bit by bit: the reference
     // for the form above.
-    void refineByCoefficient(Component& component, const BlockReader::HuffmanSlot& slot, const ScanHeader& scan);
+    void refineByCoefficient(Component& component, const EntropyDecoder::HuffmanSlot& slot, const ScanHeader& scan);
     // Reads a correction bit for each of the block's coefficients at the
     // set bits of `positions`, in order, and applies it.
     void refine(std::int16_t* block, std::uint64_t positions, std::int32_t p);
     void refine(std::int16_t& coefficient, std::int32_t p);
 
     BlockReader& reader;
+    EntropyDecoder& entropy;
     Size image{0, 0};
     Component components[3];
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/jpeg/BlockReader.h"
+#include "framework/jpeg/Helpers.h"
 
 #include <cstdint>
 #include <vector>

@@ -33,8 +33,8 @@ bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
         const ScanHeader::ScanComponent& selector = scan.components[i];
         if (selector.identifier != components[i].identifier)
             formatError("Sequential DCT scan component does not match frame component. ");
-        components[i].dc = &reader.dcSlot(selector.dcTable());
-        components[i].ac = &reader.acSlot(selector.acTable());
+        components[i].dc = &entropy.dcSlot(selector.dcTable());
+        components[i].ac = &entropy.acSlot(selector.acTable());
     }
     if (scan.spectralStart != 0)
         throw SupportException("Sequential DCT JPEG with other than 0 start spectral selection");
@@ -48,7 +48,7 @@ bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
         blocksPerMCU += components[i].sampling.first * components[i].sampling.second;
     const std::uint32_t rowBlocks = reader.mcusAcross() * blocksPerMCU;
     const std::uint32_t batchRows = std::max(1u, BATCH_BLOCKS / rowBlocks);
-    const BlockReader::QuantizationSlot* tables[3] = {};
+    const QuantizationSlot* tables[3] = {};
     std::vector<std::int16_t> batches[2];
     // Declared after the batches, so that it has ended before they go.
     BackgroundWork transform;
@@ -59,8 +59,8 @@ bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
         batch.resize(std::size_t(end - first) * rowBlocks * 64);
         std::int16_t* block = batch.data();
         forEachBlock(first, end, [&](std::uint32_t i, std::uint32_t, std::uint32_t) {
-            reader.checkRestart();
-            reader.decodeBlock(i, *components[i].dc, *components[i].ac, block);
+            entropy.checkRestart();
+            entropy.decodeBlock(i, *components[i].dc, *components[i].ac, block);
             // Set once, after the component's first block: from then on the
             // transform thread reads it.
             if (!tables[i])
@@ -70,10 +70,11 @@ bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
         transform.start([this, &batch, &tables, first, end, rowBlocks] {
             // MCU rows write to block rows of their own; the decoding thread
             // keeps one core busy.
+            const InverseTransform& idct = reader.inverseTransform();
             parallelRanges(end - first, 1, [&](std::uint32_t from, std::uint32_t to) {
                 std::int16_t* block = batch.data() + std::size_t(from) * rowBlocks * 64;
                 forEachBlock(first + from, first + to, [&](std::uint32_t i, std::uint32_t column, std::uint32_t row) {
-                    reader.transformBlock(components[i].plane, {8 * column, 8 * row}, *tables[i], block);
+                    idct.transformBlock(components[i].plane, {8 * column, 8 * row}, *tables[i], block);
                     block += 64;
                 });
             }, 1);
@@ -99,7 +100,7 @@ void SequentialDCTMode::forEachBlock(std::uint32_t first, std::uint32_t end, Vis
 void SequentialDCTMode::finish(DynamicBuffer& data, Image::Metadata& metadata)
 {
     const Plane* planes[3] = {&components[0].plane, &components[1].plane, &components[2].plane};
-    reader.deliver(planes, data, metadata);
+    reader.colorOutput().deliver(planes, data, metadata);
 }
 
 } // namespace ZARV::Jpeg

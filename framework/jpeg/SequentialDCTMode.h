@@ -9,7 +9,7 @@ namespace ZARV::Jpeg {
 // runs on a second thread while the next is decoded.
 class SequentialDCTMode : public BlockReader::Mode {
 public:
-    explicit SequentialDCTMode(BlockReader& reader) : reader(reader) {}
+    explicit SequentialDCTMode(BlockReader& reader) : reader(reader), entropy(reader.entropy()) {}
 
     void setImage(Size size) override { image = size; }
     void addComponent(std::uint32_t index, std::uint8_t identifier, Size imageSize, Size sampling,
@@ -22,8 +22,8 @@ private:
         std::uint8_t identifier = 0;
         Plane plane;
         Size sampling{1, 1};
-        const BlockReader::HuffmanSlot* dc = nullptr;
-        const BlockReader::HuffmanSlot* ac = nullptr;
+        const EntropyDecoder::HuffmanSlot* dc = nullptr;
+        const EntropyDecoder::HuffmanSlot* ac = nullptr;
     };
 
     // Calls visit(component, block column, block row) for every block of
@@ -32,6 +32,7 @@ private:
     void forEachBlock(std::uint32_t first, std::uint32_t end, Visit visit) const;
 
     BlockReader& reader;
+    EntropyDecoder& entropy;
     Size image{0, 0};
     Component components[3];
 };

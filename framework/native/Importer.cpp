@@ -1,6 +1,8 @@
 #include "framework/native/Importer.h"
 
+#include "framework/core/Convert.h"
 #include "framework/core/Exception.h"
+#include "framework/image/PictureLimit.h"
 #include "framework/stream/Serialization.h"
 #include "framework/text/TextFilter.h"
 
@@ -54,6 +56,10 @@ void MetaImporter::readMeta(Image::Metadata& metadata)
         metadata.set(unescape(key), unescape(value));
         stream.skipPast("\n", 1);
     }
+    // A picture's size is known before its data is read.
+    if (metadata.has("Width") && metadata.has("Height"))
+        Image::checkPictureSize(Text::convert<std::uint64_t>(metadata.get("Width")),
+                                Text::convert<std::uint64_t>(metadata.get("Height")));
     headerRead = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/image/ImageLayout.h"
+#include "framework/image/PictureLimit.h"
 #include "framework/core/Convert.h"
 #include "framework/text/Matcher.h"
 
@@ -19,6 +20,42 @@ constexpr std::uint32_t rowPiece = 1u << 16;
 bool isWhitespace(char byte)
 {
     return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\0';
+}
+
+bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+[[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("NetPBM", detail); }
+
+// A comment runs to the end of its line, or of the file.
+void skipComment(ReadStream& stream)
+{
+    while (!stream.atEnd() && readByte(stream) != '\n') {
+    }
+}
+
+// Skips whitespace and comments to the next byte of a plain sample; false
+// at the end of the stream.
+bool nextSampleByte(ReadStream& stream, char& byte)
+{
+    while (!stream.atEnd()) {
+        byte = readByte(stream);
+        if (byte == '#')
+            skipComment(stream);
+        else if (!isWhitespace(byte))
+            return true;
+    }
+    return false;
+}
+
+void checkSample(std::uint32_t value, std::uint32_t maxval)
+{
+    if (value > maxval)
+        fail("sample " + std::to_string(value) + " is above the maxval " + std::to_string(maxval));
+}
+
+std::string quoted(char byte)
+{
+    return byte >= ' ' && byte <= '~' ? std::string("'") + byte + "'" : "byte " + std::to_string(std::uint8_t(byte));
 }
 
 } // namespace
@@ -61,25 +98,35 @@ void Importer::readMeta(Image::Metadata& metadata)
     if (!isWhitespace(bytes[2]))
         throw Migration::FormatException("NetPBM", "Expected NetPBM magic number to end with whitespace.");
     const unsigned number = Text::convert<unsigned>(std::string(1, bytes[1]));
-    if (number >= 1 && number <= 3)
-        throw SupportException("plain ASCII");
     if (number == 7)
         throw SupportException("NetPBM PAM");
-    if (number < 4 || number > 6)
+    if (number < 1 || number > 6)
         throw SupportException("PGM type " + std::string(bytes, 2));
 
     const unsigned width = Text::convert<unsigned>(readToken(stream));
     const unsigned height = Text::convert<unsigned>(readToken(stream));
-    const unsigned channels = number == 6 ? 3 : 1;
-    unsigned sampleBits = 1;
-    if (number != 4)
-        sampleBits = Text::convert<unsigned>(readToken(stream)) > 255 ? 16 : 8;
+    Image::checkPictureSize(width, height);
+    const bool bitmap = number == 1 || number == 4;
+    const unsigned channels = number == 3 || number == 6 ? 3 : 1;
+    maxval = 1;
+    if (!bitmap) {
+        maxval = Text::convert<unsigned>(readToken(stream));
+        if (maxval == 0 || maxval > 65535)
+            fail("maxval " + std::to_string(maxval) + " is not from 1 to 65535");
+    }
+    // Raw samples of the two full ranges go as they stand, all others scaled.
+    const bool scaled = !bitmap && (number <= 3 || (maxval != 255 && maxval != 65535));
+    levels.clear();
+    if (scaled)
+        for (std::uint32_t value = 0; value <= maxval; ++value)
+            levels.push_back(std::uint8_t((value * 255 + maxval / 2) / maxval));
+    const unsigned sampleBits = bitmap ? 1 : !scaled && maxval > 255 ? 16 : 8;
 
     header = Image::ImageMetadata(width, height, channels, channels * sampleBits);
     header.type.bigEndian = sampleBits == 16;
-    header.format = number == 6 ? Image::ImageMetadata::Format::RGBA : Image::ImageMetadata::Format::INTENSITY;
-    // One byte per P4 pixel, so the framework's layout has whole bytes.
-    header.pixelAlignment = number == 4 ? 8 : 0;
+    header.format = channels == 3 ? Image::ImageMetadata::Format::RGBA : Image::ImageMetadata::Format::INTENSITY;
+    // One byte per bitmap pixel, so the framework's layout has whole bytes.
+    header.pixelAlignment = bitmap ? 8 : 0;
     magic = number;
     headerRead = true;
     metadata.assign(header);
@@ -94,8 +141,64 @@ std::uint32_t Importer::dataSize() const
     return std::uint32_t(size);
 }
 
+std::uint32_t Importer::readPlainSample(ReadStream& stream)
+{
+    char byte;
+    if (!nextSampleByte(stream, byte))
+        fail("pixel data ends before the picture's last sample");
+    // Bits need no whitespace between them.
+    if (magic == 1) {
+        if (byte != '0' && byte != '1')
+            fail("plain bitmap holds " + quoted(byte) + " where a 0 or 1 belongs");
+        return std::uint32_t(byte - '0');
+    }
+    if (!isDigit(byte))
+        fail("plain sample starts with " + quoted(byte));
+    // Held below a bound that no overflow reaches, for the message.
+    std::uint32_t value = 0;
+    for (;;) {
+        value = std::min<std::uint32_t>(value * 10 + std::uint32_t(byte - '0'), 10000000);
+        if (stream.atEnd())
+            break;
+        byte = readByte(stream);
+        if (isDigit(byte))
+            continue;
+        if (byte == '#')
+            skipComment(stream);
+        else if (!isWhitespace(byte))
+            fail("plain sample holds " + quoted(byte));
+        break;
+    }
+    checkSample(value, maxval);
+    return value;
+}
+
+void Importer::readScaledPiece(ReadStream& stream, std::uint8_t* target, std::uint32_t count)
+{
+    const std::uint32_t sampleBytes = maxval > 255 ? 2 : 1;
+    scratch.resize(std::size_t(count) * sampleBytes);
+    stream.read(scratch.data(), scratch.size());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t value =
+            sampleBytes == 1 ? scratch[i] : std::uint32_t(scratch[2 * i]) << 8 | scratch[2 * i + 1];
+        checkSample(value, maxval);
+        target[i] = levels[value];
+    }
+}
+
 void Importer::readPiece(ReadStream& stream, std::uint8_t* target, std::uint32_t count)
 {
+    if (magic <= 3) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t value = readPlainSample(stream);
+            target[i] = magic == 1 ? std::uint8_t(value) : levels[value];
+        }
+        return;
+    }
+    if (!levels.empty()) {
+        readScaledPiece(stream, target, count);
+        return;
+    }
     if (magic != 4) {
         // Samples are copied as they stand; the channel order of RGBA is the file's.
         stream.read(target, count);

@@ -5,12 +5,16 @@
 #include "framework/text/Match.h"
 
 #include <string>
+#include <vector>
 
 namespace ZARV::NetPbm {
 
-// Reads the raw NetPBM members P4, P5 and P6 with 8- or 16-bit samples; the
-// file's first row becomes the buffer's last. P4 pixels take one byte each
-// (0 or 1), described as 1-bit samples with a pixel alignment of 8.
+// Reads the NetPBM members P1 to P6, plain and raw; the file's first row
+// becomes the buffer's last. Bitmap pixels take one byte each (0 or 1),
+// described as 1-bit samples with a pixel alignment of 8. Raw samples of
+// maxval 255 and 65535 are handed over as they stand (16 bits big endian);
+// every other maxval, and every plain file, gives 8-bit samples scaled to
+// the nearest level, (v * 255 + maxval / 2) / maxval.
 class Importer : public Image::DataImporterSeparate {
 public:
     Importer();
@@ -28,11 +32,19 @@ private:
     // Reads count bytes of a buffer row that start at a whole byte of the
     // file row; for P4 the last piece of a row takes its padding bits too.
     void readPiece(ReadStream& stream, std::uint8_t* target, std::uint32_t count);
+    // Raw samples of a maxval that is scaled, checked against it.
+    void readScaledPiece(ReadStream& stream, std::uint8_t* target, std::uint32_t count);
+    // One sample of a plain file, checked against the maxval.
+    std::uint32_t readPlainSample(ReadStream& stream);
     std::uint32_t dataSize() const;
 
     Image::ImageMetadata header;
     bool headerRead = false;
     unsigned magic = 0;
+    std::uint32_t maxval = 1;
+    // The 8-bit level of every sample value, where samples are scaled.
+    std::vector<std::uint8_t> levels;
+    std::vector<std::uint8_t> scratch;
     Match<char>::Disjunction terminator;
 };
 

@@ -10,24 +10,24 @@ class Crc32;
 
 namespace Png {
 
-extern const uint8_t SIGNATURE[8];
+extern const std::uint8_t SIGNATURE[8];
 
 // Image header, big endian on the wire.
 class IHDR : public Serializable {
 public:
     void serialize(Serialization& serialization) override;
 
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint8_t bitDepth = 0;
-    uint8_t colorType = 0;
-    uint8_t compression = 0;
-    uint8_t filter = 0;
-    uint8_t interlace = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint8_t bitDepth = 0;
+    std::uint8_t colorType = 0;
+    std::uint8_t compression = 0;
+    std::uint8_t filter = 0;
+    std::uint8_t interlace = 0;
 };
 
 // CRC of a chunk: over its type and its data.
-uint32_t chunkCrc(Crc32& crc, const uint8_t type[4], const uint8_t* data, uint32_t length);
+std::uint32_t chunkCrc(Crc32& crc, const std::uint8_t type[4], const std::uint8_t* data, std::uint32_t length);
 
 } // namespace Png
 } // namespace ZARV

@@ -15,14 +15,14 @@ namespace ZARV::Png {
 
 namespace {
 
-bool bitDepthAllowed(uint8_t colorType, uint32_t bits) {
+bool bitDepthAllowed(std::uint8_t colorType, std::uint32_t bits) {
     if (colorType == 0) {
         return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
     }
     return bits == 8 || bits == 16;
 }
 
-uint8_t colorTypeOf(const Image::ImageMetadata& image) {
+std::uint8_t colorTypeOf(const Image::ImageMetadata& image) {
     if (image.format != Image::ImageMetadata::Format::INTENSITY && image.format != Image::ImageMetadata::Format::RGBA) {
         throw SupportException(Image::toText(image.format));
     }
@@ -38,26 +38,26 @@ uint8_t colorTypeOf(const Image::ImageMetadata& image) {
     throw SupportException(Image::toText(image.format) + " with " + std::to_string(image.channels) + " channels");
 }
 
-uint8_t paeth(int left, int above, int corner) {
+std::uint8_t paeth(int left, int above, int corner) {
     // Distances of left + above - corner from each of the three.
     const int toLeft = std::abs(above - corner);
     const int toAbove = std::abs(left - corner);
     const int toCorner = std::abs(left + above - 2 * corner);
     if (toLeft <= toAbove && toLeft <= toCorner) {
-        return uint8_t(left);
+        return std::uint8_t(left);
     }
-    return uint8_t(toAbove <= toCorner ? above : corner);
+    return std::uint8_t(toAbove <= toCorner ? above : corner);
 }
 
 // The sum of the bytes' magnitudes, taken as signed; counting stops once
 // it reaches `bound`.
-uint64_t magnitudes(const uint8_t* bytes, uint32_t count, uint64_t bound) {
-    constexpr uint32_t STRETCH = 256;
-    uint64_t sum = 0;
-    for (uint32_t start = 0; start < count && sum < bound; start += STRETCH) {
-        uint32_t part = 0;
-        for (uint32_t i = start; i < std::min(count, start + STRETCH); ++i) {
-            part += uint32_t(std::abs(int(int8_t(bytes[i]))));
+std::uint64_t magnitudes(const std::uint8_t* bytes, std::uint32_t count, std::uint64_t bound) {
+    constexpr std::uint32_t STRETCH = 256;
+    std::uint64_t sum = 0;
+    for (std::uint32_t start = 0; start < count && sum < bound; start += STRETCH) {
+        std::uint32_t part = 0;
+        for (std::uint32_t i = start; i < std::min(count, start + STRETCH); ++i) {
+            part += std::uint32_t(std::abs(int(std::int8_t(bytes[i]))));
         }
         sum += part;
     }
@@ -69,43 +69,43 @@ uint64_t magnitudes(const uint8_t* bytes, uint32_t count, uint64_t bound) {
 // Sub-byte samples do not line up with bytes, so their rows stay unfiltered.
 class RowFilter {
 public:
-    RowFilter(uint32_t lineBytes, uint32_t pixelBytes, bool adaptive)
+    RowFilter(std::uint32_t lineBytes, std::uint32_t pixelBytes, bool adaptive)
         : lineBytes(lineBytes), pixelBytes(std::min(pixelBytes, lineBytes)), adaptive(adaptive), zeros(lineBytes) {
-        for (uint8_t type = 0; type < TYPES; ++type) {
+        for (std::uint8_t type = 0; type < TYPES; ++type) {
             rows[type].assign(lineBytes + 1, type);
         }
     }
 
     // The filter type byte and the filtered row; `above` is null for the
     // image's first row.
-    const std::vector<uint8_t>& apply(const uint8_t* row, const uint8_t* above) {
+    const std::vector<std::uint8_t>& apply(const std::uint8_t* row, const std::uint8_t* above) {
         std::copy(row, row + lineBytes, rows[0].begin() + 1);
         if (!adaptive) {
             return rows[0];
         }
-        const uint8_t* up = above ? above : zeros.data();
-        uint8_t* sub = rows[1].data() + 1;
-        uint8_t* vertical = rows[2].data() + 1;
-        uint8_t* average = rows[3].data() + 1;
-        uint8_t* predicted = rows[4].data() + 1;
+        const std::uint8_t* up = above ? above : zeros.data();
+        std::uint8_t* sub = rows[1].data() + 1;
+        std::uint8_t* vertical = rows[2].data() + 1;
+        std::uint8_t* average = rows[3].data() + 1;
+        std::uint8_t* predicted = rows[4].data() + 1;
         // The first pixel has nothing to its left.
-        for (uint32_t i = 0; i < pixelBytes; ++i) {
+        for (std::uint32_t i = 0; i < pixelBytes; ++i) {
             sub[i] = row[i];
-            vertical[i] = predicted[i] = uint8_t(row[i] - up[i]);
-            average[i] = uint8_t(row[i] - up[i] / 2);
+            vertical[i] = predicted[i] = std::uint8_t(row[i] - up[i]);
+            average[i] = std::uint8_t(row[i] - up[i] / 2);
         }
-        for (uint32_t i = pixelBytes; i < lineBytes; ++i) {
-            const uint8_t left = row[i - pixelBytes];
-            sub[i] = uint8_t(row[i] - left);
-            vertical[i] = uint8_t(row[i] - up[i]);
-            average[i] = uint8_t(row[i] - (left + up[i]) / 2);
-            predicted[i] = uint8_t(row[i] - paeth(left, up[i], up[i - pixelBytes]));
+        for (std::uint32_t i = pixelBytes; i < lineBytes; ++i) {
+            const std::uint8_t left = row[i - pixelBytes];
+            sub[i] = std::uint8_t(row[i] - left);
+            vertical[i] = std::uint8_t(row[i] - up[i]);
+            average[i] = std::uint8_t(row[i] - (left + up[i]) / 2);
+            predicted[i] = std::uint8_t(row[i] - paeth(left, up[i], up[i - pixelBytes]));
         }
         // Ties go to the simpler filter.
-        uint32_t best = 0;
-        uint64_t bestSum = magnitudes(rows[0].data() + 1, lineBytes, UINT64_MAX);
-        for (uint32_t type = 1; type < TYPES; ++type) {
-            const uint64_t sum = magnitudes(rows[type].data() + 1, lineBytes, bestSum);
+        std::uint32_t best = 0;
+        std::uint64_t bestSum = magnitudes(rows[0].data() + 1, lineBytes, UINT64_MAX);
+        for (std::uint32_t type = 1; type < TYPES; ++type) {
+            const std::uint64_t sum = magnitudes(rows[type].data() + 1, lineBytes, bestSum);
             if (sum < bestSum) {
                 best = type;
                 bestSum = sum;
@@ -115,13 +115,49 @@ public:
     }
 
 private:
-    static constexpr uint8_t TYPES = 5;
+    static constexpr std::uint8_t TYPES = 5;
 
-    uint32_t lineBytes;
-    uint32_t pixelBytes;
+    std::uint32_t lineBytes;
+    std::uint32_t pixelBytes;
     bool adaptive;
-    std::vector<uint8_t> zeros;
-    std::vector<uint8_t> rows[TYPES];
+    std::vector<std::uint8_t> zeros;
+    std::vector<std::uint8_t> rows[TYPES];
+};
+
+// Hands the compressed rows on as image data chunks of a bounded size, so
+// that the compressed picture is never held whole.
+class ImageDataChunks : public WriteStream {
+public:
+    explicit ImageDataChunks(Exporter& exporter) : exporter(exporter) {}
+
+    void write(const void* source, std::uint64_t count) override {
+        const auto* bytes = static_cast<const std::uint8_t*>(source);
+        while (count > 0) {
+            const std::uint32_t piece = std::uint32_t(std::min<std::uint64_t>(count, CHUNK_BYTES - pending.size()));
+            std::copy(bytes, bytes + piece, pending.grow(piece));
+            bytes += piece;
+            count -= piece;
+            if (pending.size() == CHUNK_BYTES) {
+                flush();
+            }
+        }
+    }
+
+    // Writes what is pending as one chunk; nothing when nothing is.
+    void flush() override {
+        if (pending.size() == 0) {
+            return;
+        }
+        exporter.writeChunk("IDAT", pending);
+        pending.resize(0);
+    }
+
+private:
+    // Pictures whose compressed rows fit one chunk keep their single chunk.
+    static constexpr std::uint32_t CHUNK_BYTES = 1u << 20;
+
+    Exporter& exporter;
+    IncrementalBuffer pending;
 };
 
 } // namespace
@@ -143,15 +179,15 @@ void Exporter::write(const Buffer& data, const Image::Metadata& metadata) {
     if (!bitDepthAllowed(header.colorType, image.type.bits)) {
         throw SupportException("combination of bith depth and color type");
     }
-    header.bitDepth = uint8_t(image.type.bits);
+    header.bitDepth = std::uint8_t(image.type.bits);
 
     // Sub-byte rows end in a partial byte, as PNG packs them.
-    const uint64_t lineBits = uint64_t(image.width) * image.channels * image.type.bits;
-    const uint32_t lineBytes = uint32_t((lineBits + 7) / 8);
-    if (lineBits > 0xFFFFFFFFull || uint64_t(lineBytes + 1) * image.height > 0xFFFFFFFFull) {
-        throw SpaceException<uint64_t>(uint64_t(lineBytes + 1) * image.height, 0xFFFFFFFF);
+    const std::uint64_t lineBits = std::uint64_t(image.width) * image.channels * image.type.bits;
+    const std::uint32_t lineBytes = std::uint32_t((lineBits + 7) / 8);
+    if (lineBits > 0xFFFFFFFFull || std::uint64_t(lineBytes + 1) * image.height > 0xFFFFFFFFull) {
+        throw SpaceException<std::uint64_t>(std::uint64_t(lineBytes + 1) * image.height, 0xFFFFFFFF);
     }
-    const uint8_t* pixels = data.constData(0, lineBytes * image.height);
+    const std::uint8_t* pixels = data.constData(0, lineBytes * image.height);
 
     // Refusals above come before the first byte is written.
     stream.write(SIGNATURE, sizeof SIGNATURE);
@@ -163,24 +199,23 @@ void Exporter::write(const Buffer& data, const Image::Metadata& metadata) {
     }
     writeChunk("IHDR", content);
     content.resize(0);
-    fields.seek(0);
-    Zlib::Writer zlib(fields);
+    ImageDataChunks chunks(*this);
+    Zlib::Writer zlib(chunks);
     RowFilter filter(lineBytes, std::max(1u, image.channels * image.type.bits / 8), image.type.bits >= 8);
-    for (uint32_t row = image.height; row-- > 0;) {
-        const uint8_t* above = row + 1 < image.height ? pixels + (row + 1) * lineBytes : nullptr;
-        zlib.write(filter.apply(pixels + row * lineBytes, above).data(), lineBytes + 1);
+    for (std::uint32_t row = image.height; row-- > 0;) {
+        const std::uint8_t* above = row + 1 < image.height ? pixels + std::uint64_t(row + 1) * lineBytes : nullptr;
+        zlib.write(filter.apply(pixels + std::uint64_t(row) * lineBytes, above).data(), lineBytes + 1);
     }
     zlib.finish();
-    writeChunk("IDAT", content);
-    content.resize(0);
+    chunks.flush();
     writeChunk("IEND", content);
 }
 
 void Exporter::writeChunk(const char* type, const Buffer& content) {
     WriteStream& stream = output();
-    const uint8_t* typeBytes = reinterpret_cast<const uint8_t*>(type);
-    uint32_t length = content.size();
-    uint32_t check = chunkCrc(crc, typeBytes, content.constData(), length);
+    const std::uint8_t* typeBytes = reinterpret_cast<const std::uint8_t*>(type);
+    std::uint32_t length = content.size();
+    std::uint32_t check = chunkCrc(crc, typeBytes, content.constData(), length);
     SwapEndianness bigEndian(new Serializer(stream));
     bigEndian(length);
     stream.write(typeBytes, 4);

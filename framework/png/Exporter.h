@@ -11,9 +11,10 @@ class Exporter : public Image::DataExporter {
 public:
     void write(const Buffer& data, const Image::Metadata& metadata) override;
 
-private:
+    // Writes one chunk of the given type to the stream.
     void writeChunk(const char* type, const Buffer& content);
 
+private:
     Crc32 crc;
 };
 

@@ -3,6 +3,7 @@
 #include "framework/core/Exception.h"
 #include "framework/exif/Block.h"
 #include "framework/image/ImageMetadata.h"
+#include "framework/image/PictureLimit.h"
 #include "framework/png/Chunk.h"
 #include "framework/zlib/Zlib.h"
 #include "framework/stream/BufferStream.h"
@@ -21,16 +22,16 @@ namespace {
 
 // Chunk data arrives in pieces of this size, so that a lying length runs
 // out of stream before it can demand a large allocation.
-constexpr uint32_t READ_PIECE = 65536;
-constexpr uint64_t LARGEST_BUFFER = 0xFFFFFFFF;
+constexpr std::uint32_t READ_PIECE = 65536;
+constexpr std::uint64_t LARGEST_BUFFER = 0xFFFFFFFF;
 
 [[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("png", detail); }
 
-bool isType(const uint8_t type[4], const char* name) { return std::memcmp(type, name, 4) == 0; }
+bool isType(const std::uint8_t type[4], const char* name) { return std::memcmp(type, name, 4) == 0; }
 
-void readInto(ReadStream& stream, DynamicBuffer& target, uint32_t length) {
+void readInto(ReadStream& stream, DynamicBuffer& target, std::uint32_t length) {
     while (length > 0) {
-        uint32_t piece = std::min(length, READ_PIECE);
+        std::uint32_t piece = std::min(length, READ_PIECE);
         stream.read(target.grow(piece), piece);
         length -= piece;
     }
@@ -38,13 +39,13 @@ void readInto(ReadStream& stream, DynamicBuffer& target, uint32_t length) {
 
 // Origin and step of an interlace pass, columns then rows.
 struct Pass {
-    uint32_t x, y, dx, dy;
+    std::uint32_t x, y, dx, dy;
 
-    static uint32_t extent(uint32_t size, uint32_t origin, uint32_t step) {
+    static std::uint32_t extent(std::uint32_t size, std::uint32_t origin, std::uint32_t step) {
         return size > origin ? (size - origin - 1) / step + 1 : 0;
     }
-    uint32_t width(uint32_t size) const { return extent(size, x, dx); }
-    uint32_t height(uint32_t size) const { return extent(size, y, dy); }
+    std::uint32_t width(std::uint32_t size) const { return extent(size, x, dx); }
+    std::uint32_t height(std::uint32_t size) const { return extent(size, y, dy); }
 };
 
 constexpr Pass WHOLE[1] = {{0, 0, 1, 1}};
@@ -61,7 +62,7 @@ inline int paeth(int left, int above, int upperLeft) {
     return toLeft <= toAbove && toLeft <= toUpperLeft ? left : nearer;
 }
 
-void moveBytes(uint8_t* target, const uint8_t* source, uint32_t count) {
+void moveBytes(std::uint8_t* target, const std::uint8_t* source, std::uint32_t count) {
     if (count > 0) {
         std::memmove(target, source, count);
     }
@@ -69,18 +70,18 @@ void moveBytes(uint8_t* target, const uint8_t* source, uint32_t count) {
 
 // Up adds whole blocks, each read before it is written: `line` may start
 // just before `source`.
-void unfilterUp(const uint8_t* source, const uint8_t* above, uint8_t* line, uint32_t count) {
-    constexpr uint32_t BLOCK = 32;
-    uint32_t i = 0;
+void unfilterUp(const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line, std::uint32_t count) {
+    constexpr std::uint32_t BLOCK = 32;
+    std::uint32_t i = 0;
     for (; i + BLOCK <= count; i += BLOCK) {
-        uint8_t sum[BLOCK];
-        for (uint32_t k = 0; k < BLOCK; ++k) {
-            sum[k] = uint8_t(source[i + k] + above[i + k]);
+        std::uint8_t sum[BLOCK];
+        for (std::uint32_t k = 0; k < BLOCK; ++k) {
+            sum[k] = std::uint8_t(source[i + k] + above[i + k]);
         }
         std::memcpy(line + i, sum, BLOCK);
     }
     for (; i < count; ++i) {
-        line[i] = uint8_t(source[i] + above[i]);
+        line[i] = std::uint8_t(source[i] + above[i]);
     }
 }
 
@@ -90,21 +91,21 @@ void unfilterUp(const uint8_t* source, const uint8_t* above, uint8_t* line, uint
 // in its own channel. The first pixel's missing neighbours are zeros. A
 // pixel is read whole before it is written.
 template <class Predict, std::size_t... C>
-void unfilterPixels(const uint8_t* source, const uint8_t* above, uint8_t* line, uint32_t count, Predict predict,
+void unfilterPixels(const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line, std::uint32_t count, Predict predict,
                     std::index_sequence<C...>) {
-    constexpr uint32_t B = sizeof...(C);
+    constexpr std::uint32_t B = sizeof...(C);
     int left[B] = {};
     int upperLeft[B] = {};
-    for (uint32_t i = 0; i + B <= count; i += B) {
+    for (std::uint32_t i = 0; i + B <= count; i += B) {
         const int filtered[B] = {source[i + C]...};
         const int up[B] = {above[i + C]...};
-        ((left[C] = uint8_t(filtered[C] + predict(left[C], up[C], upperLeft[C])), upperLeft[C] = up[C]), ...);
-        ((line[i + C] = uint8_t(left[C])), ...);
+        ((left[C] = std::uint8_t(filtered[C] + predict(left[C], up[C], upperLeft[C])), upperLeft[C] = up[C]), ...);
+        ((line[i + C] = std::uint8_t(left[C])), ...);
     }
 }
 
 template <class Predict>
-void unfilterPixels(uint32_t pixelBytes, const uint8_t* source, const uint8_t* above, uint8_t* line, uint32_t count,
+void unfilterPixels(std::uint32_t pixelBytes, const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line, std::uint32_t count,
                     Predict predict) {
     switch (pixelBytes) {
     case 1: return unfilterPixels(source, above, line, count, predict, std::make_index_sequence<1>());
@@ -120,8 +121,8 @@ void unfilterPixels(uint32_t pixelBytes, const uint8_t* source, const uint8_t* a
 // One row of whole pixels; `above` is the previous row of the pass, zeros
 // for its first. `line` may start before `source` in the same block, as
 // long as it does not reach `above`.
-void unfilterRow(uint8_t type, const uint8_t* source, const uint8_t* above, uint8_t* line, uint32_t count,
-                 uint32_t pixelBytes) {
+void unfilterRow(std::uint8_t type, const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line, std::uint32_t count,
+                 std::uint32_t pixelBytes) {
     switch (type) {
     case 0:
         moveBytes(line, source, count);
@@ -145,7 +146,7 @@ void unfilterRow(uint8_t type, const uint8_t* source, const uint8_t* above, uint
     }
 }
 
-uint32_t samplesOf(uint8_t colorType) {
+std::uint32_t samplesOf(std::uint8_t colorType) {
     switch (colorType) {
     case 0: return 1;
     case 2: return 3;
@@ -156,7 +157,7 @@ uint32_t samplesOf(uint8_t colorType) {
     }
 }
 
-bool validDepth(uint8_t colorType, uint8_t depth) {
+bool validDepth(std::uint8_t colorType, std::uint8_t depth) {
     switch (colorType) {
     case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
     case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
@@ -182,14 +183,14 @@ void checkHeader(const IHDR& header) {
     }
 }
 
-void checkPalette(bool seen, uint32_t length, uint8_t bitDepth) {
+void checkPalette(bool seen, std::uint32_t length, std::uint8_t bitDepth) {
     if (seen) {
         fail("palette chunk has already appeared");
     }
     if (length % 3 != 0) {
         fail("palette size not a multiple of 3");
     }
-    if (bitDepth < 32 && length > (uint64_t(3) << bitDepth)) {
+    if (bitDepth < 32 && length > (std::uint64_t(3) << bitDepth)) {
         fail("palette size larger than bit depth support");
     }
     if (length == 0) {
@@ -223,41 +224,41 @@ public:
         return image;
     }
 
-    uint32_t pixelBytes() const { return channels * sampleBytes; }
+    std::uint32_t pixelBytes() const { return channels * sampleBytes; }
     // The distance to the byte a filter predicts from.
-    uint32_t filterBytes() const { return std::max<uint32_t>(1, samples * depth / 8); }
-    uint64_t lineBytes(uint64_t width) const { return (width * samples * depth + 7) / 8; }
+    std::uint32_t filterBytes() const { return std::max<std::uint32_t>(1, samples * depth / 8); }
+    std::uint64_t lineBytes(std::uint64_t width) const { return (width * samples * depth + 7) / 8; }
     // Whether unfiltered rows already are the pixels handed over.
     bool copies() const { return !indexed && !keyed && depth >= 8; }
 
     // `count` pixels of an unfiltered row into `out`, packed.
-    void convert(const uint8_t* row, uint32_t count, uint8_t* out) const {
+    void convert(const std::uint8_t* row, std::uint32_t count, std::uint8_t* out) const {
         if (indexed) {
-            const uint32_t size = pixelBytes();
-            for (uint32_t i = 0; i < count; ++i, out += size) {
-                const uint32_t index = sample(row, i);
+            const std::uint32_t size = pixelBytes();
+            for (std::uint32_t i = 0; i < count; ++i, out += size) {
+                const std::uint32_t index = sample(row, i);
                 if (index >= entries) {
                     fail("palette index beyond the palette entries");
                 }
                 std::memcpy(out, colors.data() + index * size, size);
             }
         } else if (depth < 8) {
-            const uint32_t scale = 255 / ((1u << depth) - 1);
-            for (uint32_t i = 0; i < count; ++i) {
-                const uint32_t value = sample(row, i);
-                *out++ = uint8_t(value * scale);
+            const std::uint32_t scale = 255 / ((1u << depth) - 1);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint32_t value = sample(row, i);
+                *out++ = std::uint8_t(value * scale);
                 if (keyed) {
                     *out++ = value == key[0] ? 0 : 255;
                 }
             }
         } else {
-            const uint32_t size = samples * sampleBytes;
-            for (uint32_t i = 0; i < count; ++i, row += size) {
+            const std::uint32_t size = samples * sampleBytes;
+            for (std::uint32_t i = 0; i < count; ++i, row += size) {
                 std::memcpy(out, row, size);
                 out += size;
                 bool transparent = true;
-                for (uint32_t s = 0; s < samples; ++s) {
-                    const uint32_t value = sampleBytes == 2 ? uint32_t(row[2 * s]) << 8 | row[2 * s + 1] : row[s];
+                for (std::uint32_t s = 0; s < samples; ++s) {
+                    const std::uint32_t value = sampleBytes == 2 ? std::uint32_t(row[2 * s]) << 8 | row[2 * s + 1] : row[s];
                     transparent = transparent && value == key[s];
                 }
                 std::memset(out, transparent ? 0 : 0xFF, sampleBytes);
@@ -268,11 +269,11 @@ public:
 
 private:
     // Sub-byte samples fill their bytes from the most significant bit.
-    uint32_t sample(const uint8_t* row, uint32_t i) const {
+    std::uint32_t sample(const std::uint8_t* row, std::uint32_t i) const {
         if (depth == 8) {
             return row[i];
         }
-        const uint32_t bit = i * depth;
+        const std::uint32_t bit = i * depth;
         return (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
     }
 
@@ -282,9 +283,9 @@ private:
         if (transparency && transparency->size() > entries) {
             fail("transparency chunk larger than the palette");
         }
-        const uint32_t size = pixelBytes();
+        const std::uint32_t size = pixelBytes();
         colors.assign(entries * size, 0xFF);
-        for (uint32_t i = 0; i < entries; ++i) {
+        for (std::uint32_t i = 0; i < entries; ++i) {
             std::memcpy(colors.data() + i * size, palette.constData() + i * 3, 3);
             if (transparency && i < transparency->size()) {
                 colors[i * size + 3] = transparency->constData()[i];
@@ -297,35 +298,35 @@ private:
         if (transparency.size() != samples * 2) {
             fail("transparency chunk size missmatch");
         }
-        for (uint32_t s = 0; s < samples; ++s) {
-            key[s] = uint32_t(transparency.constData()[2 * s]) << 8 | transparency.constData()[2 * s + 1];
+        for (std::uint32_t s = 0; s < samples; ++s) {
+            key[s] = std::uint32_t(transparency.constData()[2 * s]) << 8 | transparency.constData()[2 * s + 1];
         }
     }
 
-    const uint32_t depth;
-    const uint32_t samples;
+    const std::uint32_t depth;
+    const std::uint32_t samples;
     const bool indexed;
     const bool keyed;
-    const uint32_t channels;
-    const uint32_t sampleBytes;
-    uint32_t entries = 0;
-    std::vector<uint8_t> colors;
-    std::array<uint32_t, 3> key{};
+    const std::uint32_t channels;
+    const std::uint32_t sampleBytes;
+    std::uint32_t entries = 0;
+    std::vector<std::uint8_t> colors;
+    std::array<std::uint32_t, 3> key{};
 };
 
 // An interlace pass without pixels has no rows, not even filter bytes; a
 // picture that is not interlaced has its filter bytes even at width 0.
-bool skipped(uint32_t passCount, const Pass& pass, uint32_t width, uint32_t height) {
+bool skipped(std::uint32_t passCount, const Pass& pass, std::uint32_t width, std::uint32_t height) {
     return passCount > 1 && (pass.width(width) == 0 || pass.height(height) == 0);
 }
 
 // The inflated size of all passes, or more than LARGEST_BUFFER.
-uint64_t filteredSize(const PixelFormat& format, const Pass* passes, uint32_t count, uint32_t width,
-                      uint32_t height) {
-    uint64_t total = 0;
+std::uint64_t filteredSize(const PixelFormat& format, const Pass* passes, std::uint32_t count, std::uint32_t width,
+                      std::uint32_t height) {
+    std::uint64_t total = 0;
     for (const Pass* pass = passes; pass != passes + count; ++pass) {
         if (!skipped(count, *pass, width, height)) {
-            total += uint64_t(pass->height(height)) * (format.lineBytes(pass->width(width)) + 1);
+            total += std::uint64_t(pass->height(height)) * (format.lineBytes(pass->width(width)) + 1);
         }
         if (total > LARGEST_BUFFER) {
             break;
@@ -337,21 +338,21 @@ uint64_t filteredSize(const PixelFormat& format, const Pass* passes, uint32_t co
 // Rows that are already the picture are unfiltered where they were
 // inflated, each moved over the filter bytes before it, then turned over so
 // that file row 0 is the last.
-void unfilterInPlace(uint8_t* rows, uint32_t height, uint32_t lineBytes, uint32_t pixelBytes) {
-    const std::vector<uint8_t> zeros(lineBytes, 0);
-    for (uint32_t j = 0; j < height; ++j) {
-        const uint8_t* filtered = rows + uint64_t(j) * (lineBytes + 1);
-        uint8_t* line = rows + uint64_t(j) * lineBytes;
+void unfilterInPlace(std::uint8_t* rows, std::uint32_t height, std::uint32_t lineBytes, std::uint32_t pixelBytes) {
+    const std::vector<std::uint8_t> zeros(lineBytes, 0);
+    for (std::uint32_t j = 0; j < height; ++j) {
+        const std::uint8_t* filtered = rows + std::uint64_t(j) * (lineBytes + 1);
+        std::uint8_t* line = rows + std::uint64_t(j) * lineBytes;
         unfilterRow(filtered[0], filtered + 1, j == 0 ? zeros.data() : line - lineBytes, line, lineBytes, pixelBytes);
     }
     // Through a block of whole copies, which outrun a byte-wise exchange.
-    constexpr uint32_t BLOCK = 4096;
-    uint8_t kept[BLOCK];
-    for (uint32_t top = 0; top < height / 2; ++top) {
-        uint8_t* a = rows + uint64_t(top) * lineBytes;
-        uint8_t* b = rows + uint64_t(height - 1 - top) * lineBytes;
-        for (uint32_t i = 0; i < lineBytes; i += BLOCK) {
-            const uint32_t size = std::min(BLOCK, lineBytes - i);
+    constexpr std::uint32_t BLOCK = 4096;
+    std::uint8_t kept[BLOCK];
+    for (std::uint32_t top = 0; top < height / 2; ++top) {
+        std::uint8_t* a = rows + std::uint64_t(top) * lineBytes;
+        std::uint8_t* b = rows + std::uint64_t(height - 1 - top) * lineBytes;
+        for (std::uint32_t i = 0; i < lineBytes; i += BLOCK) {
+            const std::uint32_t size = std::min(BLOCK, lineBytes - i);
             std::memcpy(kept, a + i, size);
             std::memcpy(a + i, b + i, size);
             std::memcpy(b + i, kept, size);
@@ -361,42 +362,42 @@ void unfilterInPlace(uint8_t* rows, uint32_t height, uint32_t lineBytes, uint32_
 
 // Unfilters pass after pass into two alternating rows and puts each pixel
 // in its place, file row 0 at the last buffer row.
-void decodePasses(const uint8_t* filtered, const PixelFormat& format, const Pass* passes, uint32_t count,
-                  uint32_t width, uint32_t height, uint8_t* out) {
+void decodePasses(const std::uint8_t* filtered, const PixelFormat& format, const Pass* passes, std::uint32_t count,
+                  std::uint32_t width, std::uint32_t height, std::uint8_t* out) {
     const bool interlaced = count > 1;
-    const uint32_t pixelBytes = format.pixelBytes();
-    const uint64_t outLine = uint64_t(width) * pixelBytes;
-    const uint32_t widest = uint32_t(format.lineBytes(width));
-    const std::vector<uint8_t> zeros(widest, 0);
-    std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(widest), std::vector<uint8_t>(widest)};
-    std::vector<uint8_t> converted;
+    const std::uint32_t pixelBytes = format.pixelBytes();
+    const std::uint64_t outLine = std::uint64_t(width) * pixelBytes;
+    const std::uint32_t widest = std::uint32_t(format.lineBytes(width));
+    const std::vector<std::uint8_t> zeros(widest, 0);
+    std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(widest), std::vector<std::uint8_t>(widest)};
+    std::vector<std::uint8_t> converted;
     if (interlaced && !format.copies()) {
-        converted.resize(size_t(width) * pixelBytes);
+        converted.resize(std::size_t(width) * pixelBytes);
     }
     for (const Pass* pass = passes; pass != passes + count; ++pass) {
         if (skipped(count, *pass, width, height)) {
             continue;
         }
-        const uint32_t passWidth = pass->width(width);
-        const uint32_t passHeight = pass->height(height);
-        const uint32_t lineBytes = uint32_t(format.lineBytes(passWidth));
-        const uint8_t* previous = zeros.data();
-        for (uint32_t j = 0; j < passHeight; ++j, filtered += lineBytes + 1) {
-            uint8_t* target = out + (height - 1 - (pass->y + uint64_t(j) * pass->dy)) * outLine;
-            uint8_t* line = rows[j & 1].data();
+        const std::uint32_t passWidth = pass->width(width);
+        const std::uint32_t passHeight = pass->height(height);
+        const std::uint32_t lineBytes = std::uint32_t(format.lineBytes(passWidth));
+        const std::uint8_t* previous = zeros.data();
+        for (std::uint32_t j = 0; j < passHeight; ++j, filtered += lineBytes + 1) {
+            std::uint8_t* target = out + (height - 1 - (pass->y + std::uint64_t(j) * pass->dy)) * outLine;
+            std::uint8_t* line = rows[j & 1].data();
             unfilterRow(filtered[0], filtered + 1, previous, line, lineBytes, format.filterBytes());
             previous = line;
             if (!interlaced) {
                 format.convert(line, passWidth, target);
                 continue;
             }
-            const uint8_t* pixels = line;
+            const std::uint8_t* pixels = line;
             if (!format.copies()) {
                 format.convert(line, passWidth, converted.data());
                 pixels = converted.data();
             }
-            for (uint32_t i = 0; i < passWidth; ++i) {
-                std::memcpy(target + (pass->x + uint64_t(i) * pass->dx) * pixelBytes, pixels + uint64_t(i) * pixelBytes,
+            for (std::uint32_t i = 0; i < passWidth; ++i) {
+                std::memcpy(target + (pass->x + std::uint64_t(i) * pass->dx) * pixelBytes, pixels + std::uint64_t(i) * pixelBytes,
                             pixelBytes);
             }
         }
@@ -407,7 +408,7 @@ void decodePasses(const uint8_t* filtered, const PixelFormat& format, const Pass
 
 void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
     ReadStream& stream = input();
-    uint8_t signature[8];
+    std::uint8_t signature[8];
     stream.read(signature, 8);
     if (std::memcmp(signature, SIGNATURE, 8) != 0) {
         fail("signature missmatch");
@@ -427,18 +428,18 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
         if (stream.atEnd()) {
             fail("unexpected end of file");
         }
-        uint32_t length = 0;
+        std::uint32_t length = 0;
         bigEndian(length);
-        uint8_t type[4];
+        std::uint8_t type[4];
         stream.read(type, 4);
         // Image data is collected in place; other chunks are read on their own.
         DynamicBuffer& target = isType(type, "IDAT") ? static_cast<DynamicBuffer&>(collected) : chunk;
         if (&target == &chunk) {
             chunk.resize(0);
         }
-        uint32_t start = target.size();
+        std::uint32_t start = target.size();
         readInto(stream, target, length);
-        uint32_t stored = 0;
+        std::uint32_t stored = 0;
         bigEndian(stored);
         if (stored != chunkCrc(crc, type, target.constData(start), length)) {
             fail("chunk crc missmatch");
@@ -449,6 +450,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
             SwapEndianness reader(new Deserializer(fields));
             header.serialize(reader);
             checkHeader(header);
+            Image::checkPictureSize(header.width, header.height);
             hasHeader = true;
         } else if (isType(type, "PLTE")) {
             checkPalette(hasPalette, length, header.bitDepth);
@@ -483,9 +485,9 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
     exif.describe(metadata);
 
     const Pass* passes = header.interlace ? ADAM7 : WHOLE;
-    const uint32_t passCount = header.interlace ? 7 : 1;
-    const uint64_t expected = filteredSize(format, passes, passCount, header.width, header.height);
-    const uint64_t outputBytes = uint64_t(header.width) * header.height * format.pixelBytes();
+    const std::uint32_t passCount = header.interlace ? 7 : 1;
+    const std::uint64_t expected = filteredSize(format, passes, passCount, header.width, header.height);
+    const std::uint64_t outputBytes = std::uint64_t(header.width) * header.height * format.pixelBytes();
     if (expected > LARGEST_BUFFER || outputBytes > LARGEST_BUFFER) {
         fail("image dimensions exceed the largest buffer");
     }
@@ -493,7 +495,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
         fail("missing image data");
     }
     IncrementalBuffer inflated;
-    Zlib::readZlib(inflater, collected, uint32_t(expected), inflated);
+    Zlib::readZlib(inflater, collected, std::uint32_t(expected), inflated);
     if (inflated.size() != expected) {
         fail(header.colorType == 3 ? "palette image data size missmatch" : "image data size missmatch");
     }
@@ -501,12 +503,12 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
     // with the inflated rows.
     collected = IncrementalBuffer();
     if (!format.copies() || header.interlace) {
-        data.setSize(uint32_t(outputBytes));
+        data.setSize(std::uint32_t(outputBytes));
         decodePasses(inflated.constData(), format, passes, passCount, header.width, header.height, data.data());
         return;
     }
-    unfilterInPlace(inflated.data(), header.height, uint32_t(format.lineBytes(header.width)), format.filterBytes());
-    inflated.resize(uint32_t(outputBytes));
+    unfilterInPlace(inflated.data(), header.height, std::uint32_t(format.lineBytes(header.width)), format.filterBytes());
+    inflated.resize(std::uint32_t(outputBytes));
     // The inflated block becomes the picture without a copy where the
     // caller's buffer can take it over.
     if (auto* incremental = dynamic_cast<IncrementalBuffer*>(&data)) {

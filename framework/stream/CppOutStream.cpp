@@ -1,7 +1,10 @@
 #include "framework/stream/CppOutStream.h"
 
 #include "framework/core/Exception.h"
+#include "framework/stream/FileOutStream.h"
 
+#include <cerrno>
+#include <iostream>
 #include <string>
 
 namespace ZARV {
@@ -11,6 +14,17 @@ void checkStreamCount(std::uint64_t count)
     if (count > maximumStreamCount)
         throw BoundException<std::uint64_t>(count, maximumStreamCount);
 }
+
+namespace {
+
+std::string subjectOf(const std::ostream& stream)
+{
+    if (&stream == &std::cout)
+        return "to standard output";
+    return &stream == &std::cerr ? "to standard error" : "to output stream";
+}
+
+} // namespace
 
 CppOutStream::CppOutStream(std::ostream& stream) : stream(stream)
 {
@@ -23,16 +37,18 @@ void CppOutStream::write(const void* source, std::uint64_t count)
     if (count == 0)
         return;
     checkStreamCount(count);
+    errno = 0;
     stream.write(static_cast<const char*>(source), std::streamsize(count));
     if (stream.fail())
-        throw StreamException("Failed to write to output stream. ");
+        throw StreamException(writeFailure(subjectOf(stream), errno));
 }
 
 void CppOutStream::flush()
 {
+    errno = 0;
     stream.flush();
     if (stream.fail())
-        throw StreamException("Failed to flush output stream. ");
+        throw StreamException(errno != 0 ? writeFailure(subjectOf(stream), errno) : "Failed to flush output stream. ");
 }
 
 void CppOutStream::seek(std::uint64_t position)

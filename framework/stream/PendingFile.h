@@ -1,9 +1,8 @@
 #pragma once
 
-#include "framework/stream/CppOutStream.h"
+#include "framework/stream/FileOutStream.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -11,7 +10,9 @@ namespace ZARV {
 
 // A file written under a temporary name in its target's folder and renamed
 // over the target only by commit(), so that the old file survives every
-// failure. Whatever was not committed is removed by the destructor.
+// failure. The file reaches the disk before the rename, and the rename
+// before commit() returns. Whatever was not committed is removed by the
+// destructor, and by SIGINT, SIGTERM or SIGHUP, which then end the program.
 class PendingFile {
 public:
     // Check isOpen(): the temporary file may not be creatable, or an existing
@@ -23,20 +24,26 @@ public:
 
     bool isOpen() const { return out != nullptr; }
     WriteStream& stream();
-    // Flushes and closes the temporary file; a write error raises StreamException.
+    // Writes out and closes the file; a write error raises StreamException.
     void close();
     // Closes if still open and renames the file over the target.
     void commit();
 
     const std::string target;
 
+    // Where the signal handler finds the temporary file.
+    struct Registration {
+        std::string path;
+        Registration* next = nullptr;
+    };
+
 private:
     void discard();
 
     std::filesystem::path destination;
-    std::filesystem::path temporary;
-    std::ofstream file;
-    std::unique_ptr<CppOutStream> out;
+    Registration temporary;
+    int descriptor = -1;
+    std::unique_ptr<FileOutStream> out;
     bool closed = false;
 };
 

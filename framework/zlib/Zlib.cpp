@@ -13,11 +13,11 @@ namespace {
 
 // No DEFLATE stream yields more than 1032 bytes per input byte (a 258-byte
 // match in two bits); reserving beyond that would trust a hostile size.
-constexpr uint64_t LARGEST_EXPANSION = 1032;
-constexpr uint32_t ADLER_MODULUS = 65521;
+constexpr std::uint64_t LARGEST_EXPANSION = 1032;
+constexpr std::uint32_t ADLER_MODULUS = 65521;
 // The most bytes after which neither sum can have passed 32 bits, so that
 // the modulo waits until then.
-constexpr uint32_t ADLER_RUN = 5552;
+constexpr std::uint32_t ADLER_RUN = 5552;
 
 template<class T>
 void serializeBigEndian(Serialization* direction, T& object) {
@@ -25,14 +25,14 @@ void serializeBigEndian(Serialization* direction, T& object) {
     object.serialize(swapped);
 }
 
-void writeHeader(WriteStream& stream, uint8_t flg) {
+void writeHeader(WriteStream& stream, std::uint8_t flg) {
     Header header;
     header.cmf = 0x78;
     header.flg = flg;
     serializeBigEndian(new Serializer(stream), header);
 }
 
-void writeChecksum(WriteStream& stream, uint32_t adler) {
+void writeChecksum(WriteStream& stream, std::uint32_t adler) {
     Checksum checksum;
     checksum.adler = adler;
     serializeBigEndian(new Serializer(stream), checksum);
@@ -56,11 +56,11 @@ void Header::serialize(Serialization& serialization) {
 
 void Checksum::serialize(Serialization& serialization) { serialization(adler); }
 
-uint32_t adler32(const uint8_t* bytes, uint32_t count, uint32_t adler) {
-    uint32_t a = adler & 0xFFFF;
-    uint32_t b = adler >> 16;
+std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler) {
+    std::uint32_t a = adler & 0xFFFF;
+    std::uint32_t b = adler >> 16;
     while (count > 0) {
-        uint32_t run = std::min(count, ADLER_RUN);
+        std::uint32_t run = std::min(count, ADLER_RUN);
         count -= run;
         for (; run > 0; --run) {
             a += *bytes++;
@@ -72,7 +72,7 @@ uint32_t adler32(const uint8_t* bytes, uint32_t count, uint32_t adler) {
     return b * 65536 + a;
 }
 
-void readZlib(Deflate::Inflater& inflater, const Buffer& data, uint32_t expectedSize, IncrementalBuffer& output) {
+void readZlib(Deflate::Inflater& inflater, const Buffer& data, std::uint32_t expectedSize, IncrementalBuffer& output) {
     ConstBufferStream stream(data);
     Header header;
     serializeBigEndian(new Deserializer(stream), header);
@@ -89,8 +89,8 @@ void readZlib(Deflate::Inflater& inflater, const Buffer& data, uint32_t expected
         throw Migration::FormatException("png", "zlib header indicates preset dictionary");
     }
 
-    uint64_t reserve = std::min<uint64_t>(expectedSize, data.size() * LARGEST_EXPANSION);
-    output.setSize(uint32_t(reserve));
+    std::uint64_t reserve = std::min<std::uint64_t>(expectedSize, data.size() * LARGEST_EXPANSION);
+    output.setSize(std::uint32_t(reserve));
     output.resize(0);
     if (!inflater.inflate(stream, output, expectedSize)) {
         return;
@@ -112,7 +112,7 @@ void writeZlib(const Buffer& input, WriteStream& stream) {
 // The default level's header, as the level bits only inform.
 Writer::Writer(WriteStream& stream) : stream(stream), deflater(stream) { writeHeader(stream, 0x9C); }
 
-void Writer::write(const uint8_t* bytes, uint32_t count) {
+void Writer::write(const std::uint8_t* bytes, std::uint32_t count) {
     deflater.write(bytes, count);
     adler = adler32(bytes, count, adler);
 }

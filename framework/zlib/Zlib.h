@@ -27,26 +27,26 @@ class Header : public Serializable {
 public:
     void serialize(Serialization& serialization) override;
 
-    uint8_t cmf = 0;
-    uint8_t flg = 0;
-    uint32_t dictionary = 0;
+    std::uint8_t cmf = 0;
+    std::uint8_t flg = 0;
+    std::uint32_t dictionary = 0;
 };
 
 class Checksum : public Serializable {
 public:
     void serialize(Serialization& serialization) override;
 
-    uint32_t adler = 0;
+    std::uint32_t adler = 0;
 };
 
 // The Adler-32 of `count` bytes, continued from the value of the bytes before.
-uint32_t adler32(const uint8_t* bytes, uint32_t count, uint32_t adler = 1);
+std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler = 1);
 
 // Inflates the zlib stream in `data` into `output`. Data that inflates to
 // more than `expectedSize` bytes is cut short there, unchecked, with more
 // than `expectedSize` bytes in `output`, so the caller's size check rejects
 // it without the whole stream being inflated.
-void readZlib(Deflate::Inflater& inflater, const Buffer& data, uint32_t expectedSize, IncrementalBuffer& output);
+void readZlib(Deflate::Inflater& inflater, const Buffer& data, std::uint32_t expectedSize, IncrementalBuffer& output);
 
 // Writes `input` as a zlib stream of stored blocks.
 void writeZlib(const Buffer& input, WriteStream& stream);
@@ -57,14 +57,14 @@ public:
     // Writes the header at once.
     explicit Writer(WriteStream& stream);
 
-    void write(const uint8_t* bytes, uint32_t count);
+    void write(const std::uint8_t* bytes, std::uint32_t count);
     // Ends the compressed data and writes the checksum.
     void finish();
 
 private:
     WriteStream& stream;
     Deflate::Deflater deflater;
-    uint32_t adler = 1;
+    std::uint32_t adler = 1;
 };
 
 } // namespace Zlib

@@ -3,6 +3,7 @@
 #include "app/QuiltoSubcommand.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
+#include "framework/codecs/Codecs.h"
 #include "framework/core/Exception.h"
 #include "tests/support/RunProgram.h"
 
@@ -129,7 +130,8 @@ TEST_F(BuiltinLoadTest, UnrecognisedImageContent)
     ImageRequest request;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(QuiltoSubcommand::loadImage("picture.dat", request));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to load picture.dat\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to load picture.dat\nIt is no picture quilto reads: " +
+                                                          ZARV::Codecs::readFormats() + " or quilto's own image files.\n");
 }
 
 TEST_F(BuiltinLoadTest, PatternsRoundTripThroughFiles)

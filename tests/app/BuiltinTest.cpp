@@ -15,17 +15,56 @@ using QuiltoTest::runQuilto;
 
 namespace {
 
+// The eight palettes keep their sizes; the brand palettes follow their files.
 const std::vector<std::pair<std::string, std::uint32_t>> palettes = {
-    {"palettes/artkal.txt", 4160}, {"palettes/artkal_mini.txt", 4034}, {"palettes/hama.txt", 1478},
-    {"palettes/hama_mini.txt", 1478}, {"palettes/ikea.txt", 716}, {"palettes/nabbi.txt", 1386},
-    {"palettes/quilto.txt", 2044}, {"palettes/quilto_mini.txt", 756},
+    {"palettes/artkal.txt", 4160},    {"palettes/artkal_mini.txt", 4034}, {"palettes/hama.txt", 1478},
+    {"palettes/hama_mini.txt", 1478}, {"palettes/ikea.txt", 716},         {"palettes/nabbi.txt", 1386},
+    {"palettes/quilto.txt", 2044},    {"palettes/quilto_mini.txt", 756},
 };
+
+const std::vector<std::string> brands = {
+    "brands/artkal-a.txt",   "brands/artkal-c.txt",    "brands/artkal-r.txt",    "brands/artkal-s-effects.txt",
+    "brands/artkal-s.txt",   "brands/hama-maxi.txt",   "brands/hama-midi.txt",   "brands/hama-mini.txt",
+    "brands/nabbi-midi.txt", "brands/perler-midi.txt", "brands/perler-mini.txt",
+};
+
+std::string sourceFile(const std::string& name)
+{
+    return QuiltoTest::readFile(std::string(QUILTO_SOURCE_DIR) + "/resources/" + name);
+}
+
+// Every entry in name order with its size.
+std::vector<std::pair<std::string, std::uint32_t>> entries()
+{
+    std::vector<std::pair<std::string, std::uint32_t>> all;
+    for (const std::string& name : brands)
+        all.emplace_back(name, std::uint32_t(sourceFile(name).size()));
+    all.insert(all.end(), palettes.begin(), palettes.end());
+    return all;
+}
+
+std::string names()
+{
+    std::string joined;
+    for (const auto& [name, size] : entries())
+        joined += (joined.empty() ? "" : ", ") + name;
+    return joined;
+}
 
 } // namespace
 
 TEST(BuiltinTest, EmbeddedImage)
 {
-    ASSERT_EQ(Quilto::builtinArchiveSize, 16716u);
+    const auto expected = entries();
+    // One block: leader, header with room for every entry record, trailer, then the data.
+    std::uint64_t room = 12;
+    for (const auto& [name, size] : expected)
+        room += 36 + 24 + name.size();
+    std::uint64_t offset = 4 + room + 8;
+    std::uint64_t total = offset;
+    for (const auto& entry : expected)
+        total += entry.second;
+    ASSERT_EQ(Quilto::builtinArchiveSize, total);
     const std::string image(reinterpret_cast<const char*>(Quilto::builtinArchiveImage), Quilto::builtinArchiveSize);
     EXPECT_EQ(image.substr(0, 4), std::string("ZQ\1\0", 4));
 
@@ -39,26 +78,24 @@ TEST(BuiltinTest, EmbeddedImage)
     deserializeFrom(stream, leader);
     deserializeFrom(stream, header);
     EXPECT_EQ(header.length, image.size());
-    ASSERT_EQ(header.entries.items.size(), palettes.size());
-    // Header room 652 puts the first entry's data at 664; the rest follow in name order.
-    std::uint64_t offset = 664;
-    for (std::size_t i = 0; i < palettes.size(); ++i) {
+    ASSERT_EQ(header.entries.items.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
         const Archive::Header::Entry& entry = header.entries.items[i];
-        EXPECT_EQ(entry.name, palettes[i].first);
+        EXPECT_EQ(entry.name, expected[i].first);
         EXPECT_EQ(entry.parameters.get("offset"), std::to_string(offset));
-        EXPECT_EQ(entry.parameters.get("size"), std::to_string(palettes[i].second));
-        offset += palettes[i].second;
+        EXPECT_EQ(entry.parameters.get("size"), std::to_string(expected[i].second));
+        offset += expected[i].second;
     }
 
     auto entry = archive.iterate();
-    for (const auto& [name, size] : palettes) {
+    for (const auto& [name, size] : expected) {
         ASSERT_TRUE(entry->valid());
         EXPECT_EQ(entry->name(), name);
         EXPECT_EQ(archive.size(name), size);
         auto reader = archive.openReader(name);
         std::string content(size, '\0');
         reader->stream().read(content.data(), size);
-        EXPECT_EQ(content, QuiltoTest::readFile(std::string(QUILTO_SOURCE_DIR) + "/resources/" + name)) << name;
+        EXPECT_EQ(content, sourceFile(name)) << name;
         entry->next();
     }
     EXPECT_FALSE(entry->valid());
@@ -71,25 +108,39 @@ TEST(BuiltinTest, Command)
         int exitCode;
         std::string out, err;
     } cases[] = {
-        {{"builtin"},
-         0,
-         "Builtins: palettes/artkal.txt, palettes/artkal_mini.txt, palettes/hama.txt, palettes/hama_mini.txt, "
-         "palettes/ikea.txt, palettes/nabbi.txt, palettes/quilto.txt, palettes/quilto_mini.txt\n",
-         ""},
+        {{"builtin"}, 0, "Builtins: " + names() + "\n", ""},
         {{"builtin", "--help"},
          0,
-         "Usage: quilto builtin [--help]\n\nbuiltin -- List builtin resources. \n\nNamed options: \n"
-         "  --help        print this help message \n",
+         "Usage: quilto builtin [--help] [name]\n\nbuiltin -- List builtin resources. \n\n"
+         "Positional arguments: \n  name          builtin resource to write to the standard output \n\n"
+         "Named options: \n  --help        print this help message \n",
          ""},
-        {{"builtin", "palettes/hama.txt"},
+        // Names match exactly, as everywhere else.
+        {{"builtin", "palettes/HAMA.txt"},
          1,
          "",
-         "No more unnamed arguments to be processed, 'palettes/hama.txt' ignored. \n\nUsage: quilto builtin [--help]\n"},
+         "No builtin resource is called palettes/HAMA.txt.\nBuiltins: " + names() + "\n"},
+        {{"builtin", "brands"}, 1, "", "No builtin resource is called brands.\nBuiltins: " + names() + "\n"},
+        {{"builtin", "palettes/hama.txt", "palettes/ikea.txt"},
+         1,
+         "",
+         "No more unnamed arguments to be processed, 'palettes/ikea.txt' ignored. \n\n"
+         "Usage: quilto builtin [--help] [name]\n"},
     };
     for (const Case& c : cases) {
         const auto result = runQuilto(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.back();
         EXPECT_EQ(result.out, c.out) << c.arguments.back();
         EXPECT_EQ(result.err, c.err) << c.arguments.back();
+    }
+}
+
+TEST(BuiltinTest, NameWritesTheResourceByteForByte)
+{
+    for (const auto& [name, size] : entries()) {
+        const auto result = runQuilto({"builtin", name});
+        EXPECT_EQ(result.exitCode, 0) << name;
+        EXPECT_EQ(result.err, "") << name;
+        EXPECT_EQ(result.out, sourceFile(name)) << name;
     }
 }

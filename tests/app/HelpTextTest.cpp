@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
               "  --help        print this help message \n"},
     HelpCase{"instruction",
               "Usage: quilto instruction [--pitch size] [--mirror] [--background color]\n"
-              "        [--help] palette pattern ... patternN\n"
+              "        [-o file] [--board N] [--paper a4|letter] [--help] palette\n"
+              "        pattern ... patternN\n"
               "\n"
               "instruction -- Generate a document with instructions for building a pattern. \n"
               "\n"
@@ -92,5 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
               "  --pitch size  bead pitch (size) with unit e.g. 5mm \n"
               "  --mirror      mirror instruction to match bead fuse side \n"
               "  --background color  background color \n"
+              "  -o file       output file: .pdf guide, .csv shopping list or .tex document \n"
+              "  --board N     largest square board of the PDF guide, N x N pegs \n"
+              "  --paper a4|letter  paper of the PDF guide \n"
               "  --help        print this help message \n"}));
 } // namespace

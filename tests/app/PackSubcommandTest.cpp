@@ -104,13 +104,15 @@ TEST_F(PackCommand, FullLayersAreCutIntoPanelBands)
         Sizes expected;
     };
     const Case cases[] = {
-        // Less than half a panel left over: a band border falls on the middle.
+        // Less than half a panel left over: the box is centred on the panels it needs.
         {40, 40, {{20, 20}, {20, 20}, {20, 20}, {20, 20}}},
         {50, 50, {{29, 29}, {21, 29}, {29, 21}, {21, 21}}},
         {29, 29, {{29, 29}}},
         {33, 1, {{16, 1}, {17, 1}}},
-        // The middle band border is a panel multiple: the band of width 0 is left out.
-        {59, 1, {{29, 1}, {29, 1}, {1, 1}}},
+        {32, 1, {{16, 1}, {16, 1}}},
+        // Three panels share a rest of one: no strip of one peg.
+        {59, 1, {{15, 1}, {29, 1}, {15, 1}}},
+        {1, 59, {{1, 15}, {1, 29}, {1, 15}}},
     };
     for (const Case& c : cases) {
         const auto result = pack("29", {file("in.txt", {block(c.width, c.height)})});
@@ -122,24 +124,44 @@ TEST_F(PackCommand, FullLayersAreCutIntoPanelBands)
     EXPECT_EQ(layersOf(same.out), std::vector<Layer>{block(29, 29)});
 }
 
+TEST_F(PackCommand, BandsDoNotDependOnWhereTheBeadsBegin)
+{
+    struct Case {
+        unsigned start, beads;
+        Sizes expected;
+    };
+    const Case cases[] = {
+        {0, 39, {{19, 1}, {20, 1}}},  {9, 39, {{19, 1}, {20, 1}}},  {19, 39, {{19, 1}, {20, 1}}},
+        {3, 33, {{16, 1}, {17, 1}}},  {7, 59, {{15, 1}, {29, 1}, {15, 1}}}, {5, 50, {{29, 1}, {21, 1}}},
+    };
+    for (const Case& c : cases) {
+        // Background before the beads, and after them so that no row ends with them.
+        const auto result = pack("29", {file("in.txt", {block(c.start + c.beads + 4, 1, c.start, c.start + c.beads)})});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(sizes(layersOf(result.out)), c.expected) << c.beads << " from " << c.start;
+    }
+    // The columns of each band are the beads', in order.
+    const auto result = pack("29", {file("in.txt", {block(50, 1, 9, 48)})});
+    const std::vector<Layer> layers = layersOf(result.out);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0][0] + layers[1][0], std::string(39, 'x'));
+}
+
 TEST_F(PackCommand, LayersAreCroppedToTheirBeadsAndKeepBackgroundSymbols)
 {
-    // Beads in columns 3 to 35: the bands start at column 3.
-    Layer offset = block(36, 1, 3);
-    auto result = pack("29", {file("in.txt", {offset})});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(sizes(layersOf(result.out)), (Sizes{{19, 1}, {14, 1}}));
-
     Layer layer = block(12, 12, 2, 8, 5, 10);
     layer[6][3] = 'z';
     layer[7][4] = '.';
     layer[0][0] = 'q';
-    result = pack("6", {file("in.txt", {layer})});
+    const auto result = pack("6", {file("in.txt", {layer})});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     Layer expected = block(6, 5);
     expected[1][1] = 'z';
     expected[2][2] = '.';
     EXPECT_EQ(layersOf(result.out), std::vector<Layer>{expected});
+    // Symbols the palette lacks are background, and said so once.
+    EXPECT_EQ(result.err, "Warning: the palette palette.txt has no colour for \"q\" (1 cell), \"z\" (1 cell); "
+                          "those cells count as background.\n");
 }
 
 TEST_F(PackCommand, LayersWithoutBeadsAddNothing)

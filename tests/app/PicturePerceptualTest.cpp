@@ -1,8 +1,6 @@
 // picture --perceptual run as a real process.
 #include "app/QuiltoSubcommand.h"
-#include "tests/app/PictureFiles.h"
-#include "tests/support/PhotoLikePictures.h"
-#include "tests/support/RunProgram.h"
+#include "tests/app/PictureRun.h"
 
 #include <gtest/gtest.h>
 
@@ -12,34 +10,7 @@ using namespace QuiltoTest;
 
 namespace {
 
-class PicturePerceptualTest : public ::testing::Test {
-protected:
-    void SetUp() override { directory = makeTempDirectory(); }
-
-    std::string path(const std::string& name) const { return directory + "/" + name; }
-
-    RunResult run(const std::string& picture, const std::string& palette, std::vector<std::string> options)
-    {
-        writeFile(path("in.ppm"), picture);
-        std::remove(path("out.txt").c_str());
-        std::vector<std::string> arguments = {"picture", path("in.ppm"), palette, path("out.txt")};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        return runQuilto(arguments);
-    }
-
-    // The cells of the written square pattern, row after row; "" when none was written.
-    std::string cells() const
-    {
-        std::ifstream file(path("out.txt"));
-        std::string all, line;
-        while (std::getline(file, line))
-            if (line != "square")
-                all += line;
-        return all;
-    }
-
-    std::string directory;
-};
+using PicturePerceptualTest = PictureRun;
 
 } // namespace
 
@@ -85,9 +56,7 @@ TEST_F(PicturePerceptualTest, RefusedTogetherWithHsvWeights)
 TEST_F(PicturePerceptualTest, PhotoLikePicturesLookCloserWithEveryBuiltinPalette)
 {
     for (const PhotoLikePicture& picture : photoLikePictures()) {
-        Rows rows(picture.height);
-        for (unsigned y = 0; y < picture.height; ++y)
-            rows[y].assign(picture.rgb.begin() + y * picture.width * 3, picture.rgb.begin() + (y + 1) * picture.width * 3);
+        const Rows rows = rowsOf(picture);
         for (const std::string& name : builtinPaletteNames) {
             Quilto::Palette palette;
             ASSERT_TRUE(Quilto::QuiltoSubcommand::loadPalette(name, palette)) << name;

@@ -1,9 +1,11 @@
 // Pictures are told by their content; what is no picture is refused by name.
 #include "tests/jpeg/JPEGOracle.h"
 #include "tests/support/RunProgram.h"
+#include "framework/codecs/Codecs.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -49,11 +51,13 @@ TEST(PictureRecognition, InputsThatAreNoPicturesNameTheFile)
         std::vector<std::string> arguments;
         std::string message;
     };
+    const std::string formats =
+        "It is no picture quilto reads: " + ZARV::Codecs::readFormats() + " or quilto's own image files.\n";
     const std::vector<Case> cases = {
-        {{"palette", "empty.txt", "out.txt"}, "Failed to load empty.txt\n"},
-        {{"picture", "guide.tex", "palettes/hama.txt", "out.txt"}, "Failed to load guide.tex\n"},
+        {{"palette", "empty.txt", "out.txt"}, "Failed to load empty.txt\n" + formats},
+        {{"picture", "guide.tex", "palettes/hama.txt", "out.txt"}, "Failed to load guide.tex\n" + formats},
         {{"picture", "folder", "palettes/hama.txt", "out.txt"}, "Failed to open folder\n"},
-        {{"picture", "guide.tex", "folder", "out.txt"}, "Failed to load guide.tex\n"},
+        {{"picture", "guide.tex", "folder", "out.txt"}, "Failed to load guide.tex\n" + formats},
         {{"show", "folder", "empty.txt", "out.png"}, "Failed to open folder\n"},
     };
     for (const Case& c : cases) {
@@ -62,4 +66,24 @@ TEST(PictureRecognition, InputsThatAreNoPicturesNameTheFile)
         EXPECT_EQ(result.err, c.message) << c.arguments[0] << " " << c.arguments[1];
     }
     EXPECT_FALSE(std::filesystem::exists(directory + "/out.txt"));
+}
+
+TEST(PictureRecognition, TheFormatsReadAreNamedFromTheCodecs)
+{
+    // Every codec that reads, by each of its extensions.
+    const std::string formats = ZARV::Codecs::readFormats();
+    for (const ZARV::Codecs::Codec& codec : ZARV::Codecs::codecTable())
+        for (std::string extension : codec.extensions) {
+            for (char& c : extension)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            EXPECT_EQ(formats.find(extension) != std::string::npos, codec.importer != nullptr) << extension;
+        }
+    const std::string directory = makeTempDirectory();
+    writeFile(directory + "/x.xyz", "XYZ picture data");
+    const RunResult result = runQuilto({"picture", "x.xyz", "palettes/hama.txt", "out.txt"}, directory);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Failed to load x.xyz\nIt is no picture quilto reads: " + formats +
+                              " or quilto's own image files.\n");
+    EXPECT_NE(formats.find("PNG"), std::string::npos);
+    EXPECT_NE(formats.find("JPEG"), std::string::npos);
 }

@@ -317,6 +317,40 @@ TEST_F(PictureTest, DitheringDiffusesTheError)
     EXPECT_EQ(pattern(), patternText("square", {"kkrbrr", "kbbwwr", "bbwbrw", "bwbwkr"}));
 }
 
+TEST_F(PictureTest, DitheringOnABoardFillsTheCellsSamplingFills)
+{
+    const std::string blackWhite = paletteText({{'0', 0, 0, 0}, {'1', 255, 255, 255}});
+    struct Case {
+        unsigned width, height, board;
+    };
+    for (const Case c : {Case{300, 210, 29}, Case{21, 30, 17}, Case{40, 40, 8}, Case{7, 3, 12}}) {
+        Rows rows(c.height);
+        for (unsigned y = 0; y < c.height; ++y)
+            for (unsigned x = 0; x < c.width; ++x)
+                rows[y].push_back(std::uint8_t((x * 255 / c.width + y * 97) % 256));
+        const std::vector<std::string> board = {"--pegboard", "square", std::to_string(c.board)};
+        ASSERT_EQ(run(pgm(rows), blackWhite, board).exitCode, 0);
+        const std::string sampled = pattern();
+        std::vector<std::string> options = board;
+        options.push_back("--dithering");
+        const RunResult result = run(pgm(rows), blackWhite, options);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::string dithered = pattern();
+        const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);
+        ASSERT_EQ(dithered.size(), sampled.size()) << where;
+        EXPECT_EQ(std::count(dithered.begin(), dithered.end(), '\n'), c.board + 3) << where;
+        for (std::size_t i = 0; i < sampled.size(); ++i)
+            ASSERT_EQ(sampled[i] == '.', dithered[i] == '.') << where << " at byte " << i;
+        EXPECT_NE(dithered.find_first_of("01"), std::string::npos) << where;
+    }
+
+    // Mid grey dithers to a checkerboard that starts on the block's first cell.
+    const RunResult result = run(pgm(Rows(2, std::vector<std::uint8_t>(4, 128))), blackWhite,
+                                 {"--dithering", "--pegboard", "square", "5"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(pattern(), patternText("square", {".....", "10101", "01010", ".....", "....."}));
+}
+
 TEST_F(PictureTest, DitheringOnlyOnSquarePegboards)
 {
     const RunResult result =

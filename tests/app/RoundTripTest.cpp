@@ -1,6 +1,7 @@
 // The whole tool on real files: a drawn picture, written as PNG by libpng
 // and as JPEG by libjpeg, becomes a pattern, is packed into panels, shown
 // layer by layer and written up as a LaTeX guide that pdflatex compiles.
+#include "framework/codecs/Codecs.h"
 #include "tests/jpeg/JPEGOracle.h"
 #include "tests/png/PNGTestSupport.h"
 #include "tests/support/RunProgram.h"
@@ -194,8 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UserError{{"picture", "missing.png", "palette.txt", "out.txt"}, "Failed to open missing.png\n"},
         UserError{{"picture", "picture.png", "missing.txt", "out.txt"}, "Failed to open missing.txt\n"},
-        UserError{{"picture", "picture.png", "palettes/HAMA.txt", "out.txt"}, "Failed to open palettes/HAMA.txt\n"},
-        UserError{{"picture", "palette.txt", "palette.txt", "out.txt"}, "Failed to load palette.txt\n"},
+        UserError{{"picture", "picture.png", "palettes/HAMA.txt", "out.txt"},
+                  "Failed to open palettes/HAMA.txt\nThe closest built-in name is palettes/hama.txt (quilto builtin "
+                  "lists them all).\n"},
+        UserError{{"picture", "palette.txt", "palette.txt", "out.txt"},
+                  "Failed to load palette.txt\nIt is no picture quilto reads: " + ZARV::Codecs::readFormats() +
+                      " or quilto's own image files.\n"},
         UserError{{"picture", "picture.png", "palette.txt", "out.txt", "--pegboard", "star", "9"},
                   "Pegboard type star is not supported. \n"},
         UserError{{"picture", "picture.png", "palette.txt", "out.txt", "--pegboard", "hex", "9", "--dithering"},

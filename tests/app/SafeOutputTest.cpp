@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,6 +54,33 @@ protected:
         for (const auto& entry : fs::directory_iterator(directory))
             found.insert(entry.path().filename().string());
         return found;
+    }
+
+    // A show whose 5438 × 5438 image replaces board.ppm, run in the background.
+    void prepareBigShow() const
+    {
+        write("board.ppm", "old image");
+        std::string big = "square\n\n";
+        for (int row = 0; row < 29; ++row)
+            big += std::string(29, 'r') + "\n";
+        write("big.txt", big + "\n");
+    }
+    pid_t startBigShow() const
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(directory.c_str()) == 0)
+                execl(QUILTO_BINARY, QUILTO_BINARY, "show", "pal.txt", "big.txt", "board.ppm", "-s", "150", nullptr);
+            _exit(127);
+        }
+        return child;
+    }
+
+    static void waitFor(const std::function<bool()>& ready)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ready() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 
     std::string directory;
@@ -172,29 +202,16 @@ TEST_F(SafeOutput, AnUnwritableFolderIsReportedAndLeavesNothing)
 
 TEST_F(SafeOutput, AShowKilledWhileWritingLeavesTheOldImage)
 {
-    write("board.ppm", "old image");
-    std::string big = "square\n\n";
-    for (int row = 0; row < 29; ++row)
-        big += std::string(29, 'r') + "\n";
-    write("big.txt", big + "\n");
-
-    const pid_t child = fork();
+    prepareBigShow();
+    const pid_t child = startBigShow();
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(directory.c_str()) == 0)
-            execl(QUILTO_BINARY, QUILTO_BINARY, "show", "pal.txt", "big.txt", "board.ppm", "-s", "150", nullptr);
-        _exit(127);
-    }
     // Killed once writing has begun: a new file shows up, or the old one changes.
-    auto writing = [&] {
+    waitFor([&] {
         for (const std::string& name : names())
             if (name != "board.ppm" && name.front() == '.')
                 return true;
         return read("board.ppm") != "old image";
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!writing() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -214,4 +231,91 @@ TEST_F(SafeOutput, ALinkToAnOpenStreamIsWrittenThroughAndKept)
     EXPECT_TRUE(fs::is_symlink(path("out")));
     EXPECT_EQ(read("shell.txt"), "square\n\nb\n\n");
     EXPECT_EQ(names(), (std::set<std::string>{"in.ppm", "pal.txt", "p.txt", "q.txt", "sub", "out", "shell.txt"}));
+}
+
+TEST_F(SafeOutput, AFullDiskNamesTheFileAndTheReason)
+{
+    fs::create_symlink("/dev/full", path("full.ppm"));
+    fs::create_symlink("/dev/full", path("full.txt"));
+    const std::string full = ": No space left on device. \n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"picture", "in.ppm", "pal.txt", "/dev/full"}, "Failed to write /dev/full" + full},
+        {{"create", "square", "2", "-o", "full.txt"}, "Failed to write full.txt" + full},
+        {{"show", "pal.txt", "p.txt", "full.ppm"}, "Failed to write full.ppm" + full},
+        {{"pack", "-o", "full.txt", "square", "4", "pal.txt", "p.txt"}, "Failed to write full.txt" + full},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.arguments[0];
+        EXPECT_EQ(result.err, "ZARV class ZARV::StreamException: " + c.message) << c.arguments[0];
+    }
+}
+
+TEST_F(SafeOutput, AStandardOutputThatCannotBeWrittenFailsEveryCommand)
+{
+    for (const char* arguments : {"help", "--version", "--help", "picture --help", "builtin", "create square 2",
+                                  "pack square 4 pal.txt p.txt"}) {
+        const std::string command = "cd '" + directory + "' && '" QUILTO_BINARY "' " + arguments +
+                                    " > /dev/full 2> err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << arguments;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << arguments;
+        EXPECT_EQ(read("err.txt"),
+                  "ZARV class ZARV::StreamException: Failed to write to standard output: No space left on device. \n")
+            << arguments;
+    }
+}
+
+TEST_F(SafeOutput, TheFileReachesTheDiskBeforeItsRenameAndTheRenameAfter)
+{
+    if (std::system("strace -V > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    const std::string command = "cd '" + directory + "' && strace -e trace=openat,fsync,rename -o trace.txt '" +
+                                QUILTO_BINARY + "' create square 2 -o out.txt > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    // Which calls on the temporary file and on the folder, in order; the
+    // folder may be opened under the number the closed file had.
+    std::vector<std::string> calls;
+    std::string temporary = "none", folder = "none";
+    std::istringstream trace(read("trace.txt"));
+    for (std::string line; std::getline(trace, line);) {
+        const auto result = line.rfind("= ");
+        const std::string fd = result == std::string::npos ? "" : line.substr(result + 2);
+        if (line.find("openat(AT_FDCWD, \".out.txt.") != std::string::npos)
+            temporary = fd;
+        else if (line.find("O_DIRECTORY") != std::string::npos)
+            folder = fd;
+        else if (line.rfind("fsync(" + folder + ")", 0) == 0)
+            calls.push_back("fsync folder");
+        else if (line.rfind("fsync(" + temporary + ")", 0) == 0)
+            calls.push_back("fsync file");
+        else if (line.rfind("rename(\".out.txt.", 0) == 0 && line.find("\"out.txt\") = 0") != std::string::npos)
+            calls.push_back("rename");
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"fsync file", "rename", "fsync folder"})) << read("trace.txt");
+    EXPECT_EQ(read("out.txt"), "square\n\n..\n..\n\n");
+}
+
+TEST_F(SafeOutput, AShowStoppedBySignalRemovesItsTemporaryFile)
+{
+    prepareBigShow();
+    const std::set<std::string> before = names();
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const pid_t child = startBigShow();
+        ASSERT_GE(child, 0);
+        // Stopped once the temporary file exists.
+        waitFor([&] { return names() != before; });
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "show ended before it could be stopped";
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(names(), before) << strsignal(signal);
+        EXPECT_EQ(read("board.ppm"), "old image");
+    }
 }

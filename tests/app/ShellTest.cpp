@@ -75,11 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
         ShellCase{{"help", "--help"}, 0, "Usage:  help [--help]\n\nhelp \n\nNamed options: \n"
                                          "  --help        print this help message \n", ""},
         // Subcommand processors have no version, so it is a surplus argument.
-        ShellCase{{"builtin", "--version"}, 1, "",
+        ShellCase{{"builtin", "palettes/hama.txt", "--version"}, 1, "",
                   "No more unnamed arguments to be processed, '--version' ignored. \n\n"
-                  "Usage: quilto builtin [--help]\n"},
+                  "Usage: quilto builtin [--help] [name]\n"},
         ShellCase{{"builtin", "--help"}, 0,
-                  "Usage: quilto builtin [--help]\n\nbuiltin -- List builtin resources. \n\nNamed options: \n"
+                  "Usage: quilto builtin [--help] [name]\n\nbuiltin -- List builtin resources. \n\n"
+                  "Positional arguments: \n"
+                  "  name          builtin resource to write to the standard output \n\nNamed options: \n"
                   "  --help        print this help message \n", ""}));
 
 const std::string createUsage =
@@ -143,7 +145,8 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "        [--hsv-weights H S V] [--transparent-color R G B]\n"
               "        [--transparent-threshold x] [--transparent-position x y]\n"
               "        [--transparent-alpha] [--pegboard type size] [--dithering] [--sharp]\n"
-              "        [--perceptual] [--help] picture palette pattern\n"
+              "        [--perceptual] [--only list] [--exclude list] [--max-colors N] [--help]\n"
+              "        picture palette pattern\n"
               "\n"
               "picture -- Generate pattern from a picture and palette. \n"
               "\n"
@@ -165,6 +168,9 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "  --sharp       pegboard cells take the mean of the pixels they cover, pixel \n"
               "                art keeps its pixels \n"
               "  --perceptual  color distance CIEDE2000 in CIELAB \n"
+              "  --only list   use only these beads: symbols or codes, comma-separated \n"
+              "  --exclude list  leave out these beads: symbols or codes \n"
+              "  --max-colors N  use at most N beads, those that suit the picture best \n"
               "  --help        print this help message \n");
 }
 

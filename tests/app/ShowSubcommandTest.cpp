@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -266,4 +267,61 @@ TEST_F(ShowCommand, NeedsLittleMoreMemoryThanTheLargestImage)
     }
     EXPECT_EQ(QuiltoTest::readFile(directory + "/big_1.pgm").size(), std::size_t(5438) * 5438 + 17);
 #endif
+}
+
+TEST_F(ShowCommand, PatternsOverAMillionRowsLongArePaintedCellByCell)
+{
+    // 2^20 + 1 rows: the first 524289 rows in the file blue, the others red. At
+    // one pixel per bead the image is 2 × 1310722, and the colours meet where
+    // the pitch of 1.25 pixels puts the middle between the two halves.
+    const std::size_t rows = (1u << 20) + 1, blueRows = rows - (1u << 19);
+    std::string pattern = "square\n\n";
+    for (std::size_t row = 0; row < rows; ++row)
+        pattern += row < blueRows ? "b\n" : "r\n";
+    const auto result = show(pattern + "\n", {"-s", "1"}, "tall.ppm");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string image = QuiltoTest::readFile(directory + "/tall.ppm");
+    const std::string header = "P6\n2\n1310722\n255\n";
+    ASSERT_EQ(image.substr(0, header.size()), header);
+    ASSERT_EQ(image.size(), header.size() + 2 * 1310722 * 3);
+    const std::size_t firstRed = 655362;
+    for (std::size_t y = 0; y < 1310722; ++y) {
+        const std::string expected = y < firstRed ? std::string("\0\0\xff\0\0\xff", 6) : std::string("\xff\0\0\xff\0\0", 6);
+        ASSERT_EQ(image.compare(header.size() + y * 6, 6, expected), 0) << "image row " << y;
+    }
+}
+
+TEST_F(ShowCommand, PngRowsGoToTheFileAsTheyAreCompressed)
+{
+    // 2000 × 2000 cells of 62 colours at random, painted at one pixel per
+    // bead: a 2500 × 2500 image of 19 MB that compresses to about 12 MB.
+    const std::string symbols = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string colours, pattern = "square\n\n";
+    std::mt19937 random(5);
+    for (std::size_t i = 0; i < symbols.size(); ++i)
+        colours += std::string(1, symbols[i]) + " " + std::to_string(i % 4 / 3.0) + " " + std::to_string(i % 7 / 6.0) +
+                   " " + std::to_string(i / 61.0) + "\n";
+    for (int row = 0; row < 2000; ++row) {
+        for (int column = 0; column < 2000; ++column)
+            pattern += symbols[random() % symbols.size()];
+        pattern += "\n";
+    }
+    writeFile(directory + "/palette.txt", colours);
+    const auto result = show(pattern + "\n", {"-s", "1"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // The image, the pattern and the program; not the compressed image beside them.
+#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
+    const long imageKilobytes = 2500l * 2500 * 3 / 1024, patternKilobytes = long(pattern.size() / 1024);
+    EXPECT_LT(result.peakKilobytes, imageKilobytes + patternKilobytes + 8 * 1024);
+#endif
+
+    // The image data spread over several chunks reads as the image itself.
+    const Picture image = picture();
+    ASSERT_EQ(image.width, 2500u);
+    ASSERT_EQ(image.height, 2500u);
+    ASSERT_EQ(show(pattern + "\n", {"-s", "1"}, "out.ppm").exitCode, 0);
+    const std::string ppm = QuiltoTest::readFile(directory + "/out.ppm");
+    const std::string header = "P6\n2500\n2500\n255\n";
+    ASSERT_EQ(ppm.substr(0, header.size()), header);
+    EXPECT_TRUE(std::string(image.bytes.begin(), image.bytes.end()) == ppm.substr(header.size()));
 }

@@ -126,3 +126,30 @@ TEST(NearestSymbol, CellsWithoutAPositionFailAsInTheWalk)
     noType.addLayer(Tuple<2, unsigned>(2, 1), "ab");
     EXPECT_THROW(noType.nearestSymbol(0, Point<2, float>(0.0f, 0.0f)), ZARV::SupportException);
 }
+
+TEST(NearestSymbol, LayersLongerThanAMillionCellsAgreeWithTheWalk)
+{
+    const unsigned long_ = (1u << 20) + 3;
+    const std::vector<Layer> layers = {
+        {Square, 1, long_}, {Square, long_, 1}, {Hex, 2, long_, -1}, {Square, 3, long_ / 2, -2}, {Hex, long_ / 2, 2}};
+    std::mt19937 random(11);
+    for (const Layer& l : layers) {
+        BeadPattern pattern = makePattern(l);
+        const auto bounds = pattern.layerBounds(0);
+        std::vector<Point<2, float>> points;
+        std::uniform_real_distribution<float> along(-3.0f, 3.0f);
+        for (int i = 0; i < 20; ++i) {
+            // Anywhere on the layer, on the half steps where neighbours tie, and off its ends.
+            const float u = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+            points.emplace_back(bounds.origin[0] + u * bounds.size[0] + along(random),
+                                bounds.origin[1] + (1.0f - u) * bounds.size[1] + along(random));
+            points.emplace_back(std::floor(points.back()[0]) + 0.5f, std::floor(points.back()[1]) + 0.5f);
+        }
+        points.emplace_back(bounds.origin[0] + bounds.size[0] + 7.25f, bounds.origin[1] + bounds.size[1] + 9.0f);
+        points.emplace_back(-40.0f, -3e7f);
+        for (const Point<2, float>& p : points)
+            ASSERT_EQ(int(pattern.nearestSymbol(0, p)), int(pattern.walkNearestSymbol(0, p)))
+                << patternTypeNames[l.type] << " " << l.width << " x " << l.height << " at (" << p[0] << ", " << p[1]
+                << ")";
+    }
+}

@@ -20,20 +20,20 @@ namespace {
 Bytes contentOf(const IncrementalBuffer& buffer) { return Bytes(buffer.constData(), buffer.constData() + buffer.size()); }
 
 // Our DEFLATE stream of `input`, handed over in pieces of `piece` bytes.
-Bytes deflate(const Bytes& input, size_t piece = SIZE_MAX) {
+Bytes deflate(const Bytes& input, std::size_t piece = SIZE_MAX) {
     IncrementalBuffer written;
     BufferStream stream(written);
     Deflater deflater(stream);
-    for (size_t offset = 0; offset < input.size(); offset += piece) {
-        const size_t count = std::min(piece, input.size() - offset);
-        deflater.write(input.data() + offset, uint32_t(count));
+    for (std::size_t offset = 0; offset < input.size(); offset += piece) {
+        const std::size_t count = std::min(piece, input.size() - offset);
+        deflater.write(input.data() + offset, std::uint32_t(count));
     }
     deflater.finish();
     return contentOf(written);
 }
 
 // zlib's raw inflate; fails the test on any error or trailing garbage.
-Bytes zlibInflate(const Bytes& compressed, size_t expected) {
+Bytes zlibInflate(const Bytes& compressed, std::size_t expected) {
     z_stream z{};
     EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
     Bytes output(expected + 1);
@@ -49,7 +49,7 @@ Bytes zlibInflate(const Bytes& compressed, size_t expected) {
 }
 
 Bytes ownInflate(const Bytes& compressed) {
-    BorrowConstBuffer source(compressed.data(), uint32_t(compressed.size()));
+    BorrowConstBuffer source(compressed.data(), std::uint32_t(compressed.size()));
     ConstBufferStream stream(source);
     Inflater inflater;
     IncrementalBuffer output;
@@ -58,9 +58,9 @@ Bytes ownInflate(const Bytes& compressed) {
     return contentOf(output);
 }
 
-Bytes repeated(const Bytes& unit, size_t times) {
+Bytes repeated(const Bytes& unit, std::size_t times) {
     Bytes bytes;
-    for (size_t i = 0; i < times; ++i) {
+    for (std::size_t i = 0; i < times; ++i) {
         bytes.insert(bytes.end(), unit.begin(), unit.end());
     }
     return bytes;
@@ -79,7 +79,7 @@ struct Input {
 std::vector<Input> inputs() {
     Bytes alternating;
     for (int i = 0; i < 70000; ++i) {
-        alternating.push_back(uint8_t(i % 2 ? 0xAA : i % 251));
+        alternating.push_back(std::uint8_t(i % 2 ? 0xAA : i % 251));
     }
     return {
         {"empty", {}},
@@ -126,7 +126,7 @@ TEST(Deflater, ChoosesTheSmallestBlockType) {
     struct Case {
         const char* name;
         Bytes input;
-        uint32_t type;
+        std::uint32_t type;
     };
     const std::vector<Case> cases = {
         {"empty", {}, 1},
@@ -148,21 +148,21 @@ TEST(Deflater, ChoosesTheSmallestBlockType) {
 
 TEST(Deflater, LimitedCodesAreOptimalAndComplete) {
     // The cheapest lengths by exhaustive search, for small alphabets.
-    auto cheapest = [](const std::vector<uint32_t>& frequencies, uint32_t limit) {
-        const size_t n = frequencies.size();
-        std::vector<uint32_t> lengths(n, 1);
-        uint64_t best = UINT64_MAX;
+    auto cheapest = [](const std::vector<std::uint32_t>& frequencies, std::uint32_t limit) {
+        const std::size_t n = frequencies.size();
+        std::vector<std::uint32_t> lengths(n, 1);
+        std::uint64_t best = UINT64_MAX;
         while (true) {
             double kraft = 0;
-            uint64_t cost = 0;
-            for (size_t i = 0; i < n; ++i) {
+            std::uint64_t cost = 0;
+            for (std::size_t i = 0; i < n; ++i) {
                 kraft += std::ldexp(1.0, -int(lengths[i]));
-                cost += uint64_t(frequencies[i]) * lengths[i];
+                cost += std::uint64_t(frequencies[i]) * lengths[i];
             }
             if (kraft <= 1.0) {
                 best = std::min(best, cost);
             }
-            size_t i = 0;
+            std::size_t i = 0;
             while (i < n && lengths[i] == limit) {
                 lengths[i++] = 1;
             }
@@ -172,36 +172,36 @@ TEST(Deflater, LimitedCodesAreOptimalAndComplete) {
             ++lengths[i];
         }
     };
-    uint32_t seed = 1;
+    std::uint32_t seed = 1;
     for (int round = 0; round < 60; ++round) {
-        const size_t n = 2 + round % 6;
-        std::vector<uint32_t> frequencies(n);
-        for (uint32_t& f : frequencies) {
+        const std::size_t n = 2 + round % 6;
+        std::vector<std::uint32_t> frequencies(n);
+        for (std::uint32_t& f : frequencies) {
             seed = seed * 1103515245u + 12345u;
             // Skewed weights, so that small limits bind.
             f = 1 + (seed >> 16) % (round % 2 ? 1000 : 10) * ((seed >> 8) % 3 == 0 ? 50 : 1);
         }
-        for (uint32_t limit : {3u, 4u}) {
-            PrefixCode code{uint32_t(n)};
+        for (std::uint32_t limit : {3u, 4u}) {
+            PrefixCode code{std::uint32_t(n)};
             buildLimitedCode(code, frequencies.data(), limit);
-            uint64_t cost = 0;
-            for (size_t i = 0; i < n; ++i) {
-                cost += uint64_t(frequencies[i]) * code.entries[i].length;
+            std::uint64_t cost = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                cost += std::uint64_t(frequencies[i]) * code.entries[i].length;
             }
             EXPECT_EQ(cost, cheapest(frequencies, limit)) << "round " << round << ", limit " << limit;
         }
     }
 
     // Fibonacci weights would give a 24-bit code without the limit.
-    std::vector<uint32_t> fibonacci(286, 0);
+    std::vector<std::uint32_t> fibonacci(286, 0);
     fibonacci[0] = fibonacci[1] = 1;
-    for (size_t i = 2; i < 26; ++i) {
+    for (std::size_t i = 2; i < 26; ++i) {
         fibonacci[i] = fibonacci[i - 1] + fibonacci[i - 2];
     }
     PrefixCode code(286);
     buildLimitedCode(code, fibonacci.data(), 15);
     double kraft = 0;
-    for (size_t i = 0; i < 286; ++i) {
+    for (std::size_t i = 0; i < 286; ++i) {
         EXPECT_EQ(code.entries[i].length == 0, fibonacci[i] == 0) << i;
         EXPECT_LE(code.entries[i].length, 15u) << i;
         if (code.entries[i].length) {
@@ -216,8 +216,8 @@ TEST(Deflater, CodesOfFewSymbolsAreStillComplete) {
     // still gives two codes of one bit.
     struct Case {
         const char* name;
-        std::vector<uint32_t> frequencies;
-        std::vector<uint32_t> lengths;
+        std::vector<std::uint32_t> frequencies;
+        std::vector<std::uint32_t> lengths;
     };
     const std::vector<Case> cases = {
         {"none", {0, 0, 0, 0}, {1, 1, 0, 0}},
@@ -228,7 +228,7 @@ TEST(Deflater, CodesOfFewSymbolsAreStillComplete) {
     for (const Case& c : cases) {
         PrefixCode code(4);
         buildLimitedCode(code, c.frequencies.data(), 15);
-        std::vector<uint32_t> lengths;
+        std::vector<std::uint32_t> lengths;
         for (const PrefixCode::Entry& entry : code.entries) {
             lengths.push_back(entry.length);
         }
@@ -243,9 +243,9 @@ TEST(Writer, ZlibReadsTheStreamAndItsChecksum) {
         IncrementalBuffer written;
         BufferStream stream(written);
         Zlib::Writer writer(stream);
-        for (size_t offset = 0, piece = 1; offset < input.bytes.size(); offset += piece, piece = piece * 3 + 1) {
+        for (std::size_t offset = 0, piece = 1; offset < input.bytes.size(); offset += piece, piece = piece * 3 + 1) {
             piece = std::min(piece, input.bytes.size() - offset);
-            writer.write(input.bytes.data() + offset, uint32_t(piece));
+            writer.write(input.bytes.data() + offset, std::uint32_t(piece));
         }
         writer.finish();
         const Bytes compressed = contentOf(written);
@@ -257,7 +257,7 @@ TEST(Writer, ZlibReadsTheStreamAndItsChecksum) {
 
         Inflater inflater;
         IncrementalBuffer own;
-        Zlib::readZlib(inflater, written, uint32_t(input.bytes.size()), own);
+        Zlib::readZlib(inflater, written, std::uint32_t(input.bytes.size()), own);
         EXPECT_EQ(contentOf(own), input.bytes) << input.name;
     }
 }

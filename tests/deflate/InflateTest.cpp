@@ -39,9 +39,9 @@ Bytes mixedBlocks(const Bytes& input) {
     Bytes output(deflateBound(&z, uLong(input.size())) + 1000);
     z.next_out = output.data();
     z.avail_out = uInt(output.size());
-    const size_t third = input.size() / 3;
+    const std::size_t third = input.size() / 3;
     const int settings[3][2] = {{0, Z_DEFAULT_STRATEGY}, {9, Z_FIXED}, {6, Z_DEFAULT_STRATEGY}};
-    for (size_t part = 0; part < 3; ++part) {
+    for (std::size_t part = 0; part < 3; ++part) {
         EXPECT_EQ(deflateParams(&z, settings[part][0], settings[part][1]), Z_OK);
         z.next_in = const_cast<Bytef*>(input.data() + part * third);
         z.avail_in = uInt(part < 2 ? third : input.size() - 2 * third);
@@ -53,7 +53,7 @@ Bytes mixedBlocks(const Bytes& input) {
 }
 
 Bytes inflateAll(const Bytes& compressed) {
-    BorrowConstBuffer source(compressed.data(), uint32_t(compressed.size()));
+    BorrowConstBuffer source(compressed.data(), std::uint32_t(compressed.size()));
     ConstBufferStream stream(source);
     IncrementalBuffer output;
     Deflate::Inflater inflater;
@@ -84,7 +84,7 @@ std::optional<Bytes> zlibInflate(const Bytes& compressed) {
 class ForwardStream : public ReadStream {
 public:
     explicit ForwardStream(ReadStream& inner) : inner(inner) {}
-    void read(void* destination, uint64_t count) override { inner.read(destination, count); }
+    void read(void* destination, std::uint64_t count) override { inner.read(destination, count); }
     bool atEnd() override { return inner.atEnd(); }
 
 private:
@@ -97,7 +97,7 @@ struct Outcome {
     bool complete = false;
     Bytes output;
     std::string error;
-    uint64_t position = 0;
+    std::uint64_t position = 0;
     bool operator==(const Outcome&) const = default;
 };
 
@@ -107,8 +107,8 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 }
 
 template<class Decoder>
-Outcome decode(const Bytes& compressed, uint32_t limit, bool seekable) {
-    BorrowConstBuffer source(compressed.data(), uint32_t(compressed.size()));
+Outcome decode(const Bytes& compressed, std::uint32_t limit, bool seekable) {
+    BorrowConstBuffer source(compressed.data(), std::uint32_t(compressed.size()));
     ConstBufferStream buffer(source);
     ForwardStream forward(buffer);
     IncrementalBuffer output;
@@ -128,7 +128,7 @@ Outcome decode(const Bytes& compressed, uint32_t limit, bool seekable) {
 
 // The inflater gives what the reference decoder gives, reading a seekable
 // stream in pieces or any other stream bit by bit.
-void expectSameAsReference(const Bytes& compressed, const std::string& name, uint32_t limit = Deflate::Inflater::NO_LIMIT) {
+void expectSameAsReference(const Bytes& compressed, const std::string& name, std::uint32_t limit = Deflate::Inflater::NO_LIMIT) {
     for (bool seekable : {true, false}) {
         EXPECT_EQ(decode<Deflate::Inflater>(compressed, limit, seekable),
                   decode<ReferenceInflater>(compressed, limit, seekable))
@@ -146,27 +146,27 @@ std::string inflateError(const Bytes& compressed) {
 }
 
 struct Step {
-    uint32_t symbol;
-    uint32_t extra = 0;
+    std::uint32_t symbol;
+    std::uint32_t extra = 0;
 };
 
 // Header and tables of a final dynamic block. `codeLengthLengths` holds the
 // code length code's lengths by symbol; `steps` the code length symbols sent.
-BitStream dynamicBlock(uint32_t literals, uint32_t distances, const std::vector<uint32_t>& codeLengthLengths,
+BitStream dynamicBlock(std::uint32_t literals, std::uint32_t distances, const std::vector<std::uint32_t>& codeLengthLengths,
                        const std::vector<Step>& steps) {
-    static const uint32_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-    uint32_t sent = 4;
-    for (uint32_t i = 0; i < 19; ++i) {
+    static const std::uint32_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    std::uint32_t sent = 4;
+    for (std::uint32_t i = 0; i < 19; ++i) {
         if (codeLengthLengths[order[i]] != 0) {
             sent = std::max(sent, i + 1);
         }
     }
     BitStream out;
     out.bits(1, 1).bits(2, 2).bits(literals - 257, 5).bits(distances - 1, 5).bits(sent - 4, 4);
-    for (uint32_t i = 0; i < sent; ++i) {
+    for (std::uint32_t i = 0; i < sent; ++i) {
         out.bits(codeLengthLengths[order[i]], 3);
     }
-    std::vector<uint32_t> codes = canonicalCodes(codeLengthLengths);
+    std::vector<std::uint32_t> codes = canonicalCodes(codeLengthLengths);
     for (const Step& step : steps) {
         out.code(codes[step.symbol], codeLengthLengths[step.symbol]);
         if (step.symbol == 16) out.bits(step.extra, 2);
@@ -176,8 +176,8 @@ BitStream dynamicBlock(uint32_t literals, uint32_t distances, const std::vector<
     return out;
 }
 
-std::vector<uint32_t> lengthsFor(std::initializer_list<std::pair<uint32_t, uint32_t>> symbolLengths) {
-    std::vector<uint32_t> lengths(19, 0);
+std::vector<std::uint32_t> lengthsFor(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> symbolLengths) {
+    std::vector<std::uint32_t> lengths(19, 0);
     for (auto [symbol, length] : symbolLengths) {
         lengths[symbol] = length;
     }
@@ -201,9 +201,9 @@ TEST_P(InflateOracle, InflatesWhatZlibDeflates) {
     const OracleCase& c = GetParam();
     Bytes compressed = zlibDeflate(c.data, c.level, c.strategy);
     // Bytes after the stream must stay unread: the zlib trailer follows there.
-    size_t end = compressed.size();
+    std::size_t end = compressed.size();
     compressed.insert(compressed.end(), {0xDE, 0xAD});
-    BorrowConstBuffer source(compressed.data(), uint32_t(compressed.size()));
+    BorrowConstBuffer source(compressed.data(), std::uint32_t(compressed.size()));
     ConstBufferStream stream(source);
     IncrementalBuffer output;
     Deflate::Inflater inflater;
@@ -374,12 +374,12 @@ TEST(Inflater, RejectsMalformedStreams) {
 TEST(Inflater, StopsOncePastTheLimit) {
     Bytes data = prose(200000);
     Bytes compressed = zlibDeflate(data, 9, Z_DEFAULT_STRATEGY);
-    BorrowConstBuffer source(compressed.data(), uint32_t(compressed.size()));
+    BorrowConstBuffer source(compressed.data(), std::uint32_t(compressed.size()));
     Deflate::Inflater inflater;
 
     ConstBufferStream exact(source);
     IncrementalBuffer whole;
-    EXPECT_TRUE(inflater.inflate(exact, whole, uint32_t(data.size())));
+    EXPECT_TRUE(inflater.inflate(exact, whole, std::uint32_t(data.size())));
     EXPECT_EQ(whole.size(), data.size());
 
     ConstBufferStream limited(source);
@@ -392,8 +392,8 @@ TEST(Inflater, StopsOncePastTheLimit) {
 
 TEST(DeflateStored, SplitsIntoBlocksOfAtMost65535Bytes) {
     struct Case {
-        size_t size;
-        std::vector<std::pair<uint32_t, bool>> blocks; // length, final
+        std::size_t size;
+        std::vector<std::pair<std::uint32_t, bool>> blocks; // length, final
     };
     const std::vector<Case> cases = {
         {0, {{0, true}}},
@@ -405,9 +405,9 @@ TEST(DeflateStored, SplitsIntoBlocksOfAtMost65535Bytes) {
         Bytes input = noise(c.size, 11);
         IncrementalBuffer written;
         BufferStream stream(written);
-        Zlib::deflateStored(BorrowConstBuffer(input.data(), uint32_t(input.size())), stream);
-        const uint8_t* bytes = written.constData();
-        size_t offset = 0;
+        Zlib::deflateStored(BorrowConstBuffer(input.data(), std::uint32_t(input.size())), stream);
+        const std::uint8_t* bytes = written.constData();
+        std::size_t offset = 0;
         for (auto [length, final] : c.blocks) {
             ASSERT_LE(offset + 5 + length, written.size()) << c.size;
             EXPECT_EQ(bytes[offset], final ? 1 : 0) << c.size;
@@ -439,14 +439,14 @@ TEST(Inflater, DamagedStreamsAgreeWithZlibAndTheReference) {
     // where it leaves the stream. The sanitizer build catches stray accesses.
     const std::vector<Bytes> streams = {zlibDeflate(prose(3000), 9, Z_DEFAULT_STRATEGY),
                                         zlibDeflate(prose(2000), 6, Z_FIXED), zlibDeflate(noise(300, 2), 0, Z_DEFAULT_STRATEGY)};
-    uint32_t seed = 1;
+    std::uint32_t seed = 1;
     std::set<std::string> messages;
     for (const Bytes& original : streams) {
         for (int round = 0; round < 1500; ++round) {
             Bytes damaged = original;
             for (int flips = 0; flips < 1 + round % 3; ++flips) {
                 seed = seed * 1664525u + 1013904223u;
-                damaged[(seed >> 8) % damaged.size()] ^= uint8_t(1u << (seed >> 29));
+                damaged[(seed >> 8) % damaged.size()] ^= std::uint8_t(1u << (seed >> 29));
             }
             const std::string name = "round " + std::to_string(round);
             Outcome ours;
@@ -485,9 +485,9 @@ TEST(Inflater, MatchesTheReferenceByteForByte) {
         {"runs", zlibDeflate(Bytes(100000, 'r'), 9, Z_RLE)},
     };
     Bytes periods;
-    for (uint32_t period : {2u, 3u, 5u, 7u, 8u, 9u, 31u, 300u, 20000u}) {
+    for (std::uint32_t period : {2u, 3u, 5u, 7u, 8u, 9u, 31u, 300u, 20000u}) {
         const Bytes pattern = noise(period, period);
-        for (uint32_t i = 0; i < 2000 + 3 * period; ++i) {
+        for (std::uint32_t i = 0; i < 2000 + 3 * period; ++i) {
             periods.push_back(pattern[i % period]);
         }
     }
@@ -507,7 +507,7 @@ TEST(Inflater, MatchesTheReferenceOnPngSuiteStreams) {
     }
     for (const auto& [name, stream] : streams) {
         // Without the two header bytes, as a bare DEFLATE stream.
-        const Bytes deflate(stream.begin() + std::min<size_t>(2, stream.size()), stream.end());
+        const Bytes deflate(stream.begin() + std::min<std::size_t>(2, stream.size()), stream.end());
         expectSameAsReference(deflate, name);
         const std::optional<Bytes> expected = zlibInflate(deflate);
         const Outcome ours = decode<Deflate::Inflater>(deflate, Deflate::Inflater::NO_LIMIT, true);

@@ -15,13 +15,13 @@ namespace {
 // Feeds bits written as a string of '0' and '1', first character first.
 struct Bits {
     std::string text;
-    size_t position = 0;
-    uint32_t bit() { return text.at(position++) == '1' ? 1 : 0; }
+    std::size_t position = 0;
+    std::uint32_t bit() { return text.at(position++) == '1' ? 1 : 0; }
 };
 
-Deflate::PrefixCode codeOf(const std::vector<uint32_t>& lengths) {
-    Deflate::PrefixCode code(static_cast<uint32_t>(lengths.size()));
-    for (size_t i = 0; i < lengths.size(); ++i) {
+Deflate::PrefixCode codeOf(const std::vector<std::uint32_t>& lengths) {
+    Deflate::PrefixCode code(static_cast<std::uint32_t>(lengths.size()));
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
         code.entries[i].length = lengths[i];
     }
     code.assignCodes();
@@ -30,7 +30,7 @@ Deflate::PrefixCode codeOf(const std::vector<uint32_t>& lengths) {
 
 std::string wireBits(const Deflate::PrefixCode::Entry& entry) {
     std::string text;
-    for (uint32_t bit = 0; bit < entry.length; ++bit) {
+    for (std::uint32_t bit = 0; bit < entry.length; ++bit) {
         text += ((entry.code >> bit) & 1) ? '1' : '0';
     }
     return text;
@@ -42,7 +42,7 @@ std::string wireBits(const Deflate::PrefixCode::Entry& entry) {
 TEST(PrefixTree, CanonicalCodesAreStoredReversed) {
     Deflate::PrefixCode code = codeOf({3, 3, 3, 3, 3, 2, 4, 4});
     const std::vector<std::string> expected = {"010", "011", "100", "101", "110", "00", "1110", "1111"};
-    for (size_t symbol = 0; symbol < expected.size(); ++symbol) {
+    for (std::size_t symbol = 0; symbol < expected.size(); ++symbol) {
         EXPECT_EQ(wireBits(code.entries[symbol]), expected[symbol]) << "symbol " << symbol;
     }
 }
@@ -53,11 +53,11 @@ TEST(PrefixTree, DecodesEverySymbolOfACompleteCode) {
     ASSERT_TRUE(tree.build(code));
     EXPECT_EQ(tree.symbols(), 9u);
     Bits bits;
-    std::vector<uint32_t> sent = {5, 0, 8, 6, 4, 4, 1, 2, 3};
-    for (uint32_t symbol : sent) {
+    std::vector<std::uint32_t> sent = {5, 0, 8, 6, 4, 4, 1, 2, 3};
+    for (std::uint32_t symbol : sent) {
         bits.text += wireBits(code.entries[symbol]);
     }
-    for (uint32_t symbol : sent) {
+    for (std::uint32_t symbol : sent) {
         EXPECT_EQ(tree.decode(bits), symbol);
     }
     EXPECT_EQ(bits.position, bits.text.size());
@@ -88,7 +88,7 @@ TEST(PrefixTree, IncompleteCodeReportsTheEmptySlot) {
 }
 
 TEST(PrefixTree, OverSubscribedCodesAreRefused) {
-    const std::vector<std::vector<uint32_t>> cases = {
+    const std::vector<std::vector<std::uint32_t>> cases = {
         {1, 1, 1},          // three codes of one bit
         {1, 2, 2, 2},       // a full code plus one
         {2, 2, 2, 2, 3},    // the extra code past a full length-2 code
@@ -106,17 +106,17 @@ namespace {
 // bits, zeros past the end, and single bits that fail past the end.
 struct PeekBits {
     std::string text;
-    size_t position = 0;
-    uint64_t peek() const {
-        uint64_t value = 0;
-        for (size_t i = 0; i < 64 && position + i < text.size(); ++i) {
-            value |= uint64_t(text[position + i] == '1') << i;
+    std::size_t position = 0;
+    std::uint64_t peek() const {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < 64 && position + i < text.size(); ++i) {
+            value |= std::uint64_t(text[position + i] == '1') << i;
         }
         return value;
     }
-    uint32_t available() const { return uint32_t(std::min<size_t>(64, text.size() - position)); }
-    void drop(uint32_t count) { position += count; }
-    uint32_t bit() { return text.at(position++) == '1' ? 1 : 0; }
+    std::uint32_t available() const { return std::uint32_t(std::min<std::size_t>(64, text.size() - position)); }
+    void drop(std::uint32_t count) { position += count; }
+    std::uint32_t bit() { return text.at(position++) == '1' ? 1 : 0; }
 };
 
 // Symbols and positions after each, until an unused code word (EMPTY) or
@@ -126,7 +126,7 @@ std::vector<std::string> decodeAll(const Decoder& decoder, Source bits) {
     std::vector<std::string> steps;
     for (;;) {
         try {
-            const uint32_t symbol = decoder.decode(bits);
+            const std::uint32_t symbol = decoder.decode(bits);
             steps.push_back(std::to_string(symbol) + "@" + std::to_string(bits.position));
             if (symbol == Deflate::PrefixTree::EMPTY) {
                 return steps;
@@ -143,31 +143,31 @@ std::vector<std::string> decodeAll(const Decoder& decoder, Source bits) {
 TEST(PrefixTable, DecodesAsTheTreeDoes) {
     // Complete codes with codes shorter and longer than the root table,
     // incomplete ones, a single one-bit code and no code at all.
-    std::vector<uint32_t> deep;
-    for (uint32_t length = 1; length <= 15; ++length) {
+    std::vector<std::uint32_t> deep;
+    for (std::uint32_t length = 1; length <= 15; ++length) {
         deep.push_back(length);
     }
     deep.push_back(15);
-    std::vector<uint32_t> literalLike(288);
-    for (uint32_t symbol = 0; symbol < 288; ++symbol) {
+    std::vector<std::uint32_t> literalLike(288);
+    for (std::uint32_t symbol = 0; symbol < 288; ++symbol) {
         literalLike[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
     }
-    const std::vector<std::vector<uint32_t>> codes = {
+    const std::vector<std::vector<std::uint32_t>> codes = {
         {3, 3, 3, 3, 3, 2, 4, 4}, deep, literalLike, {1, 3}, {2, 0, 12, 5, 12}, {0, 1}, {0, 0, 0}};
-    uint32_t seed = 5;
+    std::uint32_t seed = 5;
     for (const auto& lengths : codes) {
         const Deflate::PrefixCode code = codeOf(lengths);
         Deflate::PrefixTree tree;
         ASSERT_TRUE(tree.build(code));
-        for (uint32_t rootBits : {4u, 10u}) {
+        for (std::uint32_t rootBits : {4u, 10u}) {
             Deflate::PrefixTable table(rootBits);
             ASSERT_TRUE(table.build(code));
             for (int round = 0; round < 300; ++round) {
                 std::string text;
                 seed = seed * 1664525u + 1013904223u;
                 // Mostly ones reach the long and the unused code words.
-                const uint32_t ones = 1 + (seed >> 30);
-                for (uint32_t i = 0; i < (seed >> 8) % 60; ++i) {
+                const std::uint32_t ones = 1 + (seed >> 30);
+                for (std::uint32_t i = 0; i < (seed >> 8) % 60; ++i) {
                     seed = seed * 1664525u + 1013904223u;
                     text += (seed >> 28) % (ones + 1) != 0 ? '1' : '0';
                 }
@@ -180,7 +180,7 @@ TEST(PrefixTable, DecodesAsTheTreeDoes) {
 
 TEST(PrefixCode, TellsHowTheLengthsFillTheCode) {
     using Fill = Deflate::PrefixCode::Fill;
-    const std::vector<std::pair<std::vector<uint32_t>, Fill>> cases = {
+    const std::vector<std::pair<std::vector<std::uint32_t>, Fill>> cases = {
         {{1, 1}, Fill::Complete},          {{3, 3, 3, 3, 3, 2, 4, 4}, Fill::Complete},
         {{0, 1}, Fill::Incomplete},        {{0, 0}, Fill::Incomplete},
         {{1, 2, 2, 2}, Fill::OverSubscribed}, {{33}, Fill::OverSubscribed},

@@ -20,22 +20,22 @@ namespace DeflateTest {
 class ReferenceInflater {
 public:
     ReferenceInflater() {
-        std::vector<uint32_t> lengths(288);
-        for (uint32_t symbol = 0; symbol < 288; ++symbol) {
+        std::vector<std::uint32_t> lengths(288);
+        for (std::uint32_t symbol = 0; symbol < 288; ++symbol) {
             lengths[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
         }
         fixedLiterals = tree(lengths, false);
     }
 
-    bool inflate(ZARV::ReadStream& stream, ZARV::IncrementalBuffer& output, uint32_t limit = 0xFFFFFFFF) {
+    bool inflate(ZARV::ReadStream& stream, ZARV::IncrementalBuffer& output, std::uint32_t limit = 0xFFFFFFFF) {
         Bits bits{stream};
-        const uint32_t start = output.size();
+        const std::uint32_t start = output.size();
         for (bool final = false; !final;) {
             final = bits.bit() == 1;
-            const uint32_t type = bits.bits(2);
+            const std::uint32_t type = bits.bits(2);
             if (type == 0) {
                 bits.left = 0;
-                const uint32_t length = bits.bits(16);
+                const std::uint32_t length = bits.bits(16);
                 if ((length ^ bits.bits(16)) != 0xFFFF) {
                     fail("Missmatching length and length complement in no compression block. ");
                 }
@@ -64,22 +64,22 @@ public:
 private:
     struct Bits {
         ZARV::ReadStream& stream;
-        uint8_t current = 0;
-        uint32_t left = 0;
+        std::uint8_t current = 0;
+        std::uint32_t left = 0;
 
-        uint32_t bit() {
+        std::uint32_t bit() {
             if (left == 0) {
                 stream.read(&current, 1);
                 left = 8;
             }
-            const uint32_t value = current & 1;
+            const std::uint32_t value = current & 1;
             current >>= 1;
             --left;
             return value;
         }
-        uint32_t bits(uint32_t count) {
-            uint32_t value = 0;
-            for (uint32_t i = 0; i < count; ++i) {
+        std::uint32_t bits(std::uint32_t count) {
+            std::uint32_t value = 0;
+            for (std::uint32_t i = 0; i < count; ++i) {
                 value |= bit() << i;
             }
             return value;
@@ -88,8 +88,8 @@ private:
 
     [[noreturn]] static void fail(const char* detail) { throw ZARV::Migration::FormatException("deflate", detail); }
 
-    static uint8_t* grow(ZARV::IncrementalBuffer& output, uint32_t count) {
-        if (uint64_t(output.size()) + count > 0xFFFFFFFFu) {
+    static std::uint8_t* grow(ZARV::IncrementalBuffer& output, std::uint32_t count) {
+        if (std::uint64_t(output.size()) + count > 0xFFFFFFFFu) {
             fail("Inflated data exceeds the largest buffer. ");
         }
         return output.grow(count);
@@ -97,15 +97,15 @@ private:
 
     // A code must be complete, or hold no code or a single one-bit code
     // where `lone` allows it.
-    static ZARV::Deflate::PrefixTree tree(const std::vector<uint32_t>& lengths, bool lone) {
-        ZARV::Deflate::PrefixCode code(uint32_t(lengths.size()));
-        uint64_t space = 0;
-        uint32_t used = 0;
-        uint32_t longest = 0;
-        for (size_t symbol = 0; symbol < lengths.size(); ++symbol) {
+    static ZARV::Deflate::PrefixTree tree(const std::vector<std::uint32_t>& lengths, bool lone) {
+        ZARV::Deflate::PrefixCode code(std::uint32_t(lengths.size()));
+        std::uint64_t space = 0;
+        std::uint32_t used = 0;
+        std::uint32_t longest = 0;
+        for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
             code.entries[symbol].length = lengths[symbol];
             if (lengths[symbol] != 0) {
-                space += uint64_t(1) << (15 - lengths[symbol]);
+                space += std::uint64_t(1) << (15 - lengths[symbol]);
                 ++used;
                 longest = std::max(longest, lengths[symbol]);
             }
@@ -122,29 +122,29 @@ private:
     }
 
     void readTrees(Bits& bits, ZARV::Deflate::PrefixTree& literals, ZARV::Deflate::PrefixTree& distances) {
-        static const uint32_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-        const uint32_t literalCount = bits.bits(5) + 257;
-        const uint32_t distanceCount = bits.bits(5) + 1;
-        const uint32_t codeLengthCount = bits.bits(4) + 4;
+        static const std::uint32_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        const std::uint32_t literalCount = bits.bits(5) + 257;
+        const std::uint32_t distanceCount = bits.bits(5) + 1;
+        const std::uint32_t codeLengthCount = bits.bits(4) + 4;
         if (literalCount > 286 || distanceCount > 30) {
             fail("Too many length or distance symbols. ");
         }
-        std::vector<uint32_t> codeLengthLengths(19, 0);
-        for (uint32_t i = 0; i < codeLengthCount; ++i) {
+        std::vector<std::uint32_t> codeLengthLengths(19, 0);
+        for (std::uint32_t i = 0; i < codeLengthCount; ++i) {
             codeLengthLengths[order[i]] = bits.bits(3);
         }
         const ZARV::Deflate::PrefixTree codeLengths = tree(codeLengthLengths, false);
-        std::vector<uint32_t> lengths;
+        std::vector<std::uint32_t> lengths;
         while (lengths.size() < literalCount + distanceCount) {
-            const uint32_t symbol = codeLengths.decode(bits);
+            const std::uint32_t symbol = codeLengths.decode(bits);
             if (symbol > 18) {
                 fail("Invalid code word in code length code. ");
             }
             if (symbol == 16 && lengths.empty()) {
                 fail("Repeat of the previous code length before the first. ");
             }
-            const uint32_t length = symbol < 16 ? symbol : symbol == 16 ? lengths.back() : 0;
-            const uint32_t repeat = symbol < 16    ? 1
+            const std::uint32_t length = symbol < 16 ? symbol : symbol == 16 ? lengths.back() : 0;
+            const std::uint32_t repeat = symbol < 16    ? 1
                                     : symbol == 16 ? bits.bits(2) + 3
                                     : symbol == 17 ? bits.bits(3) + 3
                                                    : bits.bits(7) + 11;
@@ -156,53 +156,53 @@ private:
         if (lengths[256] == 0) {
             fail("Missing end of block code. ");
         }
-        literals = tree(std::vector<uint32_t>(lengths.begin(), lengths.begin() + literalCount), true);
-        distances = tree(std::vector<uint32_t>(lengths.begin() + literalCount, lengths.end()), true);
+        literals = tree(std::vector<std::uint32_t>(lengths.begin(), lengths.begin() + literalCount), true);
+        distances = tree(std::vector<std::uint32_t>(lengths.begin() + literalCount, lengths.end()), true);
     }
 
     // Without a distance tree, distances are the fixed 5-bit codes.
-    static bool block(Bits& bits, ZARV::IncrementalBuffer& output, uint32_t start, uint32_t limit,
+    static bool block(Bits& bits, ZARV::IncrementalBuffer& output, std::uint32_t start, std::uint32_t limit,
                       const ZARV::Deflate::PrefixTree& literals, const ZARV::Deflate::PrefixTree* distances) {
         for (;;) {
-            const uint32_t symbol = literals.decode(bits);
+            const std::uint32_t symbol = literals.decode(bits);
             if (symbol < 256) {
-                *grow(output, 1) = uint8_t(symbol);
+                *grow(output, 1) = std::uint8_t(symbol);
             } else if (symbol == 256) {
                 return true;
             } else if (symbol > 285) {
                 fail("Invalid code word in literal/length code. ");
             } else {
-                uint32_t length = 258;
+                std::uint32_t length = 258;
                 if (symbol <= 264) {
                     length = symbol - 254;
                 } else if (symbol < 285) {
-                    const uint32_t t = symbol - 261;
+                    const std::uint32_t t = symbol - 261;
                     length = ((t % 4) + 4) * (1u << (t / 4)) + bits.bits(t / 4) + 3;
                 }
-                uint32_t code = 0;
+                std::uint32_t code = 0;
                 if (distances) {
                     code = distances->decode(bits);
                 } else {
-                    for (uint32_t i = 0; i < 5; ++i) {
+                    for (std::uint32_t i = 0; i < 5; ++i) {
                         code = (code << 1) | bits.bit();
                     }
                 }
                 if (code > 29) {
                     fail("Invalid code word in distance code. ");
                 }
-                uint32_t distance = code + 1;
+                std::uint32_t distance = code + 1;
                 if (code > 3) {
-                    const uint32_t u = code - 2;
+                    const std::uint32_t u = code - 2;
                     distance = ((u % 2) + 2) * (1u << (u / 2)) + bits.bits(u / 2) + 1;
                 }
-                const uint32_t position = output.size();
+                const std::uint32_t position = output.size();
                 if (distance > position - start) {
                     fail("Back reference refer beyond beginning of buffer. ");
                 }
                 grow(output, length);
-                uint8_t* target = output.data() + position;
-                const uint8_t* source = target - distance;
-                for (uint32_t i = 0; i < length; ++i) {
+                std::uint8_t* target = output.data() + position;
+                const std::uint8_t* source = target - distance;
+                for (std::uint32_t i = 0; i < length; ++i) {
                     target[i] = source[i];
                 }
             }

@@ -86,7 +86,11 @@ TEST_P(PictureRegressionTest, RefusedWithinMemoryItsBytesCouldFill)
 
 const std::string endOfBuffer = "Attempted to read over end of buffer. ";
 
-const std::string jpegTooManyBlocks = "jpeg : Frame has more blocks than the data left can hold. ";
+// Refused from the header, before anything is read.
+std::string tooLarge(const std::string& size)
+{
+    return "Picture of " + size + " pixels is larger than the limit of 268435456 pixels.";
+}
 
 // Every byte of a literal, NULs included.
 template <std::size_t N>
@@ -103,18 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The largest unsigned width: one P4 row of 4 GiB.
         Case{"netpbmBitmapRowOf4GiB", "input.pnm",
              "P4\n4294967295" + std::string(26, '\0') + "1\n3\n" + std::string(4, '\0') + "\xFF\xC0",
-             endOfBuffer},
-        Case{"netpbmGrayRowOf4GiB", "input.pnm", "P5 4294967295 1 255\nab", endOfBuffer},
+             tooLarge("4294967295 \xC3\x97 1")},
+        Case{"netpbmGrayRowOf4GiB", "input.pnm", "P5 4294967295 1 255\nab", tooLarge("4294967295 \xC3\x97 1")},
         // No rows to read, yet a scratch row of 4 GiB to turn them over.
         Case{"netpbmNoRowsOf4GiB", "input.pnm", "P4\n4294967293\n0\n", "no exception"},
         // 65535 lines of 56587 samples: 3.7 GB of plane, 7.4 GB of progressive coefficients.
         Case{"jpegSequentialFrameOf3GiB", "input.jpg",
-             literal("\xFF\xD8\xFF\xC0\x00\x0B\x08\xFF\xFF\xDD\x0B\x01\x01\x11\x00\xFF\xD9"), jpegTooManyBlocks},
+             literal("\xFF\xD8\xFF\xC0\x00\x0B\x08\xFF\xFF\xDD\x0B\x01\x01\x11\x00\xFF\xD9"),
+             tooLarge("56587 \xC3\x97 65535")},
         Case{"jpegProgressiveFrameOf7GiB", "input.jpg",
-             literal("\xFF\xD8\xFF\xC2\x00\x0B\x08\xFF\xFF\xDD\x0B\x01\x01\x11\x00\xFF\xD9"), jpegTooManyBlocks},
+             literal("\xFF\xD8\xFF\xC2\x00\x0B\x08\xFF\xFF\xDD\x0B\x01\x01\x11\x00\xFF\xD9"),
+             tooLarge("56587 \xC3\x97 65535")},
         Case{"pngOf3GiBInOneByte", "input.png",
              text(PNGTest::FileBuilder().header(60000, 60000, 8, 0).imageData({0}).end().bytes),
-             "png : image data size missmatch"},
+             tooLarge("60000 \xC3\x97 60000")},
         Case{"nativeOf4GiBInOneByte", "input", literal("\"Width\"=\"1\"\n\0\xFF\xFF\xFF\xFFx"),
              endOfBuffer}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -1,6 +1,6 @@
 #include "framework/core/Exception.h"
 #include "framework/jpeg/BitReader.h"
-#include "framework/jpeg/BlockReader.h"
+#include "framework/jpeg/EntropyDecoder.h"
 #include "framework/stream/BufferStream.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ TEST(JPEGBitReaderTest, ReceiveTakesMostSignificantBitsFirstAcrossBytes)
     const std::vector<std::uint8_t> bytes{0xA5, 0x3C, 0xFF, 0x00, 0x81};
     BorrowConstBuffer buffer(bytes.data(), std::uint32_t(bytes.size()));
     ConstBufferStream stream(buffer);
-    BlockReader::ByteUnstuffer unstuffer;
+    EntropyDecoder::ByteUnstuffer unstuffer;
     unstuffer.setStream(&stream);
     Jpeg::BitReader bits(&unstuffer);
     EXPECT_EQ(bits.receive(0), 0u);

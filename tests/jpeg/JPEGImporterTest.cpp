@@ -249,8 +249,8 @@ std::vector<Malformed> frameAndScanCases()
          FORMAT + "Sampling factor of 0 in frame header. "},
         {"TooLargeForBuffers",
          JPEGStreamBuilder().marker(0xD8).frame(0xC0, 65535, 65535, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}}).bytes,
-         "class ZARV::SpaceException<unsigned __int64>: More space requested (12884508675) than what is available "
-         "(4294967295). "},
+         "class ZARV::Image::PictureSizeException: Picture of 65535 \xC3\x97 65535 pixels is larger than the limit of "
+         "268435456 pixels."},
         {"ZeroLines", JPEGStreamBuilder().marker(0xD8).frame(0xC0, 8, 0, {{1, 0x11, 0}}).bytes,
          SUPPORT + "JPEG with zero lines or samples per line. "},
         {"ScanTooLong", gray().segment(0xDA, {1, 1, 0, 0, 63, 0, 0}).bytes,

@@ -1,6 +1,7 @@
 #include "framework/core/Exception.h"
 #include "framework/codecs/Codecs.h"
 #include "framework/image/ImageMetadata.h"
+#include "framework/image/PictureLimit.h"
 #include "framework/netpbm/Exporter.h"
 #include "framework/netpbm/Importer.h"
 #include "framework/stream/BufferStream.h"
@@ -100,9 +101,61 @@ TEST(NetPBMTest, SixteenBitSamplesRoundTrip)
     EXPECT_EQ(exportImage(colour.bytes(), colour.metadata), rgb);
 }
 
-TEST(NetPBMTest, MaxvalIsNotRescaled)
+// Plain files of every kind, comments between samples, and raw samples of
+// any maxval other than 255 and 65535, scaled to the nearest 8-bit level.
+TEST(NetPBMTest, PlainFilesAndScaledMaxvals)
 {
-    EXPECT_EQ(import("P5 2 1 15\n\x0F\x03").bytes(), "\x0F\x03");
+    const struct {
+        std::string file;
+        std::string type;
+        std::string bytes; // bottom row first
+    } cases[] = {
+        {"P1\n3 2\n010\n1#x\n 01", "1-bit unsigned little endian", std::string("\1\0\1\0\1\0", 6)},
+        {"P1 4 1 0110", "1-bit unsigned little endian", std::string("\0\1\1\0", 4)},
+        {"P2 2 1 15 0 15", "8-bit unsigned little endian", std::string("\x00\xFF", 2)},
+        {"P2 # c\n2 1 # c\n 1000 # c\n 333 1000", "8-bit unsigned little endian", "\x55\xFF"},
+        // 1 of 2 is 127.5, which rounds up.
+        {"P2 1 1 2 1", "8-bit unsigned little endian", "\x80"},
+        {"P2 1 1 255 200", "8-bit unsigned little endian", "\xC8"},
+        {"P3 1 1 65535 65535 32768 0", "8-bit unsigned little endian", std::string("\xFF\x80\x00", 3)},
+        {"P3\n2 1\n7\n7 3 0\n0\n0 7", "8-bit unsigned little endian", std::string("\xFF\x6D\x00\x00\x00\xFF", 6)},
+        {"P5 2 1 15\n\x0F\x03", "8-bit unsigned little endian", "\xFF\x33"},
+        {"P5 1 1 1\n\x01", "8-bit unsigned little endian", "\xFF"},
+        {"P5 2 1 1000\n\x03\xE8\x01\x4D", "8-bit unsigned little endian", "\xFF\x55"},
+        {std::string("P6 1 1 7\n\x07\x03\x00", 12), "8-bit unsigned little endian", std::string("\xFF\x6D\x00", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(messageOf([&] { import(c.file); }), "nothing thrown");
+        const Picture image = import(c.file);
+        EXPECT_EQ(image.metadata.get("Type"), c.type);
+        EXPECT_EQ(image.bytes(), c.bytes);
+    }
+    // A plain bitmap reads as its raw twin does.
+    EXPECT_EQ(import("P1 10 1 1010010111").bytes(), import(std::string("P4 10 1\n") + "\xA5\xC0").bytes());
+}
+
+TEST(NetPBMTest, RefusesBadSamplesAndTruncatedPlainData)
+{
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"P2 1 1 15 16", "NetPBM : sample 16 is above the maxval 15"},
+        {"P5 1 1 15\n\x10", "NetPBM : sample 16 is above the maxval 15"},
+        {"P5 1 1 1000\n\x03\xE9", "NetPBM : sample 1001 is above the maxval 1000"},
+        {"P3 1 1 255 1 2 99999999999", "NetPBM : sample 10000000 is above the maxval 255"},
+        {"P2 2 1 15 1", "NetPBM : pixel data ends before the picture's last sample"},
+        {"P3 1 1 255 1 2 # the last one is missing", "NetPBM : pixel data ends before the picture's last sample"},
+        {"P1 2 1 02", "NetPBM : plain bitmap holds '2' where a 0 or 1 belongs"},
+        {"P2 1 1 15 -1", "NetPBM : plain sample starts with '-'"},
+        {"P2 2 1 15 1x 2", "NetPBM : plain sample holds 'x'"},
+        {std::string("P2 1 1 15 1\x01", 13), "NetPBM : plain sample holds byte 1"},
+        {std::string("P5 1 1 0\n\0", 11), "NetPBM : maxval 0 is not from 1 to 65535"},
+        {"P5 1 1 65536\n\0\0", "NetPBM : maxval 65536 is not from 1 to 65535"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf([&] { import(c.file); }), c.message) << c.file;
 }
 
 TEST(NetPBMTest, BitmapTakesOneBytePerPixelAndRoundTrips)
@@ -147,9 +200,6 @@ TEST(NetPBMTest, RefusedHeaders)
     } cases[] = {
         {"Q6\n1 1 255\nabc", "NetPBM : Data is not recognized as NetPBM."},
         {"P61 1 255\nabc", "NetPBM : Expected NetPBM magic number to end with whitespace."},
-        {"P1\n1 1\n1", "No support for plain ASCII. "},
-        {"P2\n1 1\n1", "No support for plain ASCII. "},
-        {"P3\n1 1\n1", "No support for plain ASCII. "},
         {"P7\nWIDTH 1\n", "No support for NetPBM PAM. "},
         {"P8\n1 1\n", "No support for PGM type P8. "},
         {"P0\n1 1\n", "No support for PGM type P0. "},
@@ -165,11 +215,12 @@ TEST(NetPBMTest, HostileSizesFailWithoutOverrun)
 {
     // Truncated pixels fail in the stream's read.
     EXPECT_THROW(import("P6 2 2 255\nabcdefghi"), ZARV::StreamException);
-    // A header that promises nearly 4 GiB with no data behind it fails on the
-    // first row instead of claiming the memory.
-    EXPECT_THROW(import("P5 65535 65535 255\nab"), ZARV::StreamException);
-    // Sizes beyond the 32-bit buffer are refused.
-    EXPECT_THROW(import("P6 100000 100000 255\n"), BoundException<std::uint64_t>);
+    // A header that promises the largest picture allowed with no data behind
+    // it fails on the first row instead of claiming the memory.
+    EXPECT_THROW(import("P5 16384 16384 65535\nab"), ZARV::StreamException);
+    // Larger pictures are refused from the header.
+    EXPECT_THROW(import("P6 100000 100000 255\n"), Image::PictureSizeException);
+    EXPECT_THROW(import("P6 16385 16384 255\n"), Image::PictureSizeException);
     // Empty pictures are fine.
     EXPECT_EQ(import("P6 0 5 255\n").data.size(), 0u);
     EXPECT_EQ(import("P4 7 0\n").data.size(), 0u);

@@ -10,7 +10,7 @@ using ZARV::Image::ImageMetadata;
 
 namespace {
 
-ImageMetadata metadataFor(uint32_t width, uint32_t height, uint32_t channels, uint32_t bits) {
+ImageMetadata metadataFor(std::uint32_t width, std::uint32_t height, std::uint32_t channels, std::uint32_t bits) {
     ImageMetadata metadata(width, height, channels, bits * channels);
     metadata.type.bigEndian = bits > 8;
     return metadata;
@@ -21,7 +21,7 @@ Bytes encode(const Bytes& buffer, const ZARV::Image::Metadata& metadata) {
     ZARV::BufferStream stream(written);
     ZARV::Png::Exporter exporter;
     exporter.stream = &stream;
-    exporter.write(ZARV::BorrowConstBuffer(buffer.data(), uint32_t(buffer.size())), metadata);
+    exporter.write(ZARV::BorrowConstBuffer(buffer.data(), std::uint32_t(buffer.size())), metadata);
     return Bytes(written.constData(), written.constData() + written.size());
 }
 
@@ -32,8 +32,8 @@ struct Chunk {
 
 std::vector<Chunk> chunksOf(const Bytes& file) {
     std::vector<Chunk> chunks;
-    for (size_t position = 8; position + 12 <= file.size();) {
-        uint32_t length = uint32_t(file[position] << 24 | file[position + 1] << 16 | file[position + 2] << 8 | file[position + 3]);
+    for (std::size_t position = 8; position + 12 <= file.size();) {
+        std::uint32_t length = std::uint32_t(file[position] << 24 | file[position + 1] << 16 | file[position + 2] << 8 | file[position + 3]);
         chunks.push_back({std::string(file.begin() + long(position) + 4, file.begin() + long(position) + 8),
                           Bytes(file.begin() + long(position) + 8, file.begin() + long(position + 8 + length))});
         position += 12 + length;
@@ -51,9 +51,9 @@ TEST(PNGExporter, LibpngAndOurImporterReadTheDrawnPixels) {
     for (Kind kind : {Kind{PNG_COLOR_TYPE_GRAY, 8}, Kind{PNG_COLOR_TYPE_GRAY, 16}, Kind{PNG_COLOR_TYPE_RGB, 8},
                       Kind{PNG_COLOR_TYPE_RGB, 16}, Kind{PNG_COLOR_TYPE_RGBA, 8}, Kind{PNG_COLOR_TYPE_RGBA, 16}}) {
         Picture drawn = drawPicture(37, 19, kind.colorType, kind.bitDepth);
-        uint32_t channels = uint32_t(channelsOf(kind.colorType));
+        std::uint32_t channels = std::uint32_t(channelsOf(kind.colorType));
         const Bytes buffer = expectedBuffer(drawn);
-        Bytes file = encode(buffer, metadataFor(37, 19, channels, uint32_t(kind.bitDepth)));
+        Bytes file = encode(buffer, metadataFor(37, 19, channels, std::uint32_t(kind.bitDepth)));
         Picture read;
         ASSERT_TRUE(readWithLibpng(file, read)) << kind.colorType << "/" << kind.bitDepth;
         EXPECT_EQ(read.colorType, kind.colorType);
@@ -65,20 +65,20 @@ TEST(PNGExporter, LibpngAndOurImporterReadTheDrawnPixels) {
 
 TEST(PNGExporter, PacksSubByteGrayRowsIntoWholeBytes) {
     // Width 10 leaves a partial last byte in every row at each depth.
-    for (uint32_t bits : {1u, 2u, 4u}) {
-        const uint32_t lineBytes = (10 * bits + 7) / 8;
+    for (std::uint32_t bits : {1u, 2u, 4u}) {
+        const std::uint32_t lineBytes = (10 * bits + 7) / 8;
         Bytes buffer = DeflateTest::noise(lineBytes * 3, bits);
         Bytes file = encode(buffer, metadataFor(10, 3, 1, bits));
         Picture read;
         ASSERT_TRUE(readWithLibpng(file, read)) << bits;
         EXPECT_EQ(read.bitDepth, int(bits));
         ASSERT_EQ(read.rows.size(), 3u);
-        const uint8_t unused = uint8_t(0xFF >> ((10 * bits) % 8));
-        for (uint32_t y = 0; y < 3; ++y) {
+        const std::uint8_t unused = std::uint8_t(0xFF >> ((10 * bits) % 8));
+        for (std::uint32_t y = 0; y < 3; ++y) {
             Bytes expected(buffer.begin() + (2 - y) * lineBytes, buffer.begin() + (3 - y) * lineBytes);
             // libpng need not keep the padding bits of the last byte.
-            expected.back() &= uint8_t(~unused);
-            read.rows[y].back() &= uint8_t(~unused);
+            expected.back() &= std::uint8_t(~unused);
+            read.rows[y].back() &= std::uint8_t(~unused);
             EXPECT_EQ(read.rows[y], expected) << bits << " bits, row " << y;
         }
     }
@@ -134,7 +134,7 @@ TEST(PNGExporter, SixteenBitGrayRoundTripsByteForByte) {
 }
 
 TEST(PNGExporter, RefusesWhatPNGCannotHoldBeforeWritingAnything) {
-    auto with = [](uint32_t channels, uint32_t bits, auto change) {
+    auto with = [](std::uint32_t channels, std::uint32_t bits, auto change) {
         ImageMetadata metadata = metadataFor(2, 2, channels, bits);
         change(metadata);
         return metadata;
@@ -168,7 +168,7 @@ TEST(PNGExporter, RefusesWhatPNGCannotHoldBeforeWritingAnything) {
         exporter.stream = &stream;
         std::string message = "no exception";
         try {
-            exporter.write(ZARV::BorrowConstBuffer(buffer.data(), uint32_t(buffer.size())), c.metadata);
+            exporter.write(ZARV::BorrowConstBuffer(buffer.data(), std::uint32_t(buffer.size())), c.metadata);
         } catch (const ZARV::Exception& e) {
             message = e.message();
         }

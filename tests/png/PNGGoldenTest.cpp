@@ -12,7 +12,7 @@ struct Golden {
     int colorType;
     int bitDepth;
     int filter;
-    uint32_t crc;
+    std::uint32_t crc;
 };
 
 const Golden goldens[] = {
@@ -72,12 +72,12 @@ const Golden goldens[] = {
     {3, 8, PNG_ALL_FILTERS, 0x1189B439u},
 };
 
-uint32_t hashOf(const Decoded& decoded) {
+std::uint32_t hashOf(const Decoded& decoded) {
     std::string described = decoded.metadata.get("Width") + " " + decoded.metadata.get("Height") + " " +
                             std::to_string(decoded.metadata.channels) + " " + decoded.metadata.get("Type") + " " +
                             decoded.metadata.get("Format");
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(described.data()), uInt(described.size()));
-    return uint32_t(crc32(crc, decoded.data.data(), uInt(decoded.data.size())));
+    return std::uint32_t(crc32(crc, decoded.data.data(), uInt(decoded.data.size())));
 }
 
 } // namespace

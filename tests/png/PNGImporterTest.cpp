@@ -12,7 +12,7 @@ struct Kind {
     const char* name;
     int colorType;
     int bitDepth;
-    uint32_t channels;
+    std::uint32_t channels;
     const char* format;
 };
 
@@ -104,7 +104,7 @@ void PrintTo(const ExpandedKind& kind, std::ostream* out) { *out << kind.name; }
 
 class PNGImporterExpanded : public testing::TestWithParam<ExpandedKind> {
 protected:
-    void check(uint32_t width, uint32_t height, int interlace) {
+    void check(std::uint32_t width, std::uint32_t height, int interlace) {
         const ExpandedKind& kind = GetParam();
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + (interlace ? " interlaced" : ""));
         Picture picture = drawPicture(width, height, kind.colorType, kind.bitDepth);
@@ -119,8 +119,8 @@ protected:
         ASSERT_TRUE(readWithLibpng(file, reference, Transform::Expand));
         Decoded decoded = decode(file);
         EXPECT_EQ(decoded.data, expectedBuffer(reference));
-        EXPECT_EQ(decoded.metadata.channels, uint32_t(channelsOf(reference.colorType)));
-        EXPECT_EQ(decoded.metadata.type.bits, uint32_t(reference.bitDepth));
+        EXPECT_EQ(decoded.metadata.channels, std::uint32_t(channelsOf(reference.colorType)));
+        EXPECT_EQ(decoded.metadata.type.bits, std::uint32_t(reference.bitDepth));
         EXPECT_EQ(decoded.metadata.get("Format"), reference.colorType & PNG_COLOR_MASK_COLOR ? "RGBA" : "INTENSITY");
         if (kind.transparent) {
             // The key or the first palette entry makes the first pixel clear.
@@ -131,14 +131,14 @@ protected:
 };
 
 TEST_P(PNGImporterExpanded, OddWidths) {
-    for (uint32_t width : {1u, 3u, 7u, 9u, 31u}) {
+    for (std::uint32_t width : {1u, 3u, 7u, 9u, 31u}) {
         check(width, 5, PNG_INTERLACE_NONE);
     }
 }
 
 TEST_P(PNGImporterExpanded, EveryInterlacedSizeToNine) {
-    for (uint32_t height = 1; height <= 9; ++height) {
-        for (uint32_t width = 1; width <= 9; ++width) {
+    for (std::uint32_t height = 1; height <= 9; ++height) {
+        for (std::uint32_t width = 1; width <= 9; ++width) {
             check(width, height, PNG_INTERLACE_ADAM7);
         }
     }
@@ -160,18 +160,18 @@ TEST(PNGImporter, DecodesALargePictureInManyChunks) {
 // A buffer the importer cannot hand its own block to.
 class VectorBuffer : public ZARV::DynamicBuffer {
 public:
-    const uint8_t* constData() const override { return bytes.data(); }
-    uint8_t* data() override { return bytes.data(); }
+    const std::uint8_t* constData() const override { return bytes.data(); }
+    std::uint8_t* data() override { return bytes.data(); }
     using Buffer::constData;
     using Buffer::data;
-    void setSize(uint32_t size) override { resize(size); }
-    void resize(uint32_t size) override {
+    void setSize(std::uint32_t size) override { resize(size); }
+    void resize(std::uint32_t size) override {
         bytes.resize(size);
         size_ = size;
     }
     using DynamicBuffer::assign;
-    void assign(const void* source, uint32_t count) override {
-        const uint8_t* from = static_cast<const uint8_t*>(source);
+    void assign(const void* source, std::uint32_t count) override {
+        const std::uint8_t* from = static_cast<const std::uint8_t*>(source);
         bytes.assign(from, from + count);
         size_ = count;
     }
@@ -183,7 +183,7 @@ TEST(PNGImporter, FillsAnyDynamicBuffer) {
     for (int colorType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_PALETTE}) {
         Picture picture = drawPicture(17, 9, colorType, 8);
         Bytes file = writeWithLibpng(picture);
-        ZARV::BorrowConstBuffer source(file.data(), uint32_t(file.size()));
+        ZARV::BorrowConstBuffer source(file.data(), std::uint32_t(file.size()));
         ZARV::ConstBufferStream stream(source);
         ZARV::Png::Importer importer;
         importer.attach(stream);
@@ -215,8 +215,8 @@ TEST(PNGImporter, ExpandsPaletteIndices) {
 
 TEST(PNGImporter, AlphaChannelsIgnoreTransparencyChunks) {
     // The key matches the pixel's colour; its own alpha stays.
-    for (uint8_t colorType : {uint8_t(4), uint8_t(6)}) {
-        const uint32_t samples = colorType == 4 ? 2 : 4;
+    for (std::uint8_t colorType : {std::uint8_t(4), std::uint8_t(6)}) {
+        const std::uint32_t samples = colorType == 4 ? 2 : 4;
         Bytes pixel(samples, 0);
         pixel.back() = 7;
         Bytes filtered = {0};
@@ -242,6 +242,9 @@ TEST(PNGImporter, SkipsAncillaryChunksAnywhere) {
 
 TEST(PNGImporter, RejectsMalformedFiles) {
     const std::string png = "png : ";
+    const auto tooLarge = [](const std::string& size) {
+        return "Picture of " + size + " pixels is larger than the limit of 268435456 pixels.";
+    };
     const Bytes gray = unfiltered({{1, 2}, {3, 4}});
     auto grayFile = [&] { return FileBuilder().header(2, 2, 8, 0).imageData(gray); };
     Bytes badCrc = grayFile().end().bytes;
@@ -320,16 +323,18 @@ TEST(PNGImporter, RejectsMalformedFiles) {
          "Value (5) out of bound (5). "},
         {"badZlib", FileBuilder().header(1, 1, 8, 0).chunk("IDAT", {0x78, 0x02}).end().bytes, png + "invalid zlib header"},
         {"noImageData", FileBuilder().header(1, 1, 8, 0).end().bytes, png + "missing image data"},
-        // Buffers beyond 32 bits are refused before anything is reserved.
+        // Pictures over the pixel limit are refused from their header, before anything is inflated.
         {"hugeGray", FileBuilder().header(0x10000, 0x10000, 8, 0).imageData({0}).end().bytes,
-         png + "image dimensions exceed the largest buffer"},
+         tooLarge("65536 \xC3\x97 65536")},
         {"hugeRowBytes", FileBuilder().header(0xFFFFFFFF, 1, 16, 6).imageData({0}).end().bytes,
-         png + "image dimensions exceed the largest buffer"},
+         tooLarge("4294967295 \xC3\x97 1")},
         {"hugeInterlaced", FileBuilder().header(0xFFFFFFFF, 0xFFFFFFFF, 1, 0, 1).imageData({0}).end().bytes,
-         png + "image dimensions exceed the largest buffer"},
+         tooLarge("4294967295 \xC3\x97 4294967295")},
         {"hugePalette",
          FileBuilder().header(0x10000, 0x8000, 8, 3).chunk("PLTE", {1, 2, 3}).imageData({0}).end().bytes,
-         png + "image dimensions exceed the largest buffer"},
+         tooLarge("65536 \xC3\x97 32768")},
+        {"justOverTheLimit", FileBuilder().header(16385, 16384, 1, 0).imageData({0}).end().bytes,
+         tooLarge("16385 \xC3\x97 16384")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decodeError(c.file), c.message) << c.name;
@@ -337,9 +342,9 @@ TEST(PNGImporter, RejectsMalformedFiles) {
 }
 
 TEST(PNGImporter, LargeDeclaredSizeReservesNoMoreThanTheDataCanHold) {
-    // 60000 x 60000 gray fits 32 bits, but the few bytes of data cannot
+    // 16384 x 16384 gray is within the limit, but the few bytes of data cannot
     // produce it: the file must fail on its size, not on an allocation.
-    Bytes file = FileBuilder().header(60000, 60000, 8, 0).imageData({0, 1, 2}).end().bytes;
+    Bytes file = FileBuilder().header(16384, 16384, 8, 0).imageData({0, 1, 2}).end().bytes;
     EXPECT_EQ(decodeError(file), "png : image data size missmatch");
 }
 
@@ -360,23 +365,23 @@ TEST(PNGImporter, CorruptedFilesEndInFrameworkExceptions) {
     const std::vector<Bytes> originals = {writeWithLibpng(picture, options),
                                           writeWithLibpng(drawPicture(13, 5, PNG_COLOR_TYPE_RGBA, 16), options),
                                           writeWithLibpng(palette2, interlaced), writeWithLibpng(gray4, interlaced)};
-    uint32_t seed = 5;
+    std::uint32_t seed = 5;
     std::set<std::string> messages;
     for (const Bytes& original : originals) {
         for (int round = 0; round < 1500; ++round) {
             Bytes damaged = original;
             seed = seed * 1664525u + 1013904223u;
-            damaged[8 + (seed >> 8) % (damaged.size() - 8)] ^= uint8_t(1u << (seed >> 29));
+            damaged[8 + (seed >> 8) % (damaged.size() - 8)] ^= std::uint8_t(1u << (seed >> 29));
             // Walk the chunks and rewrite each CRC over the damaged bytes.
-            for (size_t position = 8; position + 12 <= damaged.size();) {
-                uint64_t length = uint64_t(damaged[position]) << 24 | damaged[position + 1] << 16 |
+            for (std::size_t position = 8; position + 12 <= damaged.size();) {
+                std::uint64_t length = std::uint64_t(damaged[position]) << 24 | damaged[position + 1] << 16 |
                                   damaged[position + 2] << 8 | damaged[position + 3];
                 if (position + 12 + length > damaged.size()) {
                     break;
                 }
-                uint32_t crc = uint32_t(crc32(0, damaged.data() + position + 4, uInt(length + 4)));
+                std::uint32_t crc = std::uint32_t(crc32(0, damaged.data() + position + 4, uInt(length + 4)));
                 for (int i = 0; i < 4; ++i) {
-                    damaged[position + 8 + length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+                    damaged[position + 8 + length + std::size_t(i)] = std::uint8_t(crc >> (24 - 8 * i));
                 }
                 position += 12 + length;
             }

@@ -24,8 +24,8 @@ using DeflateTest::Bytes;
 // A picture as libpng takes it: rows top to bottom, samples in file order,
 // 16-bit samples most significant byte first.
 struct Picture {
-    uint32_t width = 0;
-    uint32_t height = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
     int colorType = PNG_COLOR_TYPE_RGB;
     int bitDepth = 8;
     std::vector<Bytes> rows;
@@ -48,37 +48,37 @@ inline int channelsOf(int colorType) {
 // Every sample differs from its neighbours in a way that exercises each
 // filter's predictor, with values across the whole range. Samples below 8
 // bits are packed as the file holds them, most significant bits first.
-inline Picture drawPicture(uint32_t width, uint32_t height, int colorType, int bitDepth) {
+inline Picture drawPicture(std::uint32_t width, std::uint32_t height, int colorType, int bitDepth) {
     Picture picture{width, height, colorType, bitDepth, {}, {}, {}};
-    const uint32_t samples = width * uint32_t(channelsOf(colorType));
-    const uint32_t maximum = (1u << bitDepth) - 1;
-    const uint32_t entries = std::min<uint32_t>(7, maximum + 1);
+    const std::uint32_t samples = width * std::uint32_t(channelsOf(colorType));
+    const std::uint32_t maximum = (1u << bitDepth) - 1;
+    const std::uint32_t entries = std::min<std::uint32_t>(7, maximum + 1);
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        for (uint32_t i = 0; i < entries; ++i) {
-            picture.palette.insert(picture.palette.end(), {uint8_t(i * 37), uint8_t(255 - i * 20), uint8_t(i * i * 5)});
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            picture.palette.insert(picture.palette.end(), {std::uint8_t(i * 37), std::uint8_t(255 - i * 20), std::uint8_t(i * i * 5)});
         }
     }
-    for (uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t y = 0; y < height; ++y) {
         Bytes row;
-        for (uint32_t s = 0; s < samples; ++s) {
-            uint32_t value = (s * 2654435761u + y * 40503u + (s ^ y) * 977u) % (maximum + 1);
+        for (std::uint32_t s = 0; s < samples; ++s) {
+            std::uint32_t value = (s * 2654435761u + y * 40503u + (s ^ y) * 977u) % (maximum + 1);
             if (colorType == PNG_COLOR_TYPE_PALETTE) {
                 value = (s + 3 * y) % entries;
             } else if ((s + y) % 5 == 0) {
                 value = (y * 17 + s) & maximum; // smooth patches favour Up and Average
             }
             if (bitDepth < 8) {
-                const uint32_t bit = s * uint32_t(bitDepth);
+                const std::uint32_t bit = s * std::uint32_t(bitDepth);
                 if (bit % 8 == 0) {
                     row.push_back(0);
                 }
-                row.back() = uint8_t(row.back() | value << (8 - bitDepth - bit % 8));
+                row.back() = std::uint8_t(row.back() | value << (8 - bitDepth - bit % 8));
                 continue;
             }
             if (bitDepth == 16) {
-                row.push_back(uint8_t(value >> 8));
+                row.push_back(std::uint8_t(value >> 8));
             }
-            row.push_back(uint8_t(value));
+            row.push_back(std::uint8_t(value));
         }
         picture.rows.push_back(row);
     }
@@ -90,8 +90,8 @@ inline Picture drawPicture(uint32_t width, uint32_t height, int colorType, int b
 inline Bytes transparencyFor(const Picture& picture) {
     if (picture.colorType == PNG_COLOR_TYPE_PALETTE) {
         Bytes alphas;
-        for (size_t i = 0; i + 1 < picture.palette.size() / 3; ++i) {
-            alphas.push_back(uint8_t(i * 97));
+        for (std::size_t i = 0; i + 1 < picture.palette.size() / 3; ++i) {
+            alphas.push_back(std::uint8_t(i * 97));
         }
         return alphas;
     }
@@ -99,11 +99,11 @@ inline Bytes transparencyFor(const Picture& picture) {
     Bytes key;
     for (int s = 0; s < channelsOf(picture.colorType); ++s) {
         if (picture.bitDepth < 8) {
-            key.insert(key.end(), {0, uint8_t(row[0] >> (8 - picture.bitDepth))});
+            key.insert(key.end(), {0, std::uint8_t(row[0] >> (8 - picture.bitDepth))});
         } else if (picture.bitDepth == 8) {
-            key.insert(key.end(), {0, row[size_t(s)]});
+            key.insert(key.end(), {0, row[std::size_t(s)]});
         } else {
-            key.insert(key.end(), {row[2 * size_t(s)], row[2 * size_t(s) + 1]});
+            key.insert(key.end(), {row[2 * std::size_t(s)], row[2 * std::size_t(s) + 1]});
         }
     }
     return key;
@@ -113,8 +113,8 @@ inline Bytes transparencyFor(const Picture& picture) {
 // palette indices expanded to RGB.
 inline Bytes expectedBuffer(const Picture& picture) {
     Bytes buffer;
-    for (uint32_t y = picture.height; y-- > 0;) {
-        for (uint8_t sample : picture.rows[y]) {
+    for (std::uint32_t y = picture.height; y-- > 0;) {
+        for (std::uint8_t sample : picture.rows[y]) {
             if (picture.colorType == PNG_COLOR_TYPE_PALETTE) {
                 buffer.insert(buffer.end(), picture.palette.begin() + sample * 3, picture.palette.begin() + sample * 3 + 3);
             } else {
@@ -136,7 +136,7 @@ inline void flush(png_structp) {}
 
 struct Source {
     const Bytes* bytes;
-    size_t position;
+    std::size_t position;
 };
 
 inline void take(png_structp png, png_bytep data, png_size_t length) {
@@ -155,7 +155,7 @@ struct WriteOptions {
     int interlace = PNG_INTERLACE_NONE;
     int level = 6;
     // Small buffers split the image data into many IDAT chunks.
-    size_t compressionBuffer = 8192;
+    std::size_t compressionBuffer = 8192;
     bool text = true;
 };
 
@@ -181,14 +181,14 @@ inline Bytes writeWithLibpng(const Picture& picture, const WriteOptions& options
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (picture.colorType == PNG_COLOR_TYPE_PALETTE) {
         std::vector<png_color> colors;
-        for (size_t i = 0; i + 2 < picture.palette.size(); i += 3) {
+        for (std::size_t i = 0; i + 2 < picture.palette.size(); i += 3) {
             colors.push_back({picture.palette[i], picture.palette[i + 1], picture.palette[i + 2]});
         }
         png_set_PLTE(png, info, colors.data(), int(colors.size()));
     }
     if (!picture.transparency.empty()) {
         const Bytes& t = picture.transparency;
-        auto sample = [&](size_t i) { return png_uint_16(t.size() > 2 * i + 1 ? t[2 * i] << 8 | t[2 * i + 1] : 0); };
+        auto sample = [&](std::size_t i) { return png_uint_16(t.size() > 2 * i + 1 ? t[2 * i] << 8 | t[2 * i + 1] : 0); };
         png_color_16 key{0, sample(0), sample(1), sample(2), sample(0)};
         if (picture.colorType == PNG_COLOR_TYPE_PALETTE) {
             png_set_tRNS(png, info, t.data(), int(t.size()), nullptr);
@@ -261,17 +261,17 @@ public:
     FileBuilder() : bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A} {}
 
     FileBuilder& chunk(const std::string& type, const Bytes& data) {
-        bigEndian(uint32_t(data.size()));
+        bigEndian(std::uint32_t(data.size()));
         Bytes body(type.begin(), type.end());
         body.insert(body.end(), data.begin(), data.end());
         bytes.insert(bytes.end(), body.begin(), body.end());
-        bigEndian(uint32_t(crc32(0, body.data(), uInt(body.size()))));
+        bigEndian(std::uint32_t(crc32(0, body.data(), uInt(body.size()))));
         return *this;
     }
-    FileBuilder& header(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, uint8_t interlace = 0) {
+    FileBuilder& header(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colorType, std::uint8_t interlace = 0) {
         Bytes data;
-        for (uint32_t value : {width, height}) {
-            data.insert(data.end(), {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
+        for (std::uint32_t value : {width, height}) {
+            data.insert(data.end(), {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value)});
         }
         data.insert(data.end(), {depth, colorType, 0, 0, interlace});
         return chunk("IHDR", data);
@@ -289,8 +289,8 @@ public:
     Bytes bytes;
 
 private:
-    void bigEndian(uint32_t value) {
-        bytes.insert(bytes.end(), {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
+    void bigEndian(std::uint32_t value) {
+        bytes.insert(bytes.end(), {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value)});
     }
 };
 
@@ -300,7 +300,7 @@ struct Decoded {
 };
 
 inline Decoded decode(const Bytes& file) {
-    ZARV::BorrowConstBuffer source(file.data(), uint32_t(file.size()));
+    ZARV::BorrowConstBuffer source(file.data(), std::uint32_t(file.size()));
     ZARV::ConstBufferStream stream(source);
     ZARV::Png::Importer importer;
     importer.attach(stream);

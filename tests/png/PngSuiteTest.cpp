@@ -39,7 +39,7 @@ ZARV::Signal<3, unsigned char> view(const Bytes& file) {
     Decoded decoded = decode(file);
     Quilto::ImageRequest request;
     request.metadata = decoded.metadata;
-    request.data.assign(decoded.data.data(), uint32_t(decoded.data.size()));
+    request.data.assign(decoded.data.data(), std::uint32_t(decoded.data.size()));
     return Quilto::rgbPicture(request);
 }
 
@@ -65,13 +65,13 @@ TEST(PngSuite, ValidFilesGiveLibpngsPixels) {
         ASSERT_TRUE(channels == 3 || channels == 4);
         // The view's rows are stored bottom first; libpng's come top first.
         bool same = true;
-        for (uint32_t y = 0; y < reference.height && same; ++y) {
+        for (std::uint32_t y = 0; y < reference.height && same; ++y) {
             const Bytes& row = reference.rows[reference.height - 1 - y];
-            for (uint32_t x = 0; x < reference.width && same; ++x) {
-                const unsigned char* pixel = picture.data() + (size_t(y) * reference.width + x) * channels;
+            for (std::uint32_t x = 0; x < reference.width && same; ++x) {
+                const unsigned char* pixel = picture.data() + (std::size_t(y) * reference.width + x) * channels;
                 for (unsigned c = 0; c < 4; ++c) {
                     // Without an alpha channel the file has no transparency.
-                    const unsigned expected = row[size_t(x) * 4 + c];
+                    const unsigned expected = row[std::size_t(x) * 4 + c];
                     const unsigned actual = c < channels ? pixel[c] : 255;
                     if (actual != expected) {
                         ADD_FAILURE() << "pixel " << x << ", " << y << " channel " << c << ": " << actual

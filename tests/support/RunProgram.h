@@ -9,6 +9,8 @@ struct RunResult {
     int exitCode = -1;
     std::string out;
     std::string err;
+    // The largest resident set the program reached.
+    long peakKilobytes = 0;
 };
 
 // Runs the built quilto binary with the given arguments in `directory`

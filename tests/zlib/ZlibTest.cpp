@@ -15,10 +15,10 @@ using namespace DeflateTest;
 
 namespace {
 
-Bytes readAll(const Bytes& data, uint32_t expected) {
+Bytes readAll(const Bytes& data, std::uint32_t expected) {
     Inflater inflater;
     IncrementalBuffer output;
-    Zlib::readZlib(inflater, BorrowConstBuffer(data.data(), uint32_t(data.size())), expected, output);
+    Zlib::readZlib(inflater, BorrowConstBuffer(data.data(), std::uint32_t(data.size())), expected, output);
     return Bytes(output.constData(), output.constData() + output.size());
 }
 
@@ -48,13 +48,13 @@ TEST(Zlib, ReadsAStoredBlock) { EXPECT_EQ(readAll(storedAbc, 3), bytesOf("abc"))
 TEST(Zlib, ReadsWhatZlibCompressesAtEveryLevel) {
     const Bytes data = prose(100000);
     for (int level : {0, 1, 6, 9}) {
-        EXPECT_EQ(readAll(zlibCompress(data, level), uint32_t(data.size())), data) << "level " << level;
+        EXPECT_EQ(readAll(zlibCompress(data, level), std::uint32_t(data.size())), data) << "level " << level;
     }
 }
 
 TEST(Zlib, RejectsBadHeadersAndChecksums) {
     const std::string prefix = "png : ";
-    auto withHeader = [](uint8_t cmf, uint8_t flg) {
+    auto withHeader = [](std::uint8_t cmf, std::uint8_t flg) {
         Bytes data = storedAbc;
         data[0] = cmf;
         data[1] = flg;
@@ -97,11 +97,11 @@ TEST(Zlib, StopsInflatingPastTheExpectedSize) {
 }
 
 TEST(Zlib, WritesStoredBlocksThatZlibReads) {
-    for (size_t size : {size_t(0), size_t(3), size_t(70000)}) {
+    for (std::size_t size : {std::size_t(0), std::size_t(3), std::size_t(70000)}) {
         Bytes input = noise(size, 5);
         IncrementalBuffer written;
         BufferStream stream(written);
-        Zlib::writeZlib(BorrowConstBuffer(input.data(), uint32_t(input.size())), stream);
+        Zlib::writeZlib(BorrowConstBuffer(input.data(), std::uint32_t(input.size())), stream);
         Bytes bytes(written.constData(), written.constData() + written.size());
         ASSERT_GE(bytes.size(), 2u);
         EXPECT_EQ(bytes[0], 0x78);
@@ -111,7 +111,7 @@ TEST(Zlib, WritesStoredBlocksThatZlibReads) {
         EXPECT_EQ(uncompress(check.data(), &checkSize, bytes.data(), uLong(bytes.size())), Z_OK) << size;
         check.resize(checkSize);
         EXPECT_EQ(check, input) << size;
-        EXPECT_EQ(readAll(bytes, uint32_t(size)), input) << size;
+        EXPECT_EQ(readAll(bytes, std::uint32_t(size)), input) << size;
     }
     IncrementalBuffer written;
     BufferStream stream(written);
@@ -121,10 +121,10 @@ TEST(Zlib, WritesStoredBlocksThatZlibReads) {
 }
 
 // The modulo after every byte: the plain form the product's must equal.
-uint32_t simpleAdler32(const Bytes& bytes) {
-    uint32_t a = 1;
-    uint32_t b = 0;
-    for (uint8_t byte : bytes) {
+std::uint32_t simpleAdler32(const Bytes& bytes) {
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (std::uint8_t byte : bytes) {
         a = (a + byte) % 65521;
         b = (b + a) % 65521;
     }
@@ -133,14 +133,14 @@ uint32_t simpleAdler32(const Bytes& bytes) {
 
 TEST(Zlib, Adler32MatchesZlibAndThePlainForm) {
     // Runs of 0xFF drive both sums highest before each modulo.
-    for (size_t size : {size_t(0), size_t(1), size_t(5551), size_t(5552), size_t(5553), size_t(11104), size_t(100000)}) {
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(5551), std::size_t(5552), std::size_t(5553), std::size_t(11104), std::size_t(100000)}) {
         for (const Bytes& input : {noise(size, 9), Bytes(size, 0xFF)}) {
-            const uint32_t ours = Zlib::adler32(input.data(), uint32_t(size));
+            const std::uint32_t ours = Zlib::adler32(input.data(), std::uint32_t(size));
             EXPECT_EQ(ours, simpleAdler32(input)) << size;
-            EXPECT_EQ(ours, uint32_t(adler32(1, input.data(), uInt(size)))) << size;
+            EXPECT_EQ(ours, std::uint32_t(adler32(1, input.data(), uInt(size)))) << size;
             // Continued piece by piece, as the zlib writer takes its input.
-            const size_t first = size / 3;
-            EXPECT_EQ(Zlib::adler32(input.data() + first, uint32_t(size - first), Zlib::adler32(input.data(), uint32_t(first))),
+            const std::size_t first = size / 3;
+            EXPECT_EQ(Zlib::adler32(input.data() + first, std::uint32_t(size - first), Zlib::adler32(input.data(), std::uint32_t(first))),
                       ours) << size;
         }
     }

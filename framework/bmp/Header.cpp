@@ -1,0 +1,235 @@
+#include "framework/bmp/Header.h"
+
+#include "framework/core/Exception.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <string>
+
+namespace ZARV::Bmp {
+
+namespace {
+
+constexpr std::uint64_t pixelLimit = std::uint64_t(1) << 28;
+constexpr std::uint32_t fileHeaderBytes = 14;
+
+[[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("BMP", detail); }
+
+std::uint32_t le16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
+
+std::uint32_t le32(const std::uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
+
+// Core (OS/2 1.x), Windows 3 and its extensions by bit fields, V4 and V5.
+bool readableInfoSize(std::uint32_t size)
+{
+    return size == 12 || size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+// OS/2 2.x headers may have any size from 16 to 64 bytes.
+bool os2InfoSize(std::uint32_t size) { return size >= 16 && size <= 64 && !readableInfoSize(size); }
+
+void need(std::uint64_t fileSize, std::uint64_t end, const std::string& what)
+{
+    if (end > fileSize)
+        fail(what + " runs past the end of the file (" + std::to_string(end) + " of " + std::to_string(fileSize) +
+             " bytes)");
+}
+
+std::string hex(std::uint32_t value)
+{
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+void checkCompression(std::uint32_t compression, std::uint32_t depth)
+{
+    switch (compression) {
+    case Rgb: break;
+    case Rle8:
+    case Rle4:
+        if (depth != (compression == Rle8 ? 8u : 4u))
+            fail(std::string(compression == Rle8 ? "RLE8" : "RLE4") + " compression of " + std::to_string(depth) +
+                 "-bit pixels");
+        break;
+    case BitFields:
+    case AlphaBitFields:
+        if (depth != 16 && depth != 32)
+            fail("bit fields for " + std::to_string(depth) + "-bit pixels");
+        break;
+    case 4: throw SupportException("BMP with JPEG data");
+    case 5: throw SupportException("BMP with PNG data");
+    case 11:
+    case 12:
+    case 13: throw SupportException("CMYK BMP");
+    default: fail("compression " + std::to_string(compression) + " is of no known kind");
+    }
+}
+
+void checkDepth(std::uint32_t depth, bool core)
+{
+    const bool known = depth == 1 || depth == 4 || depth == 8 || depth == 24 || (!core && (depth == 16 || depth == 32));
+    if (!known)
+        fail(std::to_string(depth) + "-bit pixels are of no known kind");
+}
+
+// Each mask a single run of bits inside the pixel, none sharing a bit.
+void checkMasks(const std::array<std::uint32_t, 4>& masks, std::uint32_t depth)
+{
+    std::uint32_t used = 0;
+    for (const std::uint32_t mask : masks) {
+        if (mask == 0)
+            continue;
+        const std::uint32_t run = mask >> std::countr_zero(mask);
+        if ((run & (run + 1)) != 0)
+            fail("bit field mask " + hex(mask) + " is not one run of bits");
+        if (depth < 32 && mask >> depth != 0)
+            fail("bit field mask " + hex(mask) + " is wider than " + std::to_string(depth) + "-bit pixels");
+        if (used & mask)
+            fail("bit field masks overlap at " + hex(used & mask));
+        used |= mask;
+    }
+}
+
+std::array<std::uint32_t, 4> defaultMasks(std::uint32_t depth)
+{
+    if (depth == 16)
+        return {0x7C00, 0x03E0, 0x001F, 0};
+    return {0xFF0000, 0xFF00, 0xFF, 0};
+}
+
+void checkPixelLimit(std::uint64_t width, std::uint64_t height)
+{
+    if (width * height > pixelLimit)
+        throw WhatException("Picture of " + std::to_string(width) + " \u00D7 " + std::to_string(height) +
+                            " pixels is larger than the limit of " + std::to_string(pixelLimit) + " pixels.");
+}
+
+void skipTo(ReadStream& stream, std::uint64_t& position, std::uint64_t target)
+{
+    std::uint8_t scratch[4096];
+    while (position < target) {
+        const std::uint64_t piece = std::min<std::uint64_t>(sizeof scratch, target - position);
+        stream.read(scratch, piece);
+        position += piece;
+    }
+}
+
+} // namespace
+
+void Header::refuseIndex(std::uint32_t index) const
+{
+    fail("pixel of palette entry " + std::to_string(index) + " beyond the " + std::to_string(paletteEntries()) +
+         " entries of the palette");
+}
+
+Header readHeader(ReadStream& stream, std::uint64_t fileSize)
+{
+    std::uint8_t file[fileHeaderBytes + 4];
+    need(fileSize, sizeof file, "file header");
+    stream.read(file, sizeof file);
+    if (file[0] != 'B' || file[1] != 'M')
+        fail("Data is not recognized as BMP.");
+    const std::uint32_t infoSize = le32(file + fileHeaderBytes);
+    if (os2InfoSize(infoSize))
+        throw SupportException("OS/2 2.x BMP headers");
+    if (!readableInfoSize(infoSize))
+        fail("info header of " + std::to_string(infoSize) + " bytes is of no known kind");
+    std::uint64_t position = fileHeaderBytes + infoSize;
+    need(fileSize, position, "info header");
+    std::uint8_t info[124] = {};
+    stream.read(info + 4, infoSize - 4);
+
+    Header header;
+    header.pixelOffset = le32(file + 10);
+    const bool core = infoSize == 12;
+    std::int64_t width, height;
+    std::uint32_t paletteSize = 0;
+    if (core) {
+        width = le16(info + 4);
+        height = le16(info + 6);
+        header.depth = le16(info + 10);
+    } else {
+        width = std::int32_t(le32(info + 4));
+        height = std::int32_t(le32(info + 8));
+        header.depth = le16(info + 14);
+        header.compression = le32(info + 16);
+        paletteSize = le32(info + 32);
+    }
+    checkCompression(header.compression, header.depth);
+    checkDepth(header.depth, core);
+    if (width <= 0)
+        fail("width " + std::to_string(width) + " is not positive");
+    if (height == 0)
+        fail("height 0");
+    header.topDown = height < 0;
+    if (header.topDown && header.rle())
+        fail("RLE pictures cannot be stored top-down");
+    checkPixelLimit(std::uint64_t(width), std::uint64_t(height < 0 ? -height : height));
+    header.width = std::uint32_t(width);
+    header.height = std::uint32_t(height < 0 ? -height : height);
+
+    if (header.depth == 16 || header.depth == 32) {
+        header.masks = defaultMasks(header.depth);
+        if (header.compression == BitFields || header.compression == AlphaBitFields) {
+            // The Windows 3 header keeps its masks after itself, later ones inside.
+            const std::uint8_t* fields = info + 40;
+            std::uint32_t count = infoSize >= 56 ? 4 : 3;
+            if (infoSize == 40) {
+                count = header.compression == AlphaBitFields ? 4 : 3;
+                need(fileSize, position + 4 * count, "bit field list");
+                stream.read(info + 40, 4 * count);
+                position += 4 * count;
+            }
+            for (std::uint32_t i = 0; i < count; ++i)
+                header.masks[i] = le32(fields + 4 * i);
+            checkMasks(header.masks, header.depth);
+        }
+    }
+    const std::uint64_t headersEnd = position;
+    if (header.pixelOffset < headersEnd)
+        fail("pixel data offset " + std::to_string(header.pixelOffset) + " lies inside the headers");
+
+    if (header.depth <= 8) {
+        const std::uint32_t most = 1u << header.depth;
+        const std::uint32_t entries = paletteSize == 0 ? most : paletteSize;
+        if (entries > most)
+            fail("palette of " + std::to_string(entries) + " entries for " + std::to_string(header.depth) +
+                 "-bit pixels");
+        const std::uint32_t entryBytes = core ? 3 : 4;
+        const std::uint64_t paletteEnd = position + std::uint64_t(entries) * entryBytes;
+        need(fileSize, paletteEnd, "palette");
+        if (paletteEnd > header.pixelOffset)
+            fail("palette of " + std::to_string(entries) + " entries runs into the pixel data at offset " +
+                 std::to_string(header.pixelOffset));
+        std::vector<std::uint8_t> stored(entries * entryBytes);
+        stream.read(stored.data(), stored.size());
+        position = paletteEnd;
+        header.palette.resize(entries * 3);
+        for (std::uint32_t i = 0; i < entries; ++i)
+            for (std::uint32_t c = 0; c < 3; ++c)
+                header.palette[3 * i + c] = stored[entryBytes * i + 2 - c];
+    }
+
+    need(fileSize, header.pixelOffset, "pixel data offset " + std::to_string(header.pixelOffset));
+    if (!header.rle())
+        need(fileSize, header.pixelOffset + header.rowBytes() * header.height,
+             "pixel data of " + std::to_string(header.height) + " rows of " + std::to_string(header.rowBytes()) +
+                 " bytes");
+    skipTo(stream, position, header.pixelOffset);
+    return header;
+}
+
+bool looksLikeBmp(RandomReadStream& stream)
+{
+    stream.seek(0);
+    if (stream.size() < fileHeaderBytes + 4)
+        return false;
+    std::uint8_t file[fileHeaderBytes + 4];
+    stream.read(file, sizeof file);
+    const std::uint32_t infoSize = le32(file + fileHeaderBytes);
+    return file[0] == 'B' && file[1] == 'M' && (readableInfoSize(infoSize) || os2InfoSize(infoSize));
+}
+
+} // namespace ZARV::Bmp

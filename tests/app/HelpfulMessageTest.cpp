@@ -1,0 +1,89 @@
+// Messages for the slips a new user makes, run as a real process: a mistyped
+// built-in name, an option written with "=", a file that is no picture.
+#include "tests/support/RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace QuiltoTest;
+
+namespace {
+
+class HelpfulMessage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        directory = makeTempDirectory();
+        writeFile(directory + "/pal.txt", "a 1 0 0\nb 0 0 1\n");
+        writeFile(directory + "/p.txt", "square\n\nab\nba\n\n");
+        // A 2 × 2 RGB picture.
+        writeFile(directory + "/in.ppm", std::string("P6\n2 2\n255\n") + std::string(12, '\x7f'));
+    }
+
+    RunResult run(const std::vector<std::string>& arguments) const { return runQuilto(arguments, directory); }
+
+    std::string directory;
+};
+
+} // namespace
+
+TEST_F(HelpfulMessage, AMistypedBuiltinNameGetsTheClosestNames)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string missing, closest;
+    };
+    const std::string all = " (quilto builtin lists them all).\n";
+    const Case cases[] = {
+        {{"picture", "in.ppm", "hama", "out.txt"}, "hama", "name is palettes/hama.txt"},
+        {{"show", "Palettes/Ikea.TXT", "p.txt", "out.png"}, "Palettes/Ikea.TXT", "name is palettes/ikea.txt"},
+        {{"create", "square", "2", "--fill-palette", "palletes/nabbi.txt"}, "palletes/nabbi.txt",
+         "name is palettes/nabbi.txt"},
+        {{"instruction", "artkal-mini", "p.txt"}, "artkal-mini", "name is palettes/artkal_mini.txt"},
+        {{"show", "pal.txt", "quilto_mimi", "out.png"}, "quilto_mimi", "name is palettes/quilto_mini.txt"},
+        {{"pack", "square", "4", "palettes/hama_mni.png", "p.txt"}, "palettes/hama_mni.png",
+         "name is palettes/hama_mini.txt"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.missing;
+        EXPECT_EQ(result.err, "Failed to open " + c.missing + "\nThe closest built-in " + c.closest + all);
+    }
+    // A name like no built-in one gets the plain message.
+    for (const char* name : {"pattern.txt", "palettes/mini.txt", "hamster"}) {
+        const RunResult result = run({"show", "pal.txt", name, "out.png"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "Failed to open " + std::string(name) + "\n");
+    }
+}
+
+TEST_F(HelpfulMessage, AnOptionJoinedToItsValueGetsTheCorrectedCall)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string word, corrected;
+    };
+    const Case cases[] = {
+        {{"picture", "in.ppm", "pal.txt", "out.txt", "--pegboard=square", "29"}, "--pegboard=square",
+         "quilto picture in.ppm pal.txt out.txt --pegboard square 29"},
+        // Before the file names it would have been taken for one of them.
+        {{"picture", "--crop=0", "0", "1", "1", "in.ppm", "pal.txt", "my out.txt"}, "--crop=0",
+         "quilto picture --crop 0 0 1 1 in.ppm pal.txt 'my out.txt'"},
+        {{"show", "pal.txt", "p.txt", "out.png", "-s=8", "--background=1", "1", "1"}, "-s=8",
+         "quilto show pal.txt p.txt out.png -s 8 --background 1 1 1"},
+        {{"create", "square", "2", "-o=it's.txt"}, "-o=it's.txt", "quilto create square 2 -o 'it'\\''s.txt'"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.word;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+                  "'" + c.word + "' is no option; options take their values as separate words: " + c.corrected + " ");
+        EXPECT_NE(result.err.find("\n\nUsage: quilto " + c.arguments[0]), std::string::npos) << result.err;
+    }
+    // After the escape such a word is a file name.
+    const RunResult result = run({"show", "pal.txt", "", "-s=1", "out.png"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Failed to open -s=1\n");
+}

@@ -1,0 +1,99 @@
+// Malformed palette files given to the real binary.
+#include "tests/app/PictureFiles.h"
+#include "tests/support/RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace QuiltoTest;
+
+namespace {
+
+class PaletteFault : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        directory = makeTempDirectory();
+        writeFile(directory + "/in.ppm", ppm({{0, 0, 0}}));
+    }
+
+    std::string directory;
+};
+
+const std::string report = "ZARV class Quilto::PaletteLineException: ";
+const std::string ellipsis = "\xE2\x80\xA6";
+
+} // namespace
+
+TEST_F(PaletteFault, ErrorNamesTheFileAndLineAndQuotesLongLinesCut)
+{
+    const std::string eighty(80, 'a');
+    struct Case {
+        std::string content, err;
+    } cases[] = {
+        {"0 1 1 1\n6 0.43 0.28O 0.58\n",
+         "mine.txt, line 2: String \"6 0.43 0.28O 0.58\" could not be parsed into \"palette entry\". \n"},
+        {"a 1 1 1\n\nb 0 0 0\n", "mine.txt, line 2: String \"\" could not be parsed into \"palette entry\". \n"},
+        {"a 1 1 1\r\nb 1 . 1\r\n", "mine.txt, line 2: Failed to convert \".\" to float.\n"},
+        // Eighty bytes are quoted whole, more are cut there.
+        {"x 1 1 " + eighty.substr(6) + "\n",
+         "mine.txt, line 1: String \"x 1 1 " + eighty.substr(6) + "\" could not be parsed into \"palette entry\". \n"},
+        {"x 1 1 " + eighty.substr(5) + "\n", "mine.txt, line 1: String \"x 1 1 " + eighty.substr(6) + ellipsis +
+                                                 "\" could not be parsed into \"palette entry\". \n"},
+        {"a 0 0 0\nx 1 1 1" + std::string(100000, '9') + "x\n",
+         "mine.txt, line 2: String \"x 1 1 1" + std::string(73, '9') + ellipsis +
+             "\" could not be parsed into \"palette entry\". \n"},
+        {"x 0 " + std::string(100000, '1') + ".0.0 0\n",
+         "mine.txt, line 1: Failed to convert \"" + std::string(80, '1') + ellipsis + "\" to float.\n"},
+        // A cut never splits a character of a name.
+        {"x 0 0 0 H01 White\ny " + std::string(77, 'b') + "\xC3\xA9\xC3\xA9\n",
+         "mine.txt, line 2: String \"y " + std::string(77, 'b') + ellipsis +
+             "\" could not be parsed into \"palette entry\". \n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(directory + "/mine.txt", c.content);
+        for (const char* command : {"picture", "show"}) {
+            const RunResult result = std::string(command) == "picture"
+                                         ? runQuilto({"picture", "in.ppm", "mine.txt", "out.txt"}, directory)
+                                         : runQuilto({"show", "mine.txt", "pattern.txt", "out.png"}, directory);
+            EXPECT_EQ(result.exitCode, 1) << command;
+            EXPECT_EQ(result.err, report + c.err) << command;
+            EXPECT_FALSE(std::ifstream(directory + "/out.txt"));
+        }
+    }
+}
+
+TEST_F(PaletteFault, LongLinesCostLittleMoreThanTheirLength)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    // 16 MB in one line: a number, a name, and bytes that are neither.
+    const std::string mb16(std::size_t(16) << 20, '1');
+    struct Case {
+        std::string content;
+        int exitCode;
+    } cases[] = {
+        {"x 0 " + mb16 + " 0\n", 1},
+        {"x 0 0 0 H01 " + std::string(mb16.size(), 'W') + "\n", 0},
+        {"x 0 0 0" + std::string(mb16.size(), 'W') + "\n", 1},
+    };
+    for (const Case& c : cases) {
+        writeFile(directory + "/long.txt", c.content);
+        const std::string command = "cd '" + directory +
+                                    "' && ulimit -v 150000 && exec '" QUILTO_BINARY
+                                    "' picture in.ppm long.txt out.txt 2>err.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
+        // Refused with the line's own fault, not for want of memory.
+        const std::string err = readFile(directory + "/err.txt");
+        EXPECT_LT(err.size(), 300u);
+        EXPECT_EQ(err.find("alloc"), std::string::npos) << err;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(err.rfind(report + "long.txt, line 1: ", 0), 0u) << err;
+        }
+    }
+#endif
+}
