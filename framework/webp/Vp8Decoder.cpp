@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace ZARV::Webp {
 
@@ -22,19 +23,22 @@ constexpr std::ptrdiff_t BORDER = 8;
 struct Plane {
     Plane(std::uint32_t blocksAcross, std::uint32_t blocksDown, std::uint32_t blockSize)
         : stride(std::ptrdiff_t(blocksAcross) * blockSize + 2 * BORDER),
-          pixels(std::size_t(stride) * (std::size_t(blocksDown) * blockSize + 1))
+          rows(std::size_t(blocksDown) * blockSize + 1),
+          // Left uninitialised: decoding writes every pixel before it is read.
+          pixels(new std::uint8_t[std::size_t(stride) * rows])
     {
-        std::memset(pixels.data(), 127, std::size_t(stride));
-        for (std::size_t row = 1; row * stride < pixels.size(); ++row)
+        std::memset(pixels.get(), 127, std::size_t(stride));
+        for (std::size_t row = 1; row < rows; ++row)
             pixels[row * stride + BORDER - 1] = 129;
     }
     // The top-left pixel of the block at (x, y) in blocks of `size`.
     std::uint8_t* at(std::uint32_t x, std::uint32_t y, std::uint32_t size)
     {
-        return pixels.data() + (std::size_t(y) * size + 1) * stride + BORDER + std::size_t(x) * size;
+        return pixels.get() + (std::size_t(y) * size + 1) * stride + BORDER + std::size_t(x) * size;
     }
     std::ptrdiff_t stride;
-    std::vector<std::uint8_t> pixels;
+    std::size_t rows;
+    std::unique_ptr<std::uint8_t[]> pixels;
 };
 
 // Macroblock rows handed from one stage to the next at a time: enough that
@@ -246,7 +250,6 @@ Vp8Picture FrameDecoder::decode()
     Vp8Picture picture;
     picture.width = header.width;
     picture.height = header.height;
-    picture.rgb.resize(std::size_t(header.width) * header.height * 3);
     const Vp8Planes planes{luma.at(0, 0, 16), u.at(0, 0, 8), v.at(0, 0, 8), luma.stride, u.stride,
                            header.width, header.height};
     // Three stages on three threads, a row of macroblocks apart: reading
@@ -264,6 +267,7 @@ Vp8Picture FrameDecoder::decode()
         converted = end;
     };
     BackgroundWork reconstruction, finishing;
+    finishing.start([&picture] { picture.rgb.resize(std::size_t(picture.width) * picture.height * 3); });
     std::uint32_t finished = 0;
     const auto finishUpTo = [&finish, &finished, &finishing](std::uint32_t end) {
         finishing.start([&finish, begin = finished, end] {
