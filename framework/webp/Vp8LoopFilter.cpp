@@ -8,7 +8,8 @@ namespace {
 
 // Eight pixels along an edge, each less 128, in one vector: the compiler's
 // vector extensions keep the arithmetic on them in SIMD registers with no
-// per-pixel branch.
+// per-pixel branch. The larger steps are forced inline, as vectors passed
+// through memory between calls cost more than the arithmetic.
 typedef std::int16_t Lanes __attribute__((vector_size(16)));
 typedef std::uint8_t Bytes __attribute__((vector_size(8)));
 typedef std::uint8_t Pairs __attribute__((vector_size(16)));
@@ -30,7 +31,7 @@ Lanes clampSigned(Lanes x)
 
 // Eight rows of eight pixels turned into their eight columns, by
 // interleaving bytes, then pairs, then quadruples.
-void transpose(const Bytes in[8], Bytes out[8])
+[[gnu::always_inline]] inline void transpose(const Bytes in[8], Bytes out[8])
 {
     Pairs bytes[4], pairs[4];
     for (int i = 0; i < 4; ++i)
@@ -65,7 +66,7 @@ struct Place {
 };
 
 // The lines' eight pixels from p3 to q3, one Bytes each.
-void gather(const Place& place, Bytes across[8])
+[[gnu::always_inline]] inline void gather(const Place& place, Bytes across[8])
 {
     if (place.step == 1) {
         Bytes rows[8];
@@ -78,7 +79,7 @@ void gather(const Place& place, Bytes across[8])
     }
 }
 
-Edge load(const Place& place)
+[[gnu::always_inline]] inline Edge load(const Place& place)
 {
     Bytes across[8];
     gather(place, across);
@@ -91,7 +92,7 @@ Edge load(const Place& place)
 }
 
 // Writes back the `depth` pixels each side of the edge that a filter changes.
-void store(const Place& place, const Edge& e, int depth)
+[[gnu::always_inline]] inline void store(const Place& place, const Edge& e, int depth)
 {
     Bytes across[8];
     if (place.step == 1)
@@ -116,7 +117,7 @@ Lanes simpleMask(const Edge& e, std::int32_t limit)
     return absolute(e.p[0] - e.q[0]) * 2 + (absolute(e.p[1] - e.q[1]) >> 1) <= broadcast(limit);
 }
 
-Lanes normalMask(const Edge& e, std::int32_t limit, std::int32_t interiorLimit)
+[[gnu::always_inline]] inline Lanes normalMask(const Edge& e, std::int32_t limit, std::int32_t interiorLimit)
 {
     const Lanes interior = broadcast(interiorLimit);
     Lanes m = simpleMask(e, limit);
@@ -133,7 +134,7 @@ Lanes highVariance(const Edge& e, std::int32_t threshold)
 
 // Moves the two pixels next to the edge by a, split 4 : 3 between the far
 // and near side as the format rounds it; returns the far side's step.
-Lanes adjustCentre(Edge& e, Lanes a, Lanes mask)
+[[gnu::always_inline]] inline Lanes adjustCentre(Edge& e, Lanes a, Lanes mask)
 {
     const Lanes toQ = clampSigned(a + std::int16_t(4)) >> 3;
     const Lanes toP = clampSigned(a + std::int16_t(3)) >> 3;
@@ -144,14 +145,14 @@ Lanes adjustCentre(Edge& e, Lanes a, Lanes mask)
 
 Lanes centreStep(const Edge& e, Lanes outer) { return clampSigned(outer + (e.q[0] - e.p[0]) * 3); }
 
-void simpleEdge(const Place& at, std::int32_t limit)
+[[gnu::always_inline]] inline void simpleEdge(const Place& at, std::int32_t limit)
 {
     Edge e = load(at);
     adjustCentre(e, centreStep(e, clampSigned(e.p[1] - e.q[1])), simpleMask(e, limit));
     store(at, e, 1);
 }
 
-void innerEdge(const Place& at, std::int32_t limit, const Vp8FilterStrength& s)
+[[gnu::always_inline]] inline void innerEdge(const Place& at, std::int32_t limit, const Vp8FilterStrength& s)
 {
     Edge e = load(at);
     const Lanes mask = normalMask(e, limit, s.interiorLimit);
@@ -165,7 +166,7 @@ void innerEdge(const Place& at, std::int32_t limit, const Vp8FilterStrength& s)
     store(at, e, 2);
 }
 
-void macroblockEdge(const Place& at, std::int32_t limit, const Vp8FilterStrength& s)
+[[gnu::always_inline]] inline void macroblockEdge(const Place& at, std::int32_t limit, const Vp8FilterStrength& s)
 {
     Edge e = load(at);
     const Lanes mask = normalMask(e, limit, s.interiorLimit);

@@ -9,7 +9,8 @@ namespace {
 // sqrt(2) * cos(pi / 8) - 1 and sqrt(2) * sin(pi / 8) in 16-bit fixed point.
 constexpr std::int32_t COS_MINUS_ONE = 20091, SIN = 35468;
 
-// Four values at a time in the compiler's vector types.
+// Four values at a time in the compiler's vector types; the passes are
+// forced inline, as vectors passed through memory cost more than they do.
 typedef std::int32_t Words __attribute__((vector_size(16)));
 typedef std::uint32_t Unsigned __attribute__((vector_size(16)));
 typedef std::int16_t Shorts4 __attribute__((vector_size(8)));
@@ -22,7 +23,7 @@ Words timesSin(Words v) { return times(v, SIN); }
 
 // One pass of the inverse DCT on four columns at once: in[k] holds the k-th
 // coefficient of each, `bias` is added to the DC terms.
-void butterfly(const Words in[4], Words bias, Words out[4])
+[[gnu::always_inline]] inline void butterfly(const Words in[4], Words bias, Words out[4])
 {
     const Words a = in[0] + in[2] + bias, b = in[0] - in[2] + bias;
     const Words c = timesSin(in[1]) - timesCos(in[3]);
@@ -33,7 +34,7 @@ void butterfly(const Words in[4], Words bias, Words out[4])
     out[3] = a - d;
 }
 
-void transpose(const Words in[4], Words out[4])
+[[gnu::always_inline]] inline void transpose(const Words in[4], Words out[4])
 {
     const Words low01 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
     const Words high01 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);

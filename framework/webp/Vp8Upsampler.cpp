@@ -15,7 +15,8 @@ constexpr std::int32_t RED_OFFSET = -14234, GREEN_OFFSET = 8708, BLUE_OFFSET = -
 
 // Output pixels converted at a time, in the compiler's vector types:
 // eight chroma samples in 16-bit lanes make sixteen pixels, converted four
-// at a time in 32-bit lanes.
+// at a time in 32-bit lanes; the upsampling step is forced inline, as
+// vectors passed through memory cost more than it does.
 constexpr std::uint32_t CHUNK = 16;
 typedef std::int16_t Shorts __attribute__((vector_size(16)));
 typedef std::int32_t Words __attribute__((vector_size(16)));
@@ -41,7 +42,7 @@ Shorts interpolate(Shorts near, Shorts side, Shorts other, Shorts far)
 // Chroma of CHUNK output pixels, as two halves in pixel order, from eight
 // samples of two padded rows; `near` and `far` point at the sample left of
 // the first.
-void upsampleChunk(const std::uint8_t* near, const std::uint8_t* far, Shorts out[2])
+[[gnu::always_inline]] inline void upsampleChunk(const std::uint8_t* near, const std::uint8_t* far, Shorts out[2])
 {
     const Shorts centre = load8(near + 1), farCentre = load8(far + 1);
     // Even pixels lie nearer the sample to their left, odd ones to their right.
