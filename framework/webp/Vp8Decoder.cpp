@@ -252,29 +252,34 @@ Vp8Picture FrameDecoder::decode()
     picture.height = header.height;
     const Vp8Planes planes{luma.at(0, 0, 16), u.at(0, 0, 8), v.at(0, 0, 8), luma.stride, u.stride,
                            header.width, header.height};
-    // Three stages on three threads, a row of macroblocks apart: reading
-    // the partitions, reconstruction, then filtering and conversion to RGB.
-    // Row y is filtered once row y + 1 is reconstructed, as intra prediction
-    // reads unfiltered pixels; the rows then final are converted. Filtering
-    // the next row still changes its top three luma and chroma rows, and the
-    // chroma row below each is needed, so conversion stops 7 rows short.
-    std::uint32_t converted = 0;
-    const auto finish = [this, &picture, &planes, &converted](std::uint32_t y) {
-        if (filtering)
-            filterRow(y);
-        const std::uint32_t end = y + 1 == blocksDown ? header.height : std::min(header.height, 16 * y + 9);
-        convertToRgb(planes, converted, end, picture.rgb.data());
+    // Four stages on four threads, each some rows of macroblocks behind the
+    // one before: reading the partitions, reconstruction, loop filtering and
+    // conversion to RGB. Row y is filtered once row y + 1 is reconstructed,
+    // as intra prediction reads unfiltered pixels. Once it is, the rows above
+    // it are final but for the top three luma and chroma rows, which the
+    // next row's filtering changes; as conversion also needs the chroma row
+    // below each pair, it stops 7 rows short of row y.
+    BackgroundWork reconstruction, loopFilter, conversion;
+    conversion.start([&picture] { picture.rgb.resize(std::size_t(picture.width) * picture.height * 3); });
+    std::uint32_t filterStarted = 0, converted = 0;
+    const auto convertUpTo = [&](std::uint32_t end) {
+        if (end <= converted)
+            return;
+        conversion.start([&picture, &planes, begin = converted, end] {
+            convertToRgb(planes, begin, end, picture.rgb.data());
+        });
         converted = end;
     };
-    BackgroundWork reconstruction, finishing;
-    finishing.start([&picture] { picture.rgb.resize(std::size_t(picture.width) * picture.height * 3); });
-    std::uint32_t finished = 0;
-    const auto finishUpTo = [&finish, &finished, &finishing](std::uint32_t end) {
-        finishing.start([&finish, begin = finished, end] {
-            for (std::uint32_t y = begin; y < end; ++y)
-                finish(y);
+    // Filters the rows up to `end` after those started before, which are
+    // filtered once this returns.
+    const auto filterUpTo = [&](std::uint32_t end) {
+        loopFilter.start([this, begin = filterStarted, end] {
+            for (std::uint32_t y = begin; filtering && y < end; ++y)
+                filterRow(y);
         });
-        finished = end;
+        if (filterStarted > 0)
+            convertUpTo(std::min(header.height, 16 * (filterStarted - 1) + 9));
+        filterStarted = end;
     };
     for (std::uint32_t first = 0, batch = 0; first < blocksDown; first += ROWS_PER_TASK, ++batch) {
         const std::uint32_t end = std::min(blocksDown, first + ROWS_PER_TASK);
@@ -282,17 +287,19 @@ Vp8Picture FrameDecoder::decode()
         for (std::uint32_t y = first; y < end; ++y)
             parseRow(y, rows, (y - first) * blocksAcross);
         // Returns once the rows before are reconstructed, so that all but
-        // the last of them can be finished and the other batch reused.
+        // the last of them can be filtered and the other batch reused.
         reconstruction.start([this, first, end, &rows] {
             for (std::uint32_t y = first; y < end; ++y)
                 reconstructRow(y, rows, (y - first) * blocksAcross);
         });
         if (first >= 2)
-            finishUpTo(first - 1);
+            filterUpTo(first - 1);
     }
     reconstruction.wait();
-    finishUpTo(blocksDown);
-    finishing.wait();
+    filterUpTo(blocksDown);
+    loopFilter.wait();
+    convertUpTo(header.height);
+    conversion.wait();
     return picture;
 }
 
