@@ -3,6 +3,7 @@
 #include "framework/webp/Vp8Transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ZARV::Webp {
 
@@ -49,11 +50,12 @@ std::int32_t clampIndex(std::int32_t index) { return std::clamp(index, 0, 127); 
 // dequantized. The context is how many of the blocks left and above had
 // tokens (0 to 2). Returns 0 if the block ends at once, else the position
 // after the last token read.
-[[gnu::always_inline]] inline std::uint32_t readTokens(BooleanDecoder& bits, const std::uint8_t (&bands)[COEFFICIENT_BANDS][TOKEN_CONTEXTS][TOKEN_PROBABILITIES],
-                         std::uint32_t context, std::uint32_t first, const std::int32_t steps[2], std::int16_t out[16])
+[[gnu::always_inline]] inline std::uint32_t readTokens(BooleanDecoder& bits, const PositionProbabilities& positions,
+                                                       std::uint32_t context, std::uint32_t first,
+                                                       const std::int32_t steps[2], std::int16_t out[16])
 {
     std::uint32_t n = first;
-    const std::uint8_t* p = bands[BAND[n]][context];
+    const std::uint8_t* p = positions[n][context];
     if (!bits.bit(p[0]))
         return 0;
     for (;;) {
@@ -61,15 +63,15 @@ std::int32_t clampIndex(std::int32_t index) { return std::clamp(index, 0, 127); 
         while (!bits.bit(p[1])) {
             if (++n == 16)
                 return 16;
-            p = bands[BAND[n]][0];
+            p = positions[n][0];
         }
         std::int32_t value;
         if (!bits.bit(p[2])) {
             value = 1;
-            p = bands[BAND[n + 1]][1];
+            p = positions[n + 1][1];
         } else {
             value = readLarge(bits, p);
-            p = bands[BAND[n + 1]][2];
+            p = positions[n + 1][2];
         }
         out[ZIGZAG[n]] = std::int16_t(bits.applySign(value) * steps[n > 0]);
         if (++n == 16 || !bits.bit(p[0]))
@@ -77,12 +79,12 @@ std::int32_t clampIndex(std::int32_t index) { return std::clamp(index, 0, 127); 
     }
 }
 
-std::uint32_t readBlock(BooleanDecoder& decoder, const std::uint8_t (&bands)[COEFFICIENT_BANDS][TOKEN_CONTEXTS][TOKEN_PROBABILITIES],
-                        std::uint32_t context, std::uint32_t first, const std::int32_t steps[2], std::int16_t out[16])
+std::uint32_t readBlock(BooleanDecoder& decoder, const PositionProbabilities& positions, std::uint32_t context,
+                        std::uint32_t first, const std::int32_t steps[2], std::int16_t out[16])
 {
     // A copy of the decoder that the compiler can keep in registers.
     BooleanDecoder bits = decoder;
-    const std::uint32_t end = readTokens(bits, bands, context, first, steps, out);
+    const std::uint32_t end = readTokens(bits, positions, context, first, steps, out);
     decoder = bits;
     return end;
 }
@@ -103,6 +105,13 @@ Vp8Dequantizer makeDequantizer(const Vp8FrameHeader& header, std::int32_t index)
     return steps;
 }
 
+Vp8CoefficientReader::Vp8CoefficientReader(const CoefficientProbabilities& probabilities)
+{
+    for (std::uint32_t t = 0; t < BLOCK_TYPES; ++t)
+        for (std::uint32_t n = 0; n < 17; ++n)
+            std::memcpy(byPosition[t][n], probabilities[t][BAND[n]], sizeof(byPosition[t][n]));
+}
+
 bool Vp8CoefficientReader::read(BooleanDecoder& bits, bool y2, const Vp8Dequantizer& steps, TokenContext& above,
                                TokenContext& left, MacroblockCoefficients& out) const
 {
@@ -111,7 +120,7 @@ bool Vp8CoefficientReader::read(BooleanDecoder& bits, bool y2, const Vp8Dequanti
     if (y2) {
         alignas(16) std::int16_t y2Coefficients[16] = {};
         const std::uint32_t end =
-            readBlock(bits, probabilities[Y2], above.y2 + left.y2, 0, steps.y2, y2Coefficients);
+            readBlock(bits, byPosition[Y2], above.y2 + left.y2, 0, steps.y2, y2Coefficients);
         above.y2 = left.y2 = end > 0;
         if (end > 1) {
             inverseWalshHadamard(y2Coefficients, out.blocks[0]);
@@ -127,7 +136,7 @@ bool Vp8CoefficientReader::read(BooleanDecoder& bits, bool y2, const Vp8Dequanti
     for (std::uint32_t i = 0; i < 16; ++i) {
         std::uint8_t& a = above.luma[i % 4];
         std::uint8_t& l = left.luma[i / 4];
-        const std::uint32_t end = readBlock(bits, probabilities[lumaType], a + l, first, steps.luma, out.blocks[i]);
+        const std::uint32_t end = readBlock(bits, byPosition[lumaType], a + l, first, steps.luma, out.blocks[i]);
         a = l = end > 0;
         out.ends[i] = end;
         any = any || end > 1 || out.blocks[i][0] != 0;
@@ -136,7 +145,7 @@ bool Vp8CoefficientReader::read(BooleanDecoder& bits, bool y2, const Vp8Dequanti
         const std::uint32_t column = i % 2, row = (i / 2) % 2;
         std::uint8_t& a = i < 4 ? above.u[column] : above.v[column];
         std::uint8_t& l = i < 4 ? left.u[row] : left.v[row];
-        const std::uint32_t end = readBlock(bits, probabilities[CHROMA], a + l, 0, steps.chroma, out.blocks[16 + i]);
+        const std::uint32_t end = readBlock(bits, byPosition[CHROMA], a + l, 0, steps.chroma, out.blocks[16 + i]);
         a = l = end > 0;
         out.ends[16 + i] = end;
         any = any || end > 0;

@@ -33,10 +33,14 @@ struct MacroblockCoefficients {
     std::uint32_t ends[24];
 };
 
+// Token probabilities of one block type by coefficient position rather
+// than band; the 17th position stands for the one after the last.
+using PositionProbabilities = std::uint8_t[17][TOKEN_CONTEXTS][TOKEN_PROBABILITIES];
+
 // Reads the tokens of macroblocks with the frame's probabilities.
 class Vp8CoefficientReader {
 public:
-    explicit Vp8CoefficientReader(const CoefficientProbabilities& probabilities) : probabilities(probabilities) {}
+    explicit Vp8CoefficientReader(const CoefficientProbabilities& probabilities);
 
     // Reads a macroblock's blocks: first its Y2 block where `y2`, whose
     // inverse transform gives the luma blocks' DC coefficients. `out` must
@@ -46,7 +50,7 @@ public:
               MacroblockCoefficients& out) const;
 
 private:
-    const CoefficientProbabilities& probabilities;
+    PositionProbabilities byPosition[BLOCK_TYPES];
 };
 
 } // namespace ZARV::Webp
