@@ -83,6 +83,11 @@ void pad(const std::uint8_t* row, std::uint32_t count, std::vector<std::uint8_t>
 
 } // namespace
 
+// With AVX2 the 32-bit products take one instruction each, not shifts and
+// sums; the results are the same.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "default")))
+#endif
 void convertToRgb(const Vp8Planes& planes, std::uint32_t begin, std::uint32_t end, std::uint8_t* rgb)
 {
     const std::uint32_t width = planes.width;
