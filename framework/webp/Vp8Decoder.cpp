@@ -142,15 +142,16 @@ FrameDecoder::FrameDecoder(Vp8Frame& frame)
       tokensAbove(blocksAcross)
 {
     // The frame's filter level of 0 turns filtering off whatever the
-    // segments and deltas say.
+    // segments and deltas say. A segment's quantizer index and filter level
+    // are clamped only once the deltas are added, as libwebp does.
     filtering = header.filterLevel != 0;
     for (std::uint32_t s = 0; s < SEGMENTS; ++s) {
         std::int32_t q = header.quantizer, level = std::int32_t(header.filterLevel);
         if (header.segmentation) {
             q = header.segmentQuantizer[s] + (header.segmentValuesAbsolute ? 0 : q);
-            level = std::clamp(header.segmentFilterLevel[s] + (header.segmentValuesAbsolute ? 0 : level), 0, 63);
+            level = header.segmentFilterLevel[s] + (header.segmentValuesAbsolute ? 0 : level);
         }
-        dequantizers[s] = makeDequantizer(header, std::clamp(q, 0, 127));
+        dequantizers[s] = makeDequantizer(header, q);
         for (std::uint32_t subblocks = 0; subblocks < 2; ++subblocks) {
             std::int32_t adjusted = level;
             if (header.filterDeltas)
