@@ -70,7 +70,23 @@ public:
     std::int32_t applySign(std::int32_t v) { return flag() ? -v : v; }
 
 private:
-    void refill();
+    void refill()
+    {
+        // Seven bytes at once while they last keep the value within 64 bits.
+        if (end - next >= 7) {
+            std::uint64_t bytes = 0;
+            for (int i = 0; i < 7; ++i)
+                bytes = (bytes << 8) | next[i];
+            next += 7;
+            value = (value << 56) | bytes;
+            bits += 56;
+            return;
+        }
+        while (bits < 0) {
+            value = (value << 8) | (next < end ? *next++ : 0u);
+            bits += 8;
+        }
+    }
 
     const std::uint8_t* next = nullptr;
     const std::uint8_t* end = nullptr;

@@ -1,6 +1,9 @@
 #include "framework/webp/Vp8Coefficients.h"
 
+#include "framework/webp/Vp8Transform.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace ZARV::Webp {
 
@@ -20,7 +23,7 @@ constexpr const std::uint8_t* CATEGORY_BITS[4] = {CATEGORY_3, CATEGORY_4, CATEGO
 constexpr std::int32_t CATEGORY_BASE[4] = {11, 19, 35, 67};
 
 // A token above 1, from the node that tells 2 to 4 apart from the categories.
-std::int32_t readLarge(BooleanDecoder& bits, const std::uint8_t* p)
+[[gnu::always_inline]] inline std::int32_t readLarge(BooleanDecoder& bits, const std::uint8_t* p)
 {
     if (!bits.bit(p[3])) {
         if (!bits.bit(p[4]))
@@ -43,6 +46,49 @@ std::int32_t readLarge(BooleanDecoder& bits, const std::uint8_t* p)
 
 std::int32_t clampIndex(std::int32_t index) { return std::clamp(index, 0, 127); }
 
+// Reads one block's tokens from coefficient `first` on and stores them
+// dequantized. The context is how many of the blocks left and above had
+// tokens (0 to 2). Returns 0 if the block ends at once, else the position
+// after the last token read.
+[[gnu::always_inline]] inline std::uint32_t readTokens(BooleanDecoder& bits, const PositionProbabilities& positions,
+                                                       std::uint32_t context, std::uint32_t first,
+                                                       const std::int32_t steps[2], std::int16_t out[16])
+{
+    std::uint32_t n = first;
+    const std::uint8_t* p = positions[n][context];
+    if (!bits.bit(p[0]))
+        return 0;
+    for (;;) {
+        // After a zero no end of block can follow, so that test is skipped.
+        while (!bits.bit(p[1])) {
+            if (++n == 16)
+                return 16;
+            p = positions[n][0];
+        }
+        std::int32_t value;
+        if (!bits.bit(p[2])) {
+            value = 1;
+            p = positions[n + 1][1];
+        } else {
+            value = readLarge(bits, p);
+            p = positions[n + 1][2];
+        }
+        out[ZIGZAG[n]] = std::int16_t(bits.applySign(value) * steps[n > 0]);
+        if (++n == 16 || !bits.bit(p[0]))
+            return n;
+    }
+}
+
+std::uint32_t readBlock(BooleanDecoder& decoder, const PositionProbabilities& positions, std::uint32_t context,
+                        std::uint32_t first, const std::int32_t steps[2], std::int16_t out[16])
+{
+    // A copy of the decoder that the compiler can keep in registers.
+    BooleanDecoder bits = decoder;
+    const std::uint32_t end = readTokens(bits, positions, context, first, steps, out);
+    decoder = bits;
+    return end;
+}
+
 } // namespace
 
 Vp8Dequantizer makeDequantizer(const Vp8FrameHeader& header, std::int32_t index)
@@ -59,33 +105,52 @@ Vp8Dequantizer makeDequantizer(const Vp8FrameHeader& header, std::int32_t index)
     return steps;
 }
 
-std::uint32_t Vp8CoefficientReader::read(BooleanDecoder& bits, BlockType type, std::uint32_t context,
-                                         std::uint32_t first, const std::int32_t steps[2], std::int16_t out[16]) const
+Vp8CoefficientReader::Vp8CoefficientReader(const CoefficientProbabilities& probabilities)
 {
-    const auto& bands = probabilities[type];
-    std::uint32_t n = first;
-    const std::uint8_t* p = bands[BAND[n]][context];
-    if (!bits.bit(p[0]))
-        return 0;
-    for (;;) {
-        // After a zero no end of block can follow, so that test is skipped.
-        while (!bits.bit(p[1])) {
-            if (++n == 16)
-                return 16;
-            p = bands[BAND[n]][0];
-        }
-        std::int32_t value;
-        if (!bits.bit(p[2])) {
-            value = 1;
-            p = bands[BAND[n + 1]][1];
+    for (std::uint32_t t = 0; t < BLOCK_TYPES; ++t)
+        for (std::uint32_t n = 0; n < 17; ++n)
+            std::memcpy(byPosition[t][n], probabilities[t][BAND[n]], sizeof(byPosition[t][n]));
+}
+
+bool Vp8CoefficientReader::read(BooleanDecoder& bits, bool y2, const Vp8Dequantizer& steps, TokenContext& above,
+                               TokenContext& left, MacroblockCoefficients& out) const
+{
+    std::uint32_t first = 0;
+    BlockType lumaType = LUMA;
+    if (y2) {
+        alignas(16) std::int16_t y2Coefficients[16] = {};
+        const std::uint32_t end =
+            readBlock(bits, byPosition[Y2], above.y2 + left.y2, 0, steps.y2, y2Coefficients);
+        above.y2 = left.y2 = end > 0;
+        if (end > 1) {
+            inverseWalshHadamard(y2Coefficients, out.blocks[0]);
         } else {
-            value = readLarge(bits, p);
-            p = bands[BAND[n + 1]][2];
+            const std::int16_t dc = std::int16_t((y2Coefficients[0] + 3) >> 3);
+            for (std::uint32_t i = 0; i < 16; ++i)
+                out.blocks[i][0] = dc;
         }
-        out[ZIGZAG[n]] = std::int16_t(bits.applySign(value) * steps[n > 0]);
-        if (++n == 16 || !bits.bit(p[0]))
-            return n;
+        first = 1;
+        lumaType = LUMA_AFTER_Y2;
     }
+    bool any = false;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        std::uint8_t& a = above.luma[i % 4];
+        std::uint8_t& l = left.luma[i / 4];
+        const std::uint32_t end = readBlock(bits, byPosition[lumaType], a + l, first, steps.luma, out.blocks[i]);
+        a = l = end > 0;
+        out.ends[i] = end;
+        any = any || end > 1 || out.blocks[i][0] != 0;
+    }
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        const std::uint32_t column = i % 2, row = (i / 2) % 2;
+        std::uint8_t& a = i < 4 ? above.u[column] : above.v[column];
+        std::uint8_t& l = i < 4 ? left.u[row] : left.v[row];
+        const std::uint32_t end = readBlock(bits, byPosition[CHROMA], a + l, 0, steps.chroma, out.blocks[16 + i]);
+        a = l = end > 0;
+        out.ends[16 + i] = end;
+        any = any || end > 0;
+    }
+    return any;
 }
 
 } // namespace ZARV::Webp

@@ -1,5 +1,6 @@
 #include "framework/webp/Vp8Decoder.h"
 
+#include "framework/core/ParallelWork.h"
 #include "framework/webp/Vp8Coefficients.h"
 #include "framework/webp/Vp8FrameHeader.h"
 #include "framework/webp/Vp8IntraPredictor.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace ZARV::Webp {
 
@@ -21,26 +23,27 @@ constexpr std::ptrdiff_t BORDER = 8;
 struct Plane {
     Plane(std::uint32_t blocksAcross, std::uint32_t blocksDown, std::uint32_t blockSize)
         : stride(std::ptrdiff_t(blocksAcross) * blockSize + 2 * BORDER),
-          pixels(std::size_t(stride) * (std::size_t(blocksDown) * blockSize + 1))
+          rows(std::size_t(blocksDown) * blockSize + 1),
+          // Left uninitialised: decoding writes every pixel before it is read.
+          pixels(new std::uint8_t[std::size_t(stride) * rows])
     {
-        std::memset(pixels.data(), 127, std::size_t(stride));
-        for (std::size_t row = 1; row * stride < pixels.size(); ++row)
+        std::memset(pixels.get(), 127, std::size_t(stride));
+        for (std::size_t row = 1; row < rows; ++row)
             pixels[row * stride + BORDER - 1] = 129;
     }
     // The top-left pixel of the block at (x, y) in blocks of `size`.
     std::uint8_t* at(std::uint32_t x, std::uint32_t y, std::uint32_t size)
     {
-        return pixels.data() + (std::size_t(y) * size + 1) * stride + BORDER + std::size_t(x) * size;
+        return pixels.get() + (std::size_t(y) * size + 1) * stride + BORDER + std::size_t(x) * size;
     }
     std::ptrdiff_t stride;
-    std::vector<std::uint8_t> pixels;
+    std::size_t rows;
+    std::unique_ptr<std::uint8_t[]> pixels;
 };
 
-// Whether the 4 × 4 blocks along a macroblock's edge had tokens, kept for
-// the blocks right of and below it.
-struct TokenContext {
-    std::uint8_t luma[4] = {}, u[2] = {}, v[2] = {}, y2 = 0;
-};
+// Macroblock rows handed from one stage to the next at a time: enough that
+// starting the stages' threads costs little.
+constexpr std::uint32_t ROWS_PER_TASK = 4;
 
 // The 4 × 4 mode each whole-block luma mode counts as for its neighbours.
 constexpr SubblockMode IMPLIED_SUBBLOCK_MODE[4] = {B_DC, B_VE, B_HE, B_TM};
@@ -101,11 +104,17 @@ private:
         bool skip;
     };
 
+    // Rows of macroblocks as read from the partitions, for reconstruction.
+    struct ParsedRows {
+        std::vector<Macroblock> macroblocks;
+        std::vector<MacroblockCoefficients> coefficients; // all zeros between uses
+    };
+
     void readModes(Macroblock& mb, std::uint32_t x);
-    // Reads the macroblock's tokens into `coefficients`; returns whether
-    // any of its luma or chroma blocks has a non-zero coefficient.
-    bool readTokens(const Macroblock& mb, BooleanDecoder& bits, std::uint32_t x);
-    void reconstruct(const Macroblock& mb, std::uint32_t x, std::uint32_t y);
+    // Row y goes to or comes from the macroblocks from `at` on.
+    void parseRow(std::uint32_t y, ParsedRows& rows, std::size_t at);
+    void reconstructRow(std::uint32_t y, ParsedRows& rows, std::size_t at);
+    void reconstruct(const Macroblock& mb, MacroblockCoefficients& coefficients, std::uint32_t x, std::uint32_t y);
     void filterRow(std::uint32_t y);
 
     Vp8Frame& frame;
@@ -121,12 +130,9 @@ private:
     SubblockMode modesLeft[4];
     std::vector<TokenContext> tokensAbove;
     TokenContext tokensLeft;
-    // Coefficients of the 16 luma, 4 + 4 chroma blocks, and where each
-    // block's tokens ended (as the reader returns it).
-    alignas(16) std::int16_t coefficients[24][16];
-    std::uint32_t tokenEnds[24];
-    // Filter strengths of the macroblocks in the last two rows.
-    std::vector<Vp8FilterStrength> rowStrengths[2];
+    ParsedRows parsed[2];
+    // The filter strength of each macroblock.
+    std::vector<Vp8FilterStrength> macroblockStrengths;
 };
 
 FrameDecoder::FrameDecoder(Vp8Frame& frame)
@@ -136,15 +142,16 @@ FrameDecoder::FrameDecoder(Vp8Frame& frame)
       tokensAbove(blocksAcross)
 {
     // The frame's filter level of 0 turns filtering off whatever the
-    // segments and deltas say.
+    // segments and deltas say. A segment's quantizer index and filter level
+    // are clamped only once the deltas are added, as libwebp does.
     filtering = header.filterLevel != 0;
     for (std::uint32_t s = 0; s < SEGMENTS; ++s) {
         std::int32_t q = header.quantizer, level = std::int32_t(header.filterLevel);
         if (header.segmentation) {
             q = header.segmentQuantizer[s] + (header.segmentValuesAbsolute ? 0 : q);
-            level = std::clamp(header.segmentFilterLevel[s] + (header.segmentValuesAbsolute ? 0 : level), 0, 63);
+            level = header.segmentFilterLevel[s] + (header.segmentValuesAbsolute ? 0 : level);
         }
-        dequantizers[s] = makeDequantizer(header, std::clamp(q, 0, 127));
+        dequantizers[s] = makeDequantizer(header, q);
         for (std::uint32_t subblocks = 0; subblocks < 2; ++subblocks) {
             std::int32_t adjusted = level;
             if (header.filterDeltas)
@@ -154,9 +161,11 @@ FrameDecoder::FrameDecoder(Vp8Frame& frame)
         }
     }
     std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
-    std::memset(coefficients, 0, sizeof(coefficients));
-    rowStrengths[0].resize(blocksAcross);
-    rowStrengths[1].resize(blocksAcross);
+    for (ParsedRows& rows : parsed) {
+        rows.macroblocks.resize(std::size_t(ROWS_PER_TASK) * blocksAcross);
+        rows.coefficients.resize(std::size_t(ROWS_PER_TASK) * blocksAcross);
+    }
+    macroblockStrengths.resize(std::size_t(blocksAcross) * blocksDown);
 }
 
 void FrameDecoder::readModes(Macroblock& mb, std::uint32_t x)
@@ -185,49 +194,6 @@ void FrameDecoder::readModes(Macroblock& mb, std::uint32_t x)
     mb.chroma = readChromaMode(bits);
 }
 
-bool FrameDecoder::readTokens(const Macroblock& mb, BooleanDecoder& bits, std::uint32_t x)
-{
-    TokenContext& above = tokensAbove[x];
-    TokenContext& left = tokensLeft;
-    const Vp8Dequantizer& steps = dequantizers[mb.segment];
-    std::uint32_t first = 0;
-    BlockType lumaType = LUMA;
-    if (mb.luma != SUBBLOCKS) {
-        alignas(16) std::int16_t y2[16] = {};
-        const std::uint32_t end = coefficientReader.read(bits, Y2, above.y2 + left.y2, 0, steps.y2, y2);
-        above.y2 = left.y2 = end > 0;
-        if (end > 1) {
-            inverseWalshHadamard(y2, coefficients[0]);
-        } else {
-            const std::int16_t dc = std::int16_t((y2[0] + 3) >> 3);
-            for (std::uint32_t i = 0; i < 16; ++i)
-                coefficients[i][0] = dc;
-        }
-        first = 1;
-        lumaType = LUMA_AFTER_Y2;
-    }
-    bool any = false;
-    for (std::uint32_t i = 0; i < 16; ++i) {
-        std::uint8_t& a = above.luma[i % 4];
-        std::uint8_t& l = left.luma[i / 4];
-        const std::uint32_t end = coefficientReader.read(bits, lumaType, a + l, first, steps.luma, coefficients[i]);
-        a = l = end > 0;
-        tokenEnds[i] = end;
-        any = any || end > 1 || coefficients[i][0] != 0;
-    }
-    for (std::uint32_t i = 0; i < 8; ++i) {
-        const std::uint32_t column = i % 2, row = (i / 2) % 2;
-        std::uint8_t& a = i < 4 ? above.u[column] : above.v[column];
-        std::uint8_t& l = i < 4 ? left.u[row] : left.v[row];
-        const std::uint32_t end =
-            coefficientReader.read(bits, CHROMA, a + l, 0, steps.chroma, coefficients[16 + i]);
-        a = l = end > 0;
-        tokenEnds[16 + i] = end;
-        any = any || end > 0;
-    }
-    return any;
-}
-
 // Adds a block's residual: the whole inverse DCT where it has more than a
 // DC coefficient, and clears the coefficients for the next macroblock.
 void addResidual(std::int16_t block[16], std::uint32_t end, std::uint8_t* pixels, std::ptrdiff_t stride)
@@ -241,7 +207,8 @@ void addResidual(std::int16_t block[16], std::uint32_t end, std::uint8_t* pixels
     }
 }
 
-void FrameDecoder::reconstruct(const Macroblock& mb, std::uint32_t x, std::uint32_t y)
+void FrameDecoder::reconstruct(const Macroblock& mb, MacroblockCoefficients& coefficients, std::uint32_t x,
+                               std::uint32_t y)
 {
     std::uint8_t* lumaPixels = luma.at(x, y, 16);
     const std::ptrdiff_t ls = luma.stride;
@@ -253,12 +220,12 @@ void FrameDecoder::reconstruct(const Macroblock& mb, std::uint32_t x, std::uint3
         for (std::uint32_t i = 0; i < 16; ++i) {
             std::uint8_t* pixels = lumaPixels + (i / 4) * 4 * ls + (i % 4) * 4;
             predictSubblock(mb.subblocks[i], pixels, ls, i % 4 == 3 ? aboveRight : pixels - ls + 4);
-            addResidual(coefficients[i], tokenEnds[i], pixels, ls);
+            addResidual(coefficients.blocks[i], coefficients.ends[i], pixels, ls);
         }
     } else {
         predictBlock(mb.luma, 16, lumaPixels, ls, y > 0, x > 0);
         for (std::uint32_t i = 0; i < 16; ++i)
-            addResidual(coefficients[i], tokenEnds[i], lumaPixels + (i / 4) * 4 * ls + (i % 4) * 4, ls);
+            addResidual(coefficients.blocks[i], coefficients.ends[i], lumaPixels + (i / 4) * 4 * ls + (i % 4) * 4, ls);
     }
     Plane* chroma[2] = {&u, &v};
     for (std::uint32_t c = 0; c < 2; ++c) {
@@ -266,14 +233,14 @@ void FrameDecoder::reconstruct(const Macroblock& mb, std::uint32_t x, std::uint3
         const std::ptrdiff_t cs = chroma[c]->stride;
         predictBlock(mb.chroma, 8, pixels, cs, y > 0, x > 0);
         for (std::uint32_t i = 0; i < 4; ++i)
-            addResidual(coefficients[16 + 4 * c + i], tokenEnds[16 + 4 * c + i],
+            addResidual(coefficients.blocks[16 + 4 * c + i], coefficients.ends[16 + 4 * c + i],
                         pixels + (i / 2) * 4 * cs + (i % 2) * 4, cs);
     }
 }
 
 void FrameDecoder::filterRow(std::uint32_t y)
 {
-    const std::vector<Vp8FilterStrength>& row = rowStrengths[y % 2];
+    const Vp8FilterStrength* row = &macroblockStrengths[std::size_t(y) * blocksAcross];
     for (std::uint32_t x = 0; x < blocksAcross; ++x)
         filterMacroblock(row[x], header.simpleFilter, luma.at(x, y, 16), luma.stride, u.at(x, y, 8), v.at(x, y, 8),
                          u.stride, x > 0, y > 0);
@@ -281,53 +248,102 @@ void FrameDecoder::filterRow(std::uint32_t y)
 
 Vp8Picture FrameDecoder::decode()
 {
-    for (std::uint32_t y = 0; y < blocksDown; ++y) {
-        BooleanDecoder& bits = frame.tokens[y % header.partitionCount];
-        tokensLeft = TokenContext();
-        std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
-        if (y > 0) {
-            // Right of the last macroblock the row above repeats its last pixel.
-            std::uint8_t* aboveEnd = luma.at(blocksAcross, y, 16) - luma.stride;
-            std::memset(aboveEnd, aboveEnd[-1], 4);
-        }
-        for (std::uint32_t x = 0; x < blocksAcross; ++x) {
-            Macroblock mb;
-            readModes(mb, x);
-            bool tokens = false;
-            if (!mb.skip) {
-                tokens = readTokens(mb, bits, x);
-            } else {
-                TokenContext& above = tokensAbove[x];
-                const std::uint8_t keepY2 = above.y2, keepLeftY2 = tokensLeft.y2;
-                above = TokenContext();
-                tokensLeft = TokenContext();
-                // A macroblock without Y2 leaves the Y2 context as it was.
-                if (mb.luma == SUBBLOCKS) {
-                    above.y2 = keepY2;
-                    tokensLeft.y2 = keepLeftY2;
-                }
-                std::fill(std::begin(tokenEnds), std::end(tokenEnds), 0u);
-            }
-            reconstruct(mb, x, y);
-            rowStrengths[y % 2][x] = strengths[mb.segment][mb.luma == SUBBLOCKS];
-            rowStrengths[y % 2][x].innerEdges |= tokens;
-        }
-        // Intra prediction reads unfiltered pixels, so a row is filtered
-        // once the row below it is decoded.
-        if (filtering && y > 0)
-            filterRow(y - 1);
-    }
-    if (filtering)
-        filterRow(blocksDown - 1);
-
     Vp8Picture picture;
     picture.width = header.width;
     picture.height = header.height;
-    picture.rgb.resize(std::size_t(header.width) * header.height * 3);
     const Vp8Planes planes{luma.at(0, 0, 16), u.at(0, 0, 8), v.at(0, 0, 8), luma.stride, u.stride,
                            header.width, header.height};
-    convertToRgb(planes, 0, header.height, picture.rgb.data());
+    // Four stages on four threads, each some rows of macroblocks behind the
+    // one before: reading the partitions, reconstruction, loop filtering and
+    // conversion to RGB. Row y is filtered once row y + 1 is reconstructed,
+    // as intra prediction reads unfiltered pixels. Once it is, the rows above
+    // it are final but for the top three luma and chroma rows, which the
+    // next row's filtering changes; as conversion also needs the chroma row
+    // below each pair, it stops 7 rows short of row y.
+    BackgroundWork reconstruction, loopFilter, conversion;
+    conversion.start([&picture] { picture.rgb.resize(std::size_t(picture.width) * picture.height * 3); });
+    std::uint32_t filterStarted = 0, converted = 0;
+    const auto convertUpTo = [&](std::uint32_t end) {
+        if (end <= converted)
+            return;
+        conversion.start([&picture, &planes, begin = converted, end] {
+            convertToRgb(planes, begin, end, picture.rgb.data());
+        });
+        converted = end;
+    };
+    // Filters the rows up to `end` after those started before, which are
+    // filtered once this returns.
+    const auto filterUpTo = [&](std::uint32_t end) {
+        loopFilter.start([this, begin = filterStarted, end] {
+            for (std::uint32_t y = begin; filtering && y < end; ++y)
+                filterRow(y);
+        });
+        if (filterStarted > 0)
+            convertUpTo(std::min(header.height, 16 * (filterStarted - 1) + 9));
+        filterStarted = end;
+    };
+    for (std::uint32_t first = 0, batch = 0; first < blocksDown; first += ROWS_PER_TASK, ++batch) {
+        const std::uint32_t end = std::min(blocksDown, first + ROWS_PER_TASK);
+        ParsedRows& rows = parsed[batch % 2];
+        for (std::uint32_t y = first; y < end; ++y)
+            parseRow(y, rows, (y - first) * blocksAcross);
+        // Returns once the rows before are reconstructed, so that all but
+        // the last of them can be filtered and the other batch reused.
+        reconstruction.start([this, first, end, &rows] {
+            for (std::uint32_t y = first; y < end; ++y)
+                reconstructRow(y, rows, (y - first) * blocksAcross);
+        });
+        if (first >= 2)
+            filterUpTo(first - 1);
+    }
+    reconstruction.wait();
+    filterUpTo(blocksDown);
+    loopFilter.wait();
+    convertUpTo(header.height);
+    conversion.wait();
     return picture;
+}
+
+void FrameDecoder::parseRow(std::uint32_t y, ParsedRows& rows, std::size_t at)
+{
+    BooleanDecoder& bits = frame.tokens[y % header.partitionCount];
+    tokensLeft = TokenContext();
+    std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
+    Vp8FilterStrength* rowStrengths = &macroblockStrengths[std::size_t(y) * blocksAcross];
+    for (std::uint32_t x = 0; x < blocksAcross; ++x) {
+        Macroblock& mb = rows.macroblocks[at + x];
+        MacroblockCoefficients& coefficients = rows.coefficients[at + x];
+        readModes(mb, x);
+        bool tokens = false;
+        if (!mb.skip) {
+            tokens = coefficientReader.read(bits, mb.luma != SUBBLOCKS, dequantizers[mb.segment], tokensAbove[x],
+                                            tokensLeft, coefficients);
+        } else {
+            TokenContext& above = tokensAbove[x];
+            const std::uint8_t keepY2 = above.y2, keepLeftY2 = tokensLeft.y2;
+            above = TokenContext();
+            tokensLeft = TokenContext();
+            // A macroblock without Y2 leaves the Y2 context as it was.
+            if (mb.luma == SUBBLOCKS) {
+                above.y2 = keepY2;
+                tokensLeft.y2 = keepLeftY2;
+            }
+            std::fill(std::begin(coefficients.ends), std::end(coefficients.ends), 0u);
+        }
+        rowStrengths[x] = strengths[mb.segment][mb.luma == SUBBLOCKS];
+        rowStrengths[x].innerEdges |= tokens;
+    }
+}
+
+void FrameDecoder::reconstructRow(std::uint32_t y, ParsedRows& rows, std::size_t at)
+{
+    if (y > 0) {
+        // Right of the last macroblock the row above repeats its last pixel.
+        std::uint8_t* aboveEnd = luma.at(blocksAcross, y, 16) - luma.stride;
+        std::memset(aboveEnd, aboveEnd[-1], 4);
+    }
+    for (std::uint32_t x = 0; x < blocksAcross; ++x)
+        reconstruct(rows.macroblocks[at + x], rows.coefficients[at + x], x, y);
 }
 
 } // namespace

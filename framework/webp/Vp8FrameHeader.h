@@ -17,7 +17,7 @@ struct Vp8FrameHeader {
 
     bool segmentation = false;
     bool segmentMap = false; // each macroblock names its segment
-    bool segmentValuesAbsolute = false;
+    bool segmentValuesAbsolute = true; // also where no values are given, all then 0
     std::int32_t segmentQuantizer[SEGMENTS] = {};
     std::int32_t segmentFilterLevel[SEGMENTS] = {};
     std::uint8_t segmentProbabilities[3] = {255, 255, 255};

@@ -1,5 +1,7 @@
 #include "framework/webp/Vp8Transform.h"
 
+#include <cstring>
+
 namespace ZARV::Webp {
 
 namespace {
@@ -7,9 +9,42 @@ namespace {
 // sqrt(2) * cos(pi / 8) - 1 and sqrt(2) * sin(pi / 8) in 16-bit fixed point.
 constexpr std::int32_t COS_MINUS_ONE = 20091, SIN = 35468;
 
-// In 64 bits, so that the coefficients of damaged data cannot overflow.
-std::int32_t timesCos(std::int32_t v) { return v + std::int32_t((std::int64_t(v) * COS_MINUS_ONE) >> 16); }
-std::int32_t timesSin(std::int32_t v) { return std::int32_t((std::int64_t(v) * SIN) >> 16); }
+// Four values at a time in the compiler's vector types; the passes are
+// forced inline, as vectors passed through memory cost more than they do.
+typedef std::int32_t Words __attribute__((vector_size(16)));
+typedef std::uint32_t Unsigned __attribute__((vector_size(16)));
+typedef std::int16_t Shorts4 __attribute__((vector_size(8)));
+typedef std::uint8_t Bytes4 __attribute__((vector_size(4)));
+
+// The products wrap rather than overflow on the coefficients of damaged data.
+Words times(Words v, std::uint32_t factor) { return Words(Unsigned(v) * factor) >> 16; }
+Words timesCos(Words v) { return v + times(v, COS_MINUS_ONE); }
+Words timesSin(Words v) { return times(v, SIN); }
+
+// One pass of the inverse DCT on four columns at once: in[k] holds the k-th
+// coefficient of each, `bias` is added to the DC terms.
+[[gnu::always_inline]] inline void butterfly(const Words in[4], Words bias, Words out[4])
+{
+    const Words a = in[0] + in[2] + bias, b = in[0] - in[2] + bias;
+    const Words c = timesSin(in[1]) - timesCos(in[3]);
+    const Words d = timesCos(in[1]) + timesSin(in[3]);
+    out[0] = a + d;
+    out[1] = b + c;
+    out[2] = b - c;
+    out[3] = a - d;
+}
+
+[[gnu::always_inline]] inline void transpose(const Words in[4], Words out[4])
+{
+    const Words low01 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
+    const Words high01 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);
+    const Words low23 = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
+    const Words high23 = __builtin_shufflevector(in[2], in[3], 2, 6, 3, 7);
+    out[0] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+    out[2] = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
+    out[3] = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
+}
 
 std::uint8_t clampPixel(std::int32_t v) { return std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -39,26 +74,26 @@ void inverseWalshHadamard(const std::int16_t in[16], std::int16_t* out)
 
 void addInverseDct(const std::int16_t in[16], std::uint8_t* pixels, std::ptrdiff_t stride)
 {
-    // Columns first, then rows, each pass the same butterfly.
-    std::int32_t columns[16];
+    // Columns first, then rows, each pass the same butterfly on four lanes.
+    Words rows[4];
     for (int i = 0; i < 4; ++i) {
-        const std::int32_t a = in[i] + in[8 + i], b = in[i] - in[8 + i];
-        const std::int32_t c = timesSin(in[4 + i]) - timesCos(in[12 + i]);
-        const std::int32_t d = timesCos(in[4 + i]) + timesSin(in[12 + i]);
-        columns[i] = a + d;
-        columns[4 + i] = b + c;
-        columns[8 + i] = b - c;
-        columns[12 + i] = a - d;
+        Shorts4 four;
+        std::memcpy(&four, in + 4 * i, sizeof(four));
+        rows[i] = __builtin_convertvector(four, Words);
     }
+    Words pass[4];
+    butterfly(rows, Words{}, pass);
+    transpose(pass, rows);
+    butterfly(rows, Words{} + 4, pass);
+    transpose(pass, rows);
     for (int i = 0; i < 4; ++i, pixels += stride) {
-        const std::int32_t* row = columns + 4 * i;
-        const std::int32_t a = row[0] + row[2] + 4, b = row[0] - row[2] + 4;
-        const std::int32_t c = timesSin(row[1]) - timesCos(row[3]);
-        const std::int32_t d = timesCos(row[1]) + timesSin(row[3]);
-        pixels[0] = clampPixel(pixels[0] + ((a + d) >> 3));
-        pixels[1] = clampPixel(pixels[1] + ((b + c) >> 3));
-        pixels[2] = clampPixel(pixels[2] + ((b - c) >> 3));
-        pixels[3] = clampPixel(pixels[3] + ((a - d) >> 3));
+        Bytes4 bytes;
+        std::memcpy(&bytes, pixels, 4);
+        Words v = __builtin_convertvector(bytes, Words) + (rows[i] >> 3);
+        v = v < 0 ? Words{} : v;
+        v = v > 255 ? Words{} + 255 : v;
+        bytes = __builtin_convertvector(v, Bytes4);
+        std::memcpy(pixels, &bytes, 4);
     }
 }
 

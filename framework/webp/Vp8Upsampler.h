@@ -5,7 +5,8 @@
 
 namespace ZARV::Webp {
 
-// A decoded frame's planes: full-size luma and half-size chroma.
+// A decoded frame's planes: full-size luma and half-size chroma. Luma rows
+// must be readable up to a multiple of 16 pixels.
 struct Vp8Planes {
     const std::uint8_t* y;
     const std::uint8_t* u;

@@ -1,5 +1,7 @@
-// The boolean decoder against an encoder written here from the format's
+// The boolean decoder against the tests' encoder, written from the format's
 // description of arithmetic coding.
+
+#include "Vp8BooleanEncoder.h"
 
 #include "framework/webp/BooleanDecoder.h"
 
@@ -8,52 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+using Vp8Test::BooleanEncoder;
 using ZARV::Webp::BooleanDecoder;
 
 namespace {
-
-class BooleanEncoder {
-public:
-    void put(std::uint32_t bit, std::uint32_t probability)
-    {
-        const std::uint32_t split = 1 + (((range - 1) * probability) >> 8);
-        if (bit) {
-            low += split;
-            range -= split;
-        } else {
-            range = split;
-        }
-        while (range < 128) {
-            range <<= 1;
-            if (low & 0x80000000u)
-                carry();
-            low <<= 1;
-            if (--pending == 0) {
-                bytes.push_back(std::uint8_t(low >> 24));
-                low &= 0xFFFFFF;
-                pending = 8;
-            }
-        }
-    }
-    std::vector<std::uint8_t> finish()
-    {
-        for (int i = 0; i < 32; ++i)
-            put(0, 128);
-        return bytes;
-    }
-
-private:
-    void carry()
-    {
-        for (std::size_t i = bytes.size(); i-- > 0;) {
-            if (++bytes[i] != 0)
-                break;
-        }
-    }
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t range = 255, low = 0;
-    int pending = 24;
-};
 
 struct Symbol {
     std::uint32_t bit, probability;
