@@ -167,20 +167,19 @@ void blendRows(const unsigned char* const (&taps)[5], unsigned char* out, std::s
     }
 }
 
-// Halves width and height: each output row blends the width-halved rows it
-// reaches, so the picture halved in width alone is never held whole.
-Signal<3, unsigned char> halved(const Signal<3, unsigned char>& picture)
+// Halves width and height into `out`: each output row blends the
+// width-halved rows it reaches, so the picture halved in width alone is
+// never held whole. Rows are shared out as `share` says.
+void halveInto(const Signal<3, unsigned char>& picture, unsigned char* out, std::uint32_t share)
 {
     const Tuple<3, unsigned> in = picture.dimensions();
     const Tuple<3, unsigned> size(in[0], in[1] / 2, in[2] / 2);
-    Signal<3, unsigned char> out;
-    out.resize(size);
     const std::size_t lanes = std::size_t(size[0]) * size[1];
     const RowHalving halve = rowHalving(in[0]);
-    parallelRanges(size[2], rowsPerThread(size[2], lanes), [&](std::uint32_t begin, std::uint32_t end) {
+    parallelRanges(size[2], share, [&](std::uint32_t begin, std::uint32_t end) {
         HalvedRows rows(picture, halve, lanes);
         for (unsigned i = begin; i < end; ++i) {
-            unsigned char* target = out.data() + i * lanes;
+            unsigned char* target = out + i * lanes;
             const TapRange range = tapRange(i, in[2]);
             const unsigned char* taps[5];
             for (unsigned k = range.first; k <= range.last; ++k)
@@ -193,7 +192,34 @@ Signal<3, unsigned char> halved(const Signal<3, unsigned char>& picture)
             blendRows(taps, target, lanes);
         }
     });
+}
+
+Signal<3, unsigned char> halved(const Signal<3, unsigned char>& picture)
+{
+    const Tuple<3, unsigned> in = picture.dimensions();
+    const Tuple<3, unsigned> size(in[0], in[1] / 2, in[2] / 2);
+    Signal<3, unsigned char> out;
+    out.resize(size);
+    halveInto(picture, out.data(), rowsPerThread(size[2], std::size_t(size[0]) * size[1]));
     return out;
+}
+
+// Halves the picture where it stands when its rows go one after the other
+// on the calling thread, so that no second picture is claimed beside it:
+// output row i lies before every input row that outputs after i read
+// first (from row 2i + 3 on), and the rows they share are kept halved in
+// width apart. Rows shared out among threads go into a new picture.
+void halve(Signal<3, unsigned char>& picture)
+{
+    const Tuple<3, unsigned> in = picture.dimensions();
+    const Tuple<3, unsigned> size(in[0], in[1] / 2, in[2] / 2);
+    const std::uint32_t share = rowsPerThread(size[2], std::size_t(size[0]) * size[1]);
+    if (ZARV::parallelParts(size[2], share) > 1) {
+        picture = halved(picture);
+        return;
+    }
+    halveInto(picture, picture.data(), share);
+    picture.shrink(size);
 }
 
 // Output i of n samples from an input of extent: the first and last outputs
@@ -210,7 +236,7 @@ float resampleCoordinate(unsigned i, float step, unsigned extent, unsigned n)
 Signal<3, unsigned char> resampledPicture(Signal<3, unsigned char> picture, const Tuple<2, unsigned>& target)
 {
     while (picture.dimensions()[1] >= 2 * target[0] && picture.dimensions()[2] >= 2 * target[1])
-        picture = halved(picture);
+        halve(picture);
 
     const unsigned channels = picture.dimensions()[0], width = picture.dimensions()[1], height = picture.dimensions()[2];
     const float sx = target[0] == 1 ? 0.0f : (float(width) - 1.0f) * (1.0f / float(target[0] - 1));

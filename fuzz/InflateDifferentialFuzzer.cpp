@@ -64,6 +64,12 @@ Result ours(Decode&& decode)
     return result;
 }
 
+class Collected : public ZARV::Deflate::InflateSink {
+public:
+    void take(const std::uint8_t* data, std::uint32_t count) override { bytes.insert(bytes.end(), data, data + count); }
+    Bytes bytes;
+};
+
 void compare(const char* form, const Result& theirs, const Result& mine)
 {
     // Output past the limit is valid as far as it goes on both sides or on
@@ -101,8 +107,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ConstBufferStream stream(bytes);
                 return inflater.inflate(stream, output, LIMIT);
             }));
-    compare("zlib", zlibInflate(data, size, 15), ours([&](IncrementalBuffer& output) {
+    const Result zlib = zlibInflate(data, size, 15);
+    compare("zlib", zlib, ours([&](IncrementalBuffer& output) {
                 Zlib::readZlib(inflater, bytes, LIMIT, output);
+                return output.size() <= LIMIT;
+            }));
+    // Through the sliding window, as PNG rows are inflated.
+    compare("zlib through the window", zlib, ours([&](IncrementalBuffer& output) {
+                Collected collected;
+                ConstBufferStream stream(bytes);
+                Zlib::readZlib(inflater, stream, LIMIT, collected);
+                output.assign(collected.bytes.data(), std::uint32_t(collected.bytes.size()));
                 return output.size() <= LIMIT;
             }));
     return 0;

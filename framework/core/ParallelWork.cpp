@@ -33,11 +33,16 @@ std::uint32_t cores()
 
 } // namespace
 
+std::uint32_t parallelParts(std::uint32_t count, std::uint32_t grain, std::uint32_t busy)
+{
+    const std::uint32_t free = cores() > busy ? cores() - busy : 1;
+    return std::max(1u, std::min(free, count / std::max(grain, 1u)));
+}
+
 void parallelRanges(std::uint32_t count, std::uint32_t grain,
                     const std::function<void(std::uint32_t, std::uint32_t)>& work, std::uint32_t busy)
 {
-    const std::uint32_t free = cores() > busy ? cores() - busy : 1;
-    const std::uint32_t parts = std::max(1u, std::min(free, count / std::max(grain, 1u)));
+    const std::uint32_t parts = parallelParts(count, grain, busy);
     if (parts == 1) {
         work(0, count);
         return;

@@ -14,6 +14,9 @@ namespace ZARV {
 // again once all have ended.
 void parallelRanges(std::uint32_t count, std::uint32_t grain,
                     const std::function<void(std::uint32_t, std::uint32_t)>& work, std::uint32_t busy = 0);
+// How many ranges parallelRanges makes of that work; with one, it runs
+// them in the caller.
+std::uint32_t parallelParts(std::uint32_t count, std::uint32_t grain, std::uint32_t busy = 0);
 
 // One task at a time on a second thread, so that the caller can prepare
 // the next one meanwhile; on a single core the task runs in the caller.

@@ -152,6 +152,10 @@ public:
         this->elementCount = newCount;
     }
 
+    // A shape of no more elements over the same storage, whose first
+    // elements it keeps.
+    void shrink(const Tuple<N, unsigned>& dimensions) { this->reshape(dimensions, this->elementCount); }
+
     // Takes over storage made with new T[] that holds at least the
     // dimensions' count of elements, in storage order.
     void adopt(T* storage, const Tuple<N, unsigned>& dimensions)

@@ -25,11 +25,18 @@ constexpr std::uint32_t LARGEST_BUFFER = 0xFFFFFFFF;
 // Whole-word match copies may write this far past the match.
 constexpr std::uint32_t SLACK = 8;
 constexpr std::uint32_t PIECE_SIZE = 1 << 16;
+// The farthest a distance reaches, and what a window slides by at least:
+// more than a stored block's bytes.
+constexpr std::uint32_t WINDOW = 1 << 15;
+constexpr std::uint32_t SLIDE = 1 << 17;
+constexpr std::uint32_t LITERAL_ROOT_BITS = 11;
+// Literal entries decoded from one refill of at least 56 bits: each takes
+// at most LITERAL_ROOT_BITS.
+constexpr std::uint32_t LITERAL_RUN = 56 / LITERAL_ROOT_BITS;
 
-struct Base {
-    std::uint16_t value;
-    std::uint8_t extraBits;
-};
+using Base = PackedTable::Base;
+// The longest match, which the decoding loop needs room for at every symbol.
+constexpr std::uint32_t MAX_MATCH = 258;
 
 // Lengths of the symbols 257 to 285 and distances of the symbols 0 to 29:
 // the base doubles every four (every two) symbols, as does the span of the
@@ -76,6 +83,37 @@ void buildTable(PrefixTable& table, const PrefixCode& code, bool loneCode) {
     }
 }
 
+// Copies a match of `length` bytes from `distance` bytes back, repeating
+// the bytes as a byte-by-byte copy would, in whole words that may write up
+// to SLACK bytes past the match.
+inline void copyMatch(std::uint8_t* target, std::uint32_t distance, std::uint32_t length) {
+    const std::uint8_t* source = target - distance;
+    std::uint32_t done = 0;
+    if (distance == 1) {
+        const std::uint64_t word = source[0] * 0x0101010101010101ull;
+        for (; done < length; done += 8) {
+            std::memcpy(target + done, &word, 8);
+        }
+        return;
+    }
+    if (distance < 8) {
+        // A repeat of a shorter period is also one of the first multiple of
+        // it that fills a word; the bytes before that lie behind first.
+        constexpr std::uint8_t WHOLE_PERIOD[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+        const std::uint32_t period = WHOLE_PERIOD[distance];
+        for (; done < period - distance && done < length; ++done) {
+            target[done] = source[done];
+        }
+        source = target - period;
+    }
+    // Each word read lies wholly before the word written.
+    for (; done < length; done += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, source + done, 8);
+        std::memcpy(target + done, &word, 8);
+    }
+}
+
 } // namespace
 
 // Bytes written so far and the room reserved for more; the buffer's size is
@@ -86,7 +124,17 @@ public:
     explicit Output(IncrementalBuffer& buffer)
         : buffer(&buffer), start(buffer.size()), size(start), room(start), base(buffer.data()) {}
 
-    std::uint32_t produced() const { return size - start; }
+    // A window of the last WINDOW bytes at least, handed to `sink` as it
+    // slides on.
+    Output(IncrementalBuffer& window, InflateSink& sink) : Output(window) {
+        window.setSize(WINDOW + SLIDE + SLACK);
+        start = size = 0;
+        room = window.size();
+        base = window.data();
+        this->sink = &sink;
+    }
+
+    std::uint64_t produced() const { return size - start + dropped; }
 
     // Room for `count` more bytes. A buffer that must grow for them gets the
     // slack for word-wise copies too; one reserved for the whole output does
@@ -94,6 +142,9 @@ public:
     std::uint8_t* reserve(std::uint32_t count) {
         if (std::uint64_t(size) + count > LARGEST_BUFFER) {
             fail("Inflated data exceeds the largest buffer. ");
+        }
+        if (std::uint64_t(size) + count > room && sink != nullptr) {
+            slide();
         }
         if (std::uint64_t(size) + count > room) {
             room = grow(*buffer, std::uint32_t(std::min<std::uint64_t>(LARGEST_BUFFER, std::uint64_t(size) + count + SLACK)));
@@ -111,13 +162,10 @@ public:
         }
         std::uint8_t* target = reserve(length);
         const std::uint8_t* source = target - distance;
-        if (distance == 1) {
+        if (std::uint64_t(size) + length + SLACK <= room) {
+            copyMatch(target, distance, length);
+        } else if (distance == 1) {
             std::memset(target, source[0], length);
-        } else if (distance >= 8 && std::uint64_t(size) + length + SLACK <= room) {
-            // Each word read lies wholly before the word written.
-            for (std::uint32_t done = 0; done < length; done += 8) {
-                std::memcpy(target + done, source + done, 8);
-            }
         } else {
             for (std::uint32_t i = 0; i < length; ++i) {
                 target[i] = source[i];
@@ -126,9 +174,43 @@ public:
         size += length;
     }
 
-    void close() { buffer->resize(size); }
+    void close() {
+        if (sink != nullptr) {
+            sink->take(base + delivered, size - delivered);
+            delivered = size;
+        } else {
+            buffer->resize(size);
+        }
+    }
+
+    // Where the decoding loop may write: the next byte, the first byte of
+    // this output, and the last place at which a longest match and its
+    // slack still fit within the room and the limit (null when none does).
+    struct Span {
+        std::uint8_t* next;
+        const std::uint8_t* first;
+        const std::uint8_t* last;
+    };
+    Span span(std::uint32_t limit) const {
+        // Bytes slid out count towards the limit; the output never passed it.
+        const std::uint64_t end = std::min<std::uint64_t>(room - std::min(room, SLACK), std::uint64_t(start) + limit - dropped);
+        const bool fits = end >= std::uint64_t(size) + MAX_MATCH;
+        return Span{base + size, base + start, fits ? base + (end - MAX_MATCH) : nullptr};
+    }
+    void moveTo(const std::uint8_t* next) { size = std::uint32_t(next - base); }
 
 private:
+    // Hands on the bytes not yet given and keeps the last WINDOW, which
+    // hold every byte a distance reaches: the bytes slid out need no
+    // counting for the distance checks.
+    void slide() {
+        sink->take(base + delivered, size - delivered);
+        const std::uint32_t kept = std::min(size, WINDOW);
+        std::memmove(base, base + size - kept, kept);
+        dropped += size - kept;
+        size = delivered = kept;
+    }
+
     // Sizes the buffer to at least `least` bytes, all its capacity, and
     // returns that size.
     [[gnu::noinline]] static std::uint32_t grow(IncrementalBuffer& buffer, std::uint32_t least) {
@@ -141,6 +223,9 @@ private:
     std::uint32_t size;
     std::uint32_t room;
     std::uint8_t* base;
+    InflateSink* sink = nullptr;
+    std::uint32_t delivered = 0;
+    std::uint64_t dropped = 0;
 };
 
 // The reader's state in locals for the decoding loop. Every byte written to
@@ -169,10 +254,7 @@ public:
             load();
             return value;
         }
-        const std::uint32_t value = std::uint32_t(hold & ((std::uint64_t(1) << wanted) - 1));
-        hold >>= wanted;
-        count -= wanted;
-        return value;
+        return take(wanted);
     }
 
     std::uint32_t decode(const PrefixTable& table) {
@@ -188,6 +270,96 @@ public:
         return symbol;
     }
 
+    // The distance of a match and its copy, after its length.
+    void match(Inflater::Output& out, std::uint32_t length, const PrefixTable& distances) {
+        const std::uint32_t code = decode(distances);
+        if (code > LAST_DISTANCE_SYMBOL) {
+            fail("Invalid code word in distance code. ");
+        }
+        const Base& distance = DISTANCES[code];
+        out.copy(distance.value + bits(distance.extraBits), length);
+    }
+
+    // Decodes symbols while eight input bytes and the room for a longest
+    // match remain, so that no symbol checks either alone. Stops before a
+    // symbol whose entry is SLOW or END, leaving it to the general step;
+    // a distance that is SLOW takes the general walk here.
+    void decodeFast(Inflater::Output& output, std::uint32_t limit, const PackedTable& literalTable,
+                    const PackedTable& distanceTable, const PrefixTable& slowDistances) {
+        Inflater::Output::Span span = output.span(limit);
+        if (span.last == nullptr) {
+            return;
+        }
+        // All in locals, which the bytes written cannot alias.
+        const PackedTable::View literals = literalTable.view();
+        const PackedTable::View distances = distanceTable.view();
+        std::uint64_t bits = hold;
+        std::uint32_t available = count;
+        const std::uint8_t* in = next;
+        const std::uint8_t* inEnd = end;
+        std::uint8_t* out = span.next;
+        auto take = [&](std::uint32_t wanted) {
+            const std::uint32_t value = std::uint32_t(bits & ((std::uint64_t(1) << wanted) - 1));
+            bits >>= wanted;
+            available -= wanted;
+            return value;
+        };
+        while (inEnd - in >= 8 && out <= span.last) {
+            // Bits above `available` are those of the next bytes, so that
+            // adding them again changes nothing.
+            bits |= BitReader::word(in) << available;
+            in += (63 - available) >> 3;
+            available |= 56;
+            std::uint32_t entry = literals.lookup(bits);
+            if (entry & PackedTable::LITERAL) {
+                // Up to LITERAL_RUN entries of literals per refill; an entry
+                // of another kind is looked up again after the next refill.
+                for (std::uint32_t run = 0; run < LITERAL_RUN && (entry & PackedTable::LITERAL); ++run) {
+                    const std::uint16_t pair = std::uint16_t(PackedTable::base(entry));
+                    std::memcpy(out, &pair, 2);
+                    out += PackedTable::extraBits(entry);
+                    take(PackedTable::codeBits(entry));
+                    entry = literals.lookup(bits);
+                }
+                continue;
+            }
+            if (entry & (PackedTable::END | PackedTable::SLOW)) {
+                break;
+            }
+            take(PackedTable::codeBits(entry));
+            const std::uint32_t length = PackedTable::base(entry) + take(PackedTable::extraBits(entry));
+            entry = distances.lookup(bits);
+            if (entry & PackedTable::SLOW) {
+                hold = bits & ((std::uint64_t(1) << available) - 1);
+                count = available;
+                next = in;
+                output.moveTo(out);
+                match(output, length, slowDistances);
+                span = output.span(limit);
+                if (span.last == nullptr) {
+                    return;
+                }
+                bits = hold;
+                available = count;
+                in = next;
+                inEnd = end;
+                out = span.next;
+                continue;
+            }
+            take(PackedTable::codeBits(entry));
+            const std::uint32_t distance = PackedTable::base(entry) + take(PackedTable::extraBits(entry));
+            if (distance > std::uint64_t(out - span.first)) {
+                fail("Back reference refer beyond beginning of buffer. ");
+            }
+            copyMatch(out, distance, length);
+            out += length;
+        }
+        hold = bits & ((std::uint64_t(1) << available) - 1);
+        count = available;
+        next = in;
+        output.moveTo(out);
+    }
+
     void store() {
         reader.hold = hold;
         reader.count = count;
@@ -195,6 +367,14 @@ public:
     }
 
 private:
+    // The next `wanted` bits, which are there.
+    std::uint32_t take(std::uint32_t wanted) {
+        const std::uint32_t value = std::uint32_t(hold & ((std::uint64_t(1) << wanted) - 1));
+        hold >>= wanted;
+        count -= wanted;
+        return value;
+    }
+
     void load() {
         hold = reader.hold;
         count = reader.count;
@@ -274,14 +454,18 @@ void BitReader::finish() {
     }
 }
 
-Inflater::Inflater()
-    : fixedLiterals(9), fixedDistances(5), codeLengthTable(7), literalTable(10), distanceTable(8) {
-    PrefixCode fixed(LITERAL_SYMBOLS);
+void Inflater::Tables::pack(const PrefixCode& literalCode, const PrefixCode& distanceCode) {
+    packedLiterals.build(literalCode, packedLiteralBits, true, LENGTHS.data(), LENGTHS.size());
+    packedDistances.build(distanceCode, packedDistanceBits, false, DISTANCES.data(), DISTANCES.size());
+}
+
+Inflater::Inflater() : codeLengthTable(7), fixed(9, 5, 9, 5), dynamic(8, 6, LITERAL_ROOT_BITS, 8) {
+    PrefixCode fixedCode(LITERAL_SYMBOLS);
     for (std::uint32_t symbol = 0; symbol < LITERAL_SYMBOLS; ++symbol) {
-        fixed.entries[symbol].length = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
+        fixedCode.entries[symbol].length = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
     }
-    fixed.assignCodes();
-    fixedLiterals.build(fixed);
+    fixedCode.assignCodes();
+    fixed.literals.build(fixedCode);
     // The fixed distance codes are the 5-bit numbers, first bit most
     // significant: a Huffman code of 32 equal lengths.
     PrefixCode distances(DISTANCE_SYMBOLS);
@@ -289,12 +473,22 @@ Inflater::Inflater()
         entry.length = 5;
     }
     distances.assignCodes();
-    fixedDistances.build(distances);
+    fixed.distances.build(distances);
+    fixed.pack(fixedCode, distances);
 }
 
 bool Inflater::inflate(ReadStream& stream, IncrementalBuffer& buffer, std::uint32_t limit) {
-    BitReader bits(stream, piece);
     Output output(buffer);
+    return inflate(stream, output, limit);
+}
+
+bool Inflater::inflate(ReadStream& stream, InflateSink& sink, std::uint32_t limit) {
+    Output output(window, sink);
+    return inflate(stream, output, limit);
+}
+
+bool Inflater::inflate(ReadStream& stream, Output& output, std::uint32_t limit) {
+    BitReader bits(stream, piece);
     bool final = false;
     bool complete = true;
     while (!final && complete) {
@@ -312,11 +506,11 @@ bool Inflater::inflate(ReadStream& stream, IncrementalBuffer& buffer, std::uint3
             break;
         }
         case 1:
-            complete = inflateBlock(bits, output, limit, fixedLiterals, fixedDistances);
+            complete = inflateBlock(bits, output, limit, fixed);
             break;
         case 2:
             readDynamicTables(bits);
-            complete = inflateBlock(bits, output, limit, literalTable, distanceTable);
+            complete = inflateBlock(bits, output, limit, dynamic);
             break;
         default:
             fail("Reserved block type detected. ");
@@ -380,18 +574,21 @@ void Inflater::readDynamicTables(BitReader& bits) {
     }
     literalLengths.assignCodes();
     distanceLengths.assignCodes();
-    buildTable(literalTable, literalLengths, true);
-    buildTable(distanceTable, distanceLengths, true);
+    buildTable(dynamic.literals, literalLengths, true);
+    buildTable(dynamic.distances, distanceLengths, true);
+    dynamic.pack(literalLengths, distanceLengths);
 }
 
-bool Inflater::inflateBlock(BitReader& reader, Output& output, std::uint32_t limit, const PrefixTable& literals,
-                            const PrefixTable& distances) {
+bool Inflater::inflateBlock(BitReader& reader, Output& output, std::uint32_t limit, const Tables& tables) {
     LocalBits bits(reader);
     Output out = output;
     for (;;) {
-        // One refill covers a length, a distance and their extra bits.
+        bits.decodeFast(out, limit, tables.packedLiterals, tables.packedDistances, tables.distances);
+        // One symbol that the loop left, or that lies near the end of the
+        // input or the room; one refill covers a length, a distance and
+        // their extra bits.
         bits.refill();
-        const std::uint32_t symbol = bits.decode(literals);
+        const std::uint32_t symbol = bits.decode(tables.literals);
         if (symbol < END_OF_BLOCK) {
             out.literal(symbol);
         } else if (symbol == END_OF_BLOCK) {
@@ -403,13 +600,7 @@ bool Inflater::inflateBlock(BitReader& reader, Output& output, std::uint32_t lim
             fail("Invalid code word in literal/length code. ");
         } else {
             const Base& length = LENGTHS[symbol - END_OF_BLOCK - 1];
-            const std::uint32_t lengthValue = length.value + bits.bits(length.extraBits);
-            const std::uint32_t code = bits.decode(distances);
-            if (code > LAST_DISTANCE_SYMBOL) {
-                fail("Invalid code word in distance code. ");
-            }
-            const Base& distance = DISTANCES[code];
-            out.copy(distance.value + bits.bits(distance.extraBits), lengthValue);
+            bits.match(out, length.value + bits.bits(length.extraBits), tables.distances);
         }
         if (out.produced() > limit) {
             bits.store();

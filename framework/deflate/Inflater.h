@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/deflate/PackedTable.h"
 #include "framework/deflate/PrefixCode.h"
 #include "framework/stream/Buffer.h"
 
@@ -58,8 +59,8 @@ public:
 private:
     friend class LocalBits;
 
-    // With eight bytes at `next`: tops `hold` up to at least 56 bits.
-    static void refillWord(std::uint64_t& hold, std::uint32_t& count, const std::uint8_t*& next) {
+    // The eight bytes at `next`, the first in the low byte.
+    static std::uint64_t word(const std::uint8_t* next) {
         std::uint64_t word = 0;
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(&word, next, 8);
@@ -68,10 +69,15 @@ private:
                 word |= std::uint64_t(next[i]) << (8 * i);
             }
         }
-        hold |= word << count;
+        return word;
+    }
+
+    // With eight bytes at `next`: tops `hold` up to at least 56 bits. The
+    // bits above `count` are left zero, as the byte-wise reads add theirs.
+    static void refillWord(std::uint64_t& hold, std::uint32_t& count, const std::uint8_t*& next) {
+        hold |= word(next) << count;
         next += (63 - count) >> 3;
         count |= 56;
-        // Bits of bytes not yet taken would be added twice.
         hold &= (std::uint64_t(1) << count) - 1;
     }
 
@@ -89,7 +95,14 @@ private:
     std::uint32_t count = 0;
 };
 
-// DEFLATE decoder. The whole output is the history window.
+// Takes the output of an inflater that keeps only a window of it.
+class InflateSink {
+public:
+    virtual ~InflateSink() = default;
+    virtual void take(const std::uint8_t* bytes, std::uint32_t count) = 0;
+};
+
+// DEFLATE decoder.
 class Inflater {
 public:
     static constexpr std::uint32_t NO_LIMIT = 0xFFFFFFFF;
@@ -101,24 +114,46 @@ public:
     // false, leaving the rest unread, as soon as the output grows past
     // `limit` bytes, so that a caller who knows the size to expect need not
     // let hostile data inflate without bound.
+    // The whole output is the history window.
     bool inflate(ReadStream& stream, IncrementalBuffer& output, std::uint32_t limit = NO_LIMIT);
+    // The same, handing the output to `sink` in pieces and keeping no more
+    // than a window of it; the limit is checked as above.
+    bool inflate(ReadStream& stream, InflateSink& sink, std::uint32_t limit = NO_LIMIT);
 
 private:
+    friend class LocalBits;
     class Output;
 
+    // The codes of a block, walked by the general step and packed for the
+    // decoding loop, which resolves all but the longest codes: the general
+    // step needs no larger root than the packed one.
+    struct Tables {
+        Tables(std::uint32_t literalBits, std::uint32_t distanceBits, std::uint32_t packedLiteralBits,
+               std::uint32_t packedDistanceBits)
+            : literals(literalBits), distances(distanceBits), packedLiteralBits(packedLiteralBits),
+              packedDistanceBits(packedDistanceBits) {}
+        void pack(const PrefixCode& literalCode, const PrefixCode& distanceCode);
+
+        PrefixTable literals;
+        PrefixTable distances;
+        std::uint32_t packedLiteralBits;
+        std::uint32_t packedDistanceBits;
+        PackedTable packedLiterals;
+        PackedTable packedDistances;
+    };
+
+    bool inflate(ReadStream& stream, Output& output, std::uint32_t limit);
     void readDynamicTables(BitReader& bits);
-    bool inflateBlock(BitReader& bits, Output& output, std::uint32_t limit, const PrefixTable& literals,
-                      const PrefixTable& distances);
+    bool inflateBlock(BitReader& bits, Output& output, std::uint32_t limit, const Tables& tables);
 
     IncrementalBuffer piece;
+    IncrementalBuffer window;
     PrefixCode lengths;
     PrefixCode literalLengths;
     PrefixCode distanceLengths;
-    PrefixTable fixedLiterals;
-    PrefixTable fixedDistances;
     PrefixTable codeLengthTable;
-    PrefixTable literalTable;
-    PrefixTable distanceTable;
+    Tables fixed;
+    Tables dynamic;
 };
 
 } // namespace Deflate

@@ -5,6 +5,7 @@
 #include "framework/image/ImageMetadata.h"
 #include "framework/image/PictureLimit.h"
 #include "framework/png/Chunk.h"
+#include "framework/png/ImageDataStream.h"
 #include "framework/zlib/Zlib.h"
 #include "framework/stream/BufferStream.h"
 
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -335,31 +337,6 @@ std::uint64_t filteredSize(const PixelFormat& format, const Pass* passes, std::u
     return total;
 }
 
-// Rows that are already the picture are unfiltered where they were
-// inflated, each moved over the filter bytes before it, then turned over so
-// that file row 0 is the last.
-void unfilterInPlace(std::uint8_t* rows, std::uint32_t height, std::uint32_t lineBytes, std::uint32_t pixelBytes) {
-    const std::vector<std::uint8_t> zeros(lineBytes, 0);
-    for (std::uint32_t j = 0; j < height; ++j) {
-        const std::uint8_t* filtered = rows + std::uint64_t(j) * (lineBytes + 1);
-        std::uint8_t* line = rows + std::uint64_t(j) * lineBytes;
-        unfilterRow(filtered[0], filtered + 1, j == 0 ? zeros.data() : line - lineBytes, line, lineBytes, pixelBytes);
-    }
-    // Through a block of whole copies, which outrun a byte-wise exchange.
-    constexpr std::uint32_t BLOCK = 4096;
-    std::uint8_t kept[BLOCK];
-    for (std::uint32_t top = 0; top < height / 2; ++top) {
-        std::uint8_t* a = rows + std::uint64_t(top) * lineBytes;
-        std::uint8_t* b = rows + std::uint64_t(height - 1 - top) * lineBytes;
-        for (std::uint32_t i = 0; i < lineBytes; i += BLOCK) {
-            const std::uint32_t size = std::min(BLOCK, lineBytes - i);
-            std::memcpy(kept, a + i, size);
-            std::memcpy(a + i, b + i, size);
-            std::memcpy(b + i, kept, size);
-        }
-    }
-}
-
 // Unfilters pass after pass into two alternating rows and puts each pixel
 // in its place, file row 0 at the last buffer row.
 void decodePasses(const std::uint8_t* filtered, const PixelFormat& format, const Pass* passes, std::uint32_t count,
@@ -404,6 +381,88 @@ void decodePasses(const std::uint8_t* filtered, const PixelFormat& format, const
     }
 }
 
+// Rows of a picture that is not interlaced, unfiltered as they come from
+// the inflater, each straight into its place in the picture. What the
+// rows hold wrong is kept until the data has passed its own checks, which
+// come first, and then raised; bytes beyond the rows are only counted.
+class RowSink : public Deflate::InflateSink {
+public:
+    // Unless `fill`, the rows are only counted: no room is claimed for a
+    // picture the data cannot fill.
+    RowSink(const PixelFormat& format, std::uint32_t width, std::uint32_t height, std::uint8_t* out, bool fill)
+        : format(format), width(width), height(height), lineBytes(std::uint32_t(format.lineBytes(width))),
+          outLine(std::uint64_t(width) * format.pixelBytes()), out(out), fill(fill), filtered(lineBytes + 1),
+          zeros(lineBytes, 0) {
+        if (!format.copies()) {
+            rows[0].resize(lineBytes);
+            rows[1].resize(lineBytes);
+        }
+    }
+
+    void take(const std::uint8_t* bytes, std::uint32_t count) override {
+        received += count;
+        while (count > 0 && row < height) {
+            const std::uint32_t taken = std::min<std::uint32_t>(count, lineBytes + 1 - filling);
+            std::memcpy(filtered.data() + filling, bytes, taken);
+            bytes += taken;
+            count -= taken;
+            filling += taken;
+            if (filling == lineBytes + 1) {
+                finishRow();
+                filling = 0;
+                ++row;
+            }
+        }
+    }
+
+    std::uint64_t size() const { return received; }
+
+    // Raises what a row held wrong.
+    void check() const {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+
+private:
+    void finishRow() {
+        if (!fill || failure) {
+            return;
+        }
+        try {
+            std::uint8_t* target = out + (height - 1 - std::uint64_t(row)) * outLine;
+            if (format.copies()) {
+                const std::uint8_t* above = row == 0 ? zeros.data() : target + outLine;
+                unfilterRow(filtered[0], filtered.data() + 1, above, target, lineBytes, format.filterBytes());
+                return;
+            }
+            std::uint8_t* line = rows[row & 1].data();
+            unfilterRow(filtered[0], filtered.data() + 1, row == 0 ? zeros.data() : rows[(row + 1) & 1].data(), line,
+                        lineBytes, format.filterBytes());
+            format.convert(line, width, target);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    const PixelFormat& format;
+    const std::uint32_t width;
+    const std::uint32_t height;
+    const std::uint32_t lineBytes;
+    const std::uint64_t outLine;
+    std::uint8_t* const out;
+    const bool fill;
+    // The row being filled, its filter byte first.
+    std::vector<std::uint8_t> filtered;
+    std::uint32_t filling = 0;
+    std::uint32_t row = 0;
+    std::vector<std::uint8_t> zeros;
+    // The unfiltered rows before conversion, this one and the one above.
+    std::vector<std::uint8_t> rows[2];
+    std::uint64_t received = 0;
+    std::exception_ptr failure;
+};
+
 } // namespace
 
 void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
@@ -420,6 +479,13 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
     IncrementalBuffer collected;
     IncrementalBuffer palette;
     IncrementalBuffer transparency;
+    // From a stream that can seek, image data chunks are read twice:
+    // checked in the loop below and inflated from the file after it, so
+    // that the compressed data is never held whole.
+    auto* random = dynamic_cast<RandomReadStream*>(&stream);
+    std::uint64_t imageBytes = 0;
+    std::uint64_t firstImageData = 0;
+    std::uint32_t firstImageLength = 0;
     bool hasHeader = false;
     bool hasPalette = false;
     bool hasTransparency = false;
@@ -432,16 +498,43 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
         bigEndian(length);
         std::uint8_t type[4];
         stream.read(type, 4);
-        // Image data is collected in place; other chunks are read on their own.
-        DynamicBuffer& target = isType(type, "IDAT") ? static_cast<DynamicBuffer&>(collected) : chunk;
-        if (&target == &chunk) {
-            chunk.resize(0);
+        std::uint32_t computed = 0;
+        if (isType(type, "IDAT") && random) {
+            // Checked here and left in the file, which is read again while
+            // inflating.
+            const std::uint64_t at = random->tell();
+            crc.reset(0xFFFFFFFF);
+            crc.update(type, 4);
+            for (std::uint32_t left = length; left > 0;) {
+                const std::uint32_t piece = std::min(left, READ_PIECE);
+                chunk.setSize(piece);
+                stream.read(chunk.data(), piece);
+                crc.update(chunk.constData(), piece);
+                left -= piece;
+            }
+            computed = ~crc.value();
+            if (imageBytes == 0 && length > 0) {
+                firstImageData = at;
+                firstImageLength = length;
+            }
+            imageBytes += length;
+        } else {
+            // Image data from a stream that cannot seek is collected in
+            // place; other chunks are read on their own.
+            DynamicBuffer& target = isType(type, "IDAT") ? static_cast<DynamicBuffer&>(collected) : chunk;
+            if (&target == &chunk) {
+                chunk.resize(0);
+            }
+            std::uint32_t start = target.size();
+            readInto(stream, target, length);
+            computed = chunkCrc(crc, type, target.constData(start), length);
+            if (&target == &collected) {
+                imageBytes += length;
+            }
         }
-        std::uint32_t start = target.size();
-        readInto(stream, target, length);
         std::uint32_t stored = 0;
         bigEndian(stored);
-        if (stored != chunkCrc(crc, type, target.constData(start), length)) {
+        if (stored != computed) {
             fail("chunk crc missmatch");
         }
 
@@ -491,31 +584,44 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
     if (expected > LARGEST_BUFFER || outputBytes > LARGEST_BUFFER) {
         fail("image dimensions exceed the largest buffer");
     }
-    if (collected.size() == 0) {
+    if (imageBytes == 0) {
         fail("missing image data");
     }
-    IncrementalBuffer inflated;
-    Zlib::readZlib(inflater, collected, std::uint32_t(expected), inflated);
-    if (inflated.size() != expected) {
-        fail(header.colorType == 3 ? "palette image data size missmatch" : "image data size missmatch");
-    }
-    // Released before the picture is claimed, which then shares memory only
-    // with the inflated rows.
-    collected = IncrementalBuffer();
-    if (!format.copies() || header.interlace) {
-        data.setSize(std::uint32_t(outputBytes));
-        decodePasses(inflated.constData(), format, passes, passCount, header.width, header.height, data.data());
+    // The image data from the file where it stands, or as collected.
+    auto inflate = [&](auto& output) {
+        if (random) {
+            const std::uint64_t end = random->tell();
+            ImageDataStream source(*random, firstImageData, firstImageLength, imageBytes);
+            Zlib::readZlib(inflater, source, std::uint32_t(expected), output);
+            random->seek(end);
+        } else {
+            ConstBufferStream source(collected);
+            Zlib::readZlib(inflater, source, std::uint32_t(expected), output);
+            // Released before an interlaced picture is claimed.
+            collected = IncrementalBuffer();
+        }
+    };
+    const char* const sizeMissmatch = header.colorType == 3 ? "palette image data size missmatch" : "image data size missmatch";
+    if (!header.interlace) {
+        const bool fill = expected <= imageBytes * Zlib::LARGEST_EXPANSION;
+        if (fill) {
+            data.setSize(std::uint32_t(outputBytes));
+        }
+        RowSink rows(format, header.width, header.height, fill ? data.data() : nullptr, fill);
+        inflate(rows);
+        if (rows.size() != expected) {
+            fail(sizeMissmatch);
+        }
+        rows.check();
         return;
     }
-    unfilterInPlace(inflated.data(), header.height, std::uint32_t(format.lineBytes(header.width)), format.filterBytes());
-    inflated.resize(std::uint32_t(outputBytes));
-    // The inflated block becomes the picture without a copy where the
-    // caller's buffer can take it over.
-    if (auto* incremental = dynamic_cast<IncrementalBuffer*>(&data)) {
-        *incremental = std::move(inflated);
-    } else {
-        data.assign(inflated);
+    IncrementalBuffer inflated;
+    inflate(inflated);
+    if (inflated.size() != expected) {
+        fail(sizeMissmatch);
     }
+    data.setSize(std::uint32_t(outputBytes));
+    decodePasses(inflated.constData(), format, passes, passCount, header.width, header.height, data.data());
 }
 
 } // namespace ZARV::Png

@@ -11,13 +11,11 @@ namespace ZARV::Zlib {
 
 namespace {
 
-// No DEFLATE stream yields more than 1032 bytes per input byte (a 258-byte
-// match in two bits); reserving beyond that would trust a hostile size.
-constexpr std::uint64_t LARGEST_EXPANSION = 1032;
 constexpr std::uint32_t ADLER_MODULUS = 65521;
 // The most bytes after which neither sum can have passed 32 bits, so that
 // the modulo waits until then.
 constexpr std::uint32_t ADLER_RUN = 5552;
+constexpr std::uint32_t ADLER_BLOCK = 32;
 
 template<class T>
 void serializeBigEndian(Serialization* direction, T& object) {
@@ -56,12 +54,33 @@ void Header::serialize(Serialization& serialization) {
 
 void Checksum::serialize(Serialization& serialization) { serialization(adler); }
 
-std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler) {
+// Where the processor has them, the sums take wider vectors; the integer
+// sums are the same.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTORS
+#endif
+
+WIDE_VECTORS std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler) {
     std::uint32_t a = adler & 0xFFFF;
     std::uint32_t b = adler >> 16;
     while (count > 0) {
         std::uint32_t run = std::min(count, ADLER_RUN);
         count -= run;
+        // A block of bytes adds its sum to a, and to b the block's length
+        // times a plus each byte weighted by how many sums it enters: the
+        // same values as byte by byte, in sums the compiler vectorizes.
+        for (; run >= ADLER_BLOCK; run -= ADLER_BLOCK, bytes += ADLER_BLOCK) {
+            std::int32_t sum = 0;
+            std::int32_t weighted = 0;
+            for (std::uint32_t i = 0; i < ADLER_BLOCK; ++i) {
+                sum += bytes[i];
+                weighted += std::int16_t(bytes[i]) * std::int16_t(ADLER_BLOCK - i);
+            }
+            b += ADLER_BLOCK * a + std::uint32_t(weighted);
+            a += std::uint32_t(sum);
+        }
         for (; run > 0; --run) {
             a += *bytes++;
             b += a;
@@ -74,6 +93,12 @@ std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint3
 
 void readZlib(Deflate::Inflater& inflater, const Buffer& data, std::uint32_t expectedSize, IncrementalBuffer& output) {
     ConstBufferStream stream(data);
+    readZlib(inflater, stream, expectedSize, output);
+}
+
+namespace {
+
+void readHeader(ReadStream& stream) {
     Header header;
     serializeBigEndian(new Deserializer(stream), header);
     if ((header.cmf * 256u + header.flg) % 31 != 0) {
@@ -88,17 +113,47 @@ void readZlib(Deflate::Inflater& inflater, const Buffer& data, std::uint32_t exp
     if (header.flg & 0x20) {
         throw Migration::FormatException("png", "zlib header indicates preset dictionary");
     }
+}
 
-    std::uint64_t reserve = std::min<std::uint64_t>(expectedSize, data.size() * LARGEST_EXPANSION);
-    output.setSize(std::uint32_t(reserve));
-    output.resize(0);
-    if (!inflater.inflate(stream, output, expectedSize)) {
-        return;
-    }
+void checkChecksum(ReadStream& stream, std::uint32_t adler) {
     Checksum checksum;
     serializeBigEndian(new Deserializer(stream), checksum);
-    if (checksum.adler != adler32(output.constData(), output.size())) {
+    if (checksum.adler != adler) {
         throw Migration::FormatException("png", "zlib checksum missmatch");
+    }
+}
+
+// Passes the bytes on, summing them.
+class ChecksumSink : public Deflate::InflateSink {
+public:
+    explicit ChecksumSink(Deflate::InflateSink& sink) : sink(sink) {}
+    void take(const std::uint8_t* bytes, std::uint32_t count) override {
+        adler = adler32(bytes, count, adler);
+        sink.take(bytes, count);
+    }
+
+    Deflate::InflateSink& sink;
+    std::uint32_t adler = 1;
+};
+
+} // namespace
+
+void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize, IncrementalBuffer& output) {
+    const std::uint64_t size = stream.size() - std::min(stream.size(), stream.tell());
+    readHeader(stream);
+    std::uint64_t reserve = std::min<std::uint64_t>(expectedSize, size * LARGEST_EXPANSION);
+    output.setSize(std::uint32_t(reserve));
+    output.resize(0);
+    if (inflater.inflate(stream, output, expectedSize)) {
+        checkChecksum(stream, adler32(output.constData(), output.size()));
+    }
+}
+
+void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize, Deflate::InflateSink& sink) {
+    readHeader(stream);
+    ChecksumSink summed(sink);
+    if (inflater.inflate(stream, summed, expectedSize)) {
+        checkChecksum(stream, summed.adler);
     }
 }
 

@@ -9,13 +9,19 @@ namespace ZARV {
 
 class Buffer;
 class IncrementalBuffer;
+class RandomReadStream;
 class WriteStream;
 
 namespace Deflate {
 class Inflater;
+class InflateSink;
 }
 
 namespace Zlib {
+
+// No DEFLATE stream yields more than 1032 bytes per input byte (a 258-byte
+// match in two bits); reserving beyond that would trust a hostile size.
+constexpr std::uint64_t LARGEST_EXPANSION = 1032;
 
 // Writes `input` as DEFLATE stored blocks: no compression is attempted.
 void deflateStored(const Buffer& input, WriteStream& stream);
@@ -47,6 +53,12 @@ std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint3
 // than `expectedSize` bytes in `output`, so the caller's size check rejects
 // it without the whole stream being inflated.
 void readZlib(Deflate::Inflater& inflater, const Buffer& data, std::uint32_t expectedSize, IncrementalBuffer& output);
+// The same for the zlib stream from the position of `stream` to its end,
+// which is read in pieces as it inflates.
+void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize, IncrementalBuffer& output);
+// The same, handing the inflated bytes to `sink` as they come, so that
+// neither the compressed nor the inflated data is held whole.
+void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize, Deflate::InflateSink& sink);
 
 // Writes `input` as a zlib stream of stored blocks.
 void writeZlib(const Buffer& input, WriteStream& stream);

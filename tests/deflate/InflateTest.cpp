@@ -106,6 +106,24 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
                << o.position;
 }
 
+// Collects what an inflater keeping only its window hands on.
+class CollectingSink : public Deflate::InflateSink {
+public:
+    void take(const std::uint8_t* bytes, std::uint32_t count) override { output.insert(output.end(), bytes, bytes + count); }
+    Bytes output;
+};
+
+// The inflater through its window into a sink.
+struct WindowedInflater {
+    bool inflate(ReadStream& stream, IncrementalBuffer& output, std::uint32_t limit) {
+        CollectingSink sink;
+        const bool complete = inflater.inflate(stream, sink, limit);
+        output.assign(sink.output.data(), std::uint32_t(sink.output.size()));
+        return complete;
+    }
+    Deflate::Inflater inflater;
+};
+
 template<class Decoder>
 Outcome decode(const Bytes& compressed, std::uint32_t limit, bool seekable) {
     BorrowConstBuffer source(compressed.data(), std::uint32_t(compressed.size()));
@@ -130,9 +148,10 @@ Outcome decode(const Bytes& compressed, std::uint32_t limit, bool seekable) {
 // stream in pieces or any other stream bit by bit.
 void expectSameAsReference(const Bytes& compressed, const std::string& name, std::uint32_t limit = Deflate::Inflater::NO_LIMIT) {
     for (bool seekable : {true, false}) {
-        EXPECT_EQ(decode<Deflate::Inflater>(compressed, limit, seekable),
-                  decode<ReferenceInflater>(compressed, limit, seekable))
-            << name << (seekable ? "" : " (unseekable)");
+        const Outcome reference = decode<ReferenceInflater>(compressed, limit, seekable);
+        EXPECT_EQ(decode<Deflate::Inflater>(compressed, limit, seekable), reference) << name << (seekable ? "" : " (unseekable)");
+        EXPECT_EQ(decode<WindowedInflater>(compressed, limit, seekable), reference)
+            << name << (seekable ? "" : " (unseekable)") << " through the window";
     }
 }
 
@@ -457,6 +476,7 @@ TEST(Inflater, DamagedStreamsAgreeWithZlibAndTheReference) {
                 continue;
             }
             EXPECT_EQ(ours, decode<ReferenceInflater>(damaged, Deflate::Inflater::NO_LIMIT, true)) << name;
+            EXPECT_EQ(decode<WindowedInflater>(damaged, Deflate::Inflater::NO_LIMIT, true), ours) << name << " through the window";
             const std::optional<Bytes> expected = zlibInflate(damaged);
             EXPECT_EQ(ours.error.empty(), expected.has_value()) << name << ": " << ours;
             if (expected && ours.error.empty()) {
@@ -485,7 +505,8 @@ TEST(Inflater, MatchesTheReferenceByteForByte) {
         {"runs", zlibDeflate(Bytes(100000, 'r'), 9, Z_RLE)},
     };
     Bytes periods;
-    for (std::uint32_t period : {2u, 3u, 5u, 7u, 8u, 9u, 31u, 300u, 20000u}) {
+    // Every distance below a word overlaps its own output in the word-wise copies.
+    for (std::uint32_t period : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 16u, 31u, 300u, 20000u}) {
         const Bytes pattern = noise(period, period);
         for (std::uint32_t i = 0; i < 2000 + 3 * period; ++i) {
             periods.push_back(pattern[i % period]);
@@ -495,8 +516,11 @@ TEST(Inflater, MatchesTheReferenceByteForByte) {
     cases.push_back({"mixedBlocks", mixedBlocks(prose(90000))});
     for (const Case& c : cases) {
         expectSameAsReference(c.compressed, c.name);
-        // Cut short at the limit in the same place.
-        expectSameAsReference(c.compressed, std::string(c.name) + " limited", 4321);
+        // Cut short at the limit in the same place, whether the decoding
+        // loop reaches it or the limit lies within its first match.
+        for (std::uint32_t limit : {0u, 1u, 257u, 258u, 259u, 4321u, 65536u}) {
+            expectSameAsReference(c.compressed, std::string(c.name) + " limited to " + std::to_string(limit), limit);
+        }
     }
 }
 

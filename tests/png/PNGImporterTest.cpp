@@ -321,6 +321,16 @@ TEST(PNGImporter, RejectsMalformedFiles) {
          png + "image data size missmatch"},
         {"filterType5", FileBuilder().header(2, 2, 8, 0).imageData({0, 1, 2, 5, 3, 4}).end().bytes,
          "Value (5) out of bound (5). "},
+        // Rows are unfiltered as they are inflated, yet what they hold
+        // wrong is told only after the size, and in row order.
+        {"filterType5Short", FileBuilder().header(2, 3, 8, 0).imageData({0, 1, 2, 5, 3, 4}).end().bytes,
+         png + "image data size missmatch"},
+        {"indexBeyondThenFilterType5",
+         FileBuilder().header(3, 2, 8, 3).chunk("PLTE", {1, 2, 3, 4, 5, 6}).imageData({0, 0, 1, 2, 5, 0, 0, 0}).end().bytes,
+         png + "palette index beyond the palette entries"},
+        {"filterType5ThenIndexBeyond",
+         FileBuilder().header(3, 2, 8, 3).chunk("PLTE", {1, 2, 3, 4, 5, 6}).imageData({5, 0, 1, 0, 0, 0, 1, 2}).end().bytes,
+         "Value (5) out of bound (5). "},
         {"badZlib", FileBuilder().header(1, 1, 8, 0).chunk("IDAT", {0x78, 0x02}).end().bytes, png + "invalid zlib header"},
         {"noImageData", FileBuilder().header(1, 1, 8, 0).end().bytes, png + "missing image data"},
         // Pictures over the pixel limit are refused from their header, before anything is inflated.
@@ -396,4 +406,96 @@ TEST(PNGImporter, CorruptedFilesEndInFrameworkExceptions) {
     }
     // The damage reached the distinct checks, not one early refusal.
     EXPECT_GE(messages.size(), 15u);
+}
+
+namespace {
+
+// A stream that cannot seek: the importer collects the image data instead
+// of reading it again from the file.
+class ForwardStream : public ZARV::ReadStream {
+public:
+    explicit ForwardStream(ZARV::ReadStream& inner) : inner(inner) {}
+    void read(void* destination, std::uint64_t count) override { inner.read(destination, count); }
+    bool atEnd() override { return inner.atEnd(); }
+
+private:
+    ZARV::ReadStream& inner;
+};
+
+// The decoded bytes, or the refusal, from a stream that can seek or not.
+std::string outcome(const Bytes& file, bool seekable) {
+    ZARV::BorrowConstBuffer source(file.data(), std::uint32_t(file.size()));
+    ZARV::ConstBufferStream buffer(source);
+    ForwardStream forward(buffer);
+    ZARV::Png::Importer importer;
+    importer.attach(seekable ? static_cast<ZARV::ReadStream&>(buffer) : forward);
+    ZARV::IncrementalBuffer data;
+    ZARV::Image::ImageMetadata metadata;
+    try {
+        importer.read(data, metadata);
+    } catch (const ZARV::Exception& e) {
+        return e.message();
+    }
+    return std::string(data.constData(), data.constData() + data.size());
+}
+
+// The zlib stream in image data chunks of `piece` bytes, with an ancillary
+// chunk and an empty image data chunk after every third.
+Bytes splitFile(std::uint32_t width, std::uint32_t height, const Bytes& zlib, std::size_t piece) {
+    FileBuilder file;
+    file.header(width, height, 8, 2);
+    for (std::size_t at = 0, count = 0; at < zlib.size(); at += piece, ++count) {
+        file.chunk("IDAT", Bytes(zlib.begin() + at, zlib.begin() + std::min(zlib.size(), at + piece)));
+        if (count % 3 == 2) {
+            file.chunk("tEXt", {'k', 0, 'v'}).chunk("IDAT", {});
+        }
+    }
+    return file.end().bytes;
+}
+
+Bytes compressed(const Bytes& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    Bytes out(size);
+    compress2(out.data(), &size, data.data(), uLong(data.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+} // namespace
+
+TEST(PNGImporter, ReadsImageDataSplitAnywhereAsOneStream) {
+    // Rows of noise and of repeats, so that codes, matches and their extra
+    // bits, the block tables and the checksum all cross chunk boundaries.
+    const std::uint32_t width = 37, height = 23;
+    Bytes filtered;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const Bytes row = y % 2 ? noise(width * 3, y) : Bytes(width * 3, std::uint8_t(y));
+        filtered.push_back(y % 3 == 0 ? 0 : 1);
+        filtered.insert(filtered.end(), row.begin(), row.end());
+    }
+    const Bytes zlib = compressed(filtered);
+    const std::string whole = outcome(splitFile(width, height, zlib, zlib.size()), false);
+    ASSERT_EQ(whole.size(), width * height * 3);
+    Bytes cut = zlib;
+    cut.resize(cut.size() - 3);
+    Bytes wrongChecksum = zlib;
+    wrongChecksum.back() ^= 1;
+    Bytes badFilter = filtered;
+    badFilter[(width * 3 + 1) * 2] = 9;
+    Bytes badFilterAndChecksum = compressed(badFilter);
+    badFilterAndChecksum.back() ^= 1;
+    // Data after the checksum is left unread.
+    Bytes trailing = zlib;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    for (std::size_t piece : {1, 2, 3, 5, 8, 13, 64, 1000}) {
+        for (bool seekable : {true, false}) {
+            const std::string name = "pieces of " + std::to_string(piece) + (seekable ? "" : ", unseekable");
+            EXPECT_EQ(outcome(splitFile(width, height, zlib, piece), seekable), whole) << name;
+            EXPECT_EQ(outcome(splitFile(width, height, trailing, piece), seekable), whole) << name;
+            EXPECT_EQ(outcome(splitFile(width, height, cut, piece), seekable), "Attempted to read over end of buffer. ") << name;
+            EXPECT_EQ(outcome(splitFile(width, height, wrongChecksum, piece), seekable), "png : zlib checksum missmatch") << name;
+            // The checksum is told before what a row holds wrong.
+            EXPECT_EQ(outcome(splitFile(width, height, badFilterAndChecksum, piece), seekable), "png : zlib checksum missmatch") << name;
+        }
+    }
 }
