@@ -566,9 +566,9 @@ private:
     bool decided = false, carriageReturns = false;
 };
 
-bool refused(std::uint32_t lineNumber, const std::string& problem)
+bool refused(const std::string& source, std::uint32_t lineNumber, const std::string& problem)
 {
-    std::cerr << "line " << lineNumber << ": " << problem << std::endl;
+    std::cerr << source << ", line " << lineNumber << ": " << problem << std::endl;
     return false;
 }
 
@@ -595,7 +595,7 @@ std::string hexRowProblem(const std::string& line, std::uint32_t row)
 
 } // namespace
 
-bool readPattern(ReadStream& stream, BeadPattern& pattern)
+bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& source)
 {
     pattern.clear();
     PatternLines lines(stream);
@@ -617,7 +617,7 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern)
         if (lineNumber == 1) {
             const PatternType type = typeFromName(line);
             if (type >= patternTypeCount)
-                return refused(lineNumber, "\"" + Text::excerpt(line) + "\" is no pattern type; expected " +
+                return refused(source, lineNumber, "\"" + Text::excerpt(line) + "\" is no pattern type; expected " +
                                                typeList() + ". ");
             pattern.setType(type);
             continue;
@@ -630,18 +630,21 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern)
         if (pattern.type() == Hex) {
             const std::string problem = hexRowProblem(line, rows);
             if (!problem.empty())
-                return refused(lineNumber, problem);
+                return refused(source, lineNumber, problem);
         }
         if (pattern.type() == Circle && rows == 0 && line.size() != 1)
-            return refused(lineNumber, "Expected 1 cell, the centre, as the first row of a circle layer. ");
+            return refused(source, lineNumber, "Expected 1 cell, the centre, as the first row of a circle layer. ");
         // Layer strings are indexed with 32 bits.
         const std::uint64_t bytes = line.size();
         if (buffer.size() + bytes > 0xFFFFFFFFull)
-            return refused(lineNumber, "Expected a layer of at most 4294967295 bytes. ");
+            return refused(source, lineNumber, "Expected a layer of at most 4294967295 bytes. ");
         ++rows;
         const std::uint64_t expected = pattern.type() == Circle ? 6ull * (rows - 1) : length;
         if (length != 0 && bytes != expected)
-            return refused(lineNumber, "Missmatching line length. ");
+            return refused(source, lineNumber,
+                           "Missmatching line length. Expected " + std::to_string(expected) +
+                               (pattern.type() == Circle ? " cells, ring " + std::to_string(rows - 1) + " of a circle. "
+                                                         : " bytes, as the layer's first row has. "));
         if (length == 0)
             length = std::uint32_t(bytes);
         // A layer of one long row is kept without a copy.
