@@ -43,12 +43,13 @@ std::string_view Palette::codeOf(std::uint8_t symbol) const
     return name.substr(0, end);
 }
 
-std::optional<std::uint8_t> Palette::symbolOfCode(std::string_view code) const
+std::vector<std::uint8_t> Palette::symbolsOfCode(std::string_view code) const
 {
-    for (unsigned symbol = 0; symbol < 256; ++symbol)
-        if (!isFree(std::uint8_t(symbol)) && !code.empty() && codeOf(std::uint8_t(symbol)) == code)
-            return std::uint8_t(symbol);
-    return std::nullopt;
+    std::vector<std::uint8_t> symbols;
+    for (std::uint8_t symbol : definedSymbols())
+        if (!code.empty() && codeOf(symbol) == code)
+            symbols.push_back(symbol);
+    return symbols;
 }
 
 std::vector<ZARV::Color> Palette::definedColors() const
