@@ -160,11 +160,12 @@ std::string ArgumentProcessor::assignParameter(Parameter& parameter, bool positi
     while (value != parameter.values.end() && index < argc) {
         // So that options may follow a list of file names; the first text was
         // already judged by process, and the escape passes a name like an option.
+        // An option joined to its value ends the list too, for process to refuse.
         if (positional && index > start && (*value)->collects()) {
             if (argv[index] == escape) {
                 if (++index == argc)
                     break;
-            } else if (isOption(argv[index])) {
+            } else if (isOption(argv[index]) || joinsValue(argv[index])) {
                 break;
             }
         }

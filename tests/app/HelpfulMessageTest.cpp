@@ -74,6 +74,11 @@ TEST_F(HelpfulMessage, AnOptionJoinedToItsValueGetsTheCorrectedCall)
         {{"show", "pal.txt", "p.txt", "out.png", "-s=8", "--background=1", "1", "1"}, "-s=8",
          "quilto show pal.txt p.txt out.png -s 8 --background 1 1 1"},
         {{"create", "square", "2", "-o=it's.txt"}, "-o=it's.txt", "quilto create square 2 -o 'it'\\''s.txt'"},
+        // The pattern lists of instruction and pack end there, as at an option.
+        {{"instruction", "pal.txt", "p.txt", "--pitch=4mm", "-o", "g.pdf"}, "--pitch=4mm",
+         "quilto instruction pal.txt p.txt --pitch 4mm -o g.pdf"},
+        {{"pack", "square", "29", "pal.txt", "p.txt", "-o=out.txt"}, "-o=out.txt",
+         "quilto pack square 29 pal.txt p.txt -o out.txt"},
     };
     for (const Case& c : cases) {
         const RunResult result = run(c.arguments);
