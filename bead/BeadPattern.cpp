@@ -1,5 +1,7 @@
 #include "bead/BeadPattern.h"
 
+#include "bead/LineReader.h"
+
 #include "framework/core/Exception.h"
 #include "framework/stream/TextWriter.h"
 #include "framework/text/Excerpt.h"
@@ -518,54 +520,6 @@ void BeadPattern::placeSquare(std::uint32_t i, const PatternLayer& part, const T
 
 namespace {
 
-// Lines end with a line feed, optionally after carriage returns, or, in a file
-// whose first line ends with a carriage return alone, with that.
-class PatternLines {
-public:
-    explicit PatternLines(ReadStream& stream) : stream(stream) {}
-
-    // False at the end of the stream. Trailing carriage returns are dropped.
-    bool next(std::string& line)
-    {
-        line.clear();
-        if (ahead < 0 && stream.atEnd())
-            return false;
-        while (ahead >= 0 || !stream.atEnd()) {
-            const char byte = ahead >= 0 ? char(ahead) : readByte(stream);
-            ahead = -1;
-            if (byte == '\n') {
-                decided = true;
-                break;
-            }
-            if (byte == '\r' && (carriageReturns || (!decided && endsWithCarriageReturn())))
-                break;
-            line.push_back(byte);
-        }
-        while (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return true;
-    }
-
-private:
-    // Decides the line ends at the first carriage return.
-    bool endsWithCarriageReturn()
-    {
-        decided = true;
-        if (stream.atEnd())
-            return true;
-        const char byte = readByte(stream);
-        carriageReturns = byte != '\n';
-        if (carriageReturns)
-            ahead = static_cast<unsigned char>(byte);
-        return true;
-    }
-
-    ReadStream& stream;
-    // A byte read past a line's end, or -1.
-    int ahead = -1;
-    bool decided = false, carriageReturns = false;
-};
-
 bool refused(const std::string& source, std::uint32_t lineNumber, const std::string& problem)
 {
     std::cerr << source << ", line " << lineNumber << ": " << problem << std::endl;
@@ -598,7 +552,7 @@ std::string hexRowProblem(const std::string& line, std::uint32_t row)
 bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& source)
 {
     pattern.clear();
-    PatternLines lines(stream);
+    LineReader lines(stream);
     std::string line, buffer;
     std::uint32_t rows = 0, length = 0, lineNumber = 0;
     const auto finishLayer = [&] {

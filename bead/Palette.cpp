@@ -1,8 +1,9 @@
 #include "bead/Palette.h"
 
+#include "bead/LineReader.h"
+
 #include "framework/core/Convert.h"
 #include "framework/stream/TextWriter.h"
-#include "framework/text/TextReader.h"
 
 #include <ostream>
 
@@ -167,12 +168,10 @@ private:
 bool readPalette(ReadStream& stream, Palette& palette, const std::string& source)
 {
     palette.clear();
-    TextReader reader(stream);
-    reader.setNewline(Lf);
+    LineReader lines(stream);
     std::string line, name;
     std::uint64_t number = 0;
-    while (!stream.atEnd()) {
-        reader.readLine(line);
+    while (lines.next(line)) {
         ++number;
         std::uint8_t symbol;
         Color color;
