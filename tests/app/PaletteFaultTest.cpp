@@ -103,9 +103,9 @@ TEST_F(PaletteFault, LongLinesCostLittleMoreThanTheirLength)
 TEST_F(PaletteFault, EveryLineEndAnEditorWritesEndsAnEntry)
 {
     writeFile(directory + "/two.ppm", ppm({{0, 0, 0, 255, 255, 255}}));
-    for (const std::string end : {"\n", "\r\n", "\r"}) {
+    for (const std::string& end : {std::string("\n"), std::string("\r\n"), std::string("\r")}) {
         writeFile(directory + "/mine.txt", "a 0 0 0 K01" + end + "b 1 1 1 W01 White" + end);
-        for (const std::vector<std::string> options : {std::vector<std::string>{}, {"--only", "W01"}}) {
+        for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--only", "W01"}}) {
             std::vector<std::string> arguments = {"picture", "two.ppm", "mine.txt", "out.txt"};
             arguments.insert(arguments.end(), options.begin(), options.end());
             const RunResult result = runQuilto(arguments, directory);
