@@ -1,6 +1,7 @@
 #include "framework/bmp/Header.h"
 
 #include "framework/core/Exception.h"
+#include "framework/image/PictureLimit.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +12,6 @@ namespace ZARV::Bmp {
 
 namespace {
 
-constexpr std::uint64_t pixelLimit = std::uint64_t(1) << 28;
 constexpr std::uint32_t fileHeaderBytes = 14;
 
 [[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("BMP", detail); }
@@ -99,13 +99,6 @@ std::array<std::uint32_t, 4> defaultMasks(std::uint32_t depth)
     return {0xFF0000, 0xFF00, 0xFF, 0};
 }
 
-void checkPixelLimit(std::uint64_t width, std::uint64_t height)
-{
-    if (width * height > pixelLimit)
-        throw WhatException("Picture of " + std::to_string(width) + " \u00D7 " + std::to_string(height) +
-                            " pixels is larger than the limit of " + std::to_string(pixelLimit) + " pixels.");
-}
-
 void skipTo(ReadStream& stream, std::uint64_t& position, std::uint64_t target)
 {
     std::uint8_t scratch[4096];
@@ -166,7 +159,7 @@ Header readHeader(ReadStream& stream, std::uint64_t fileSize)
     header.topDown = height < 0;
     if (header.topDown && header.rle())
         fail("RLE pictures cannot be stored top-down");
-    checkPixelLimit(std::uint64_t(width), std::uint64_t(height < 0 ? -height : height));
+    Image::checkPictureSize(std::uint64_t(width), std::uint64_t(height < 0 ? -height : height));
     header.width = std::uint32_t(width);
     header.height = std::uint32_t(height < 0 ? -height : height);
 
