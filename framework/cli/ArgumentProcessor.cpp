@@ -77,8 +77,13 @@ bool ArgumentProcessor::process(int argc, const char* const* argv, ActionHandler
             }
         }
         if (!escaped && joinsValue(arg)) {
-            handler.onError(*this, "'" + arg + "' is no option; options take their values as separate words: " +
-                                       correctedCall(argc, argv) + " ");
+            // A flag's value has no word of its own to go to.
+            const std::string name = arg.substr(0, arg.find('='));
+            if (parameters[named.at(name)]->values.empty())
+                handler.onError(*this, "'" + arg + "' is no option; " + name + " takes no value. ");
+            else
+                handler.onError(*this, "'" + arg + "' is no option; options take their values as separate words: " +
+                                           correctedCall(argc, argv) + " ");
             return false;
         }
         if (cursor == positional.end()) {

@@ -87,6 +87,15 @@ TEST_F(HelpfulMessage, AnOptionJoinedToItsValueGetsTheCorrectedCall)
                   "'" + c.word + "' is no option; options take their values as separate words: " + c.corrected + " ");
         EXPECT_NE(result.err.find("\n\nUsage: quilto " + c.arguments[0]), std::string::npos) << result.err;
     }
+    // An option without values has no call to correct it to.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"picture", "in.ppm", "pal.txt", "out.txt", "--sharp=yes"},
+          std::vector<std::string>{"instruction", "pal.txt", "p.txt", "--mirror=no"}}) {
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "'" + arguments.back() + "' is no option; " +
+                                                                  arguments.back().substr(0, arguments.back().find('=')) + " takes no value. ");
+    }
     // After the escape such a word is a file name.
     const RunResult result = run({"show", "pal.txt", "", "-s=1", "out.png"});
     EXPECT_EQ(result.exitCode, 1);
