@@ -1,8 +1,10 @@
 // Reference programs for the benchmark script, built against the system's
-// libjpeg-turbo and libpng: they make the inputs (fixed seed) and decode them
-// the way djpeg and a plain libpng reader do, so that our times have a peer.
+// libjpeg-turbo, libpng and giflib: they make the inputs (fixed seed) and
+// decode them the way djpeg and plain libpng and giflib readers do, so that
+// our times have a peer.
 #include <cstdio>
 #include <cstddef>
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -142,6 +144,50 @@ Picture readPng(const std::string& name)
     return p;
 }
 
+// The photo in a fixed 6 × 7 × 6 colour cube, as one image of 8-bit indices.
+void writeGif(const Picture& p, const std::string& name)
+{
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(name.c_str(), false, &error);
+    if (!gif) { std::fprintf(stderr, "giflib cannot write %s\n", name.c_str()); std::exit(1); }
+    GifColorType colors[256] = {};
+    for (int i = 0; i < 252; ++i)
+        colors[i] = {GifByteType(i / 42 * 51), GifByteType(i / 6 % 7 * 255 / 6), GifByteType(i % 6 * 51)};
+    ColorMapObject* map = GifMakeMapObject(256, colors);
+    bool ok = EGifPutScreenDesc(gif, int(p.width), int(p.height), 8, 0, map) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, int(p.width), int(p.height), false, nullptr) == GIF_OK;
+    std::vector<GifPixelType> row(p.width);
+    for (unsigned y = 0; ok && y < p.height; ++y) {
+        for (unsigned x = 0; x < p.width; ++x) {
+            const unsigned char* rgb = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+            row[x] = GifPixelType((rgb[0] * 6 / 256) * 42 + (rgb[1] * 7 / 256) * 6 + rgb[2] * 6 / 256);
+        }
+        ok = EGifPutLine(gif, row.data(), int(p.width)) == GIF_OK;
+    }
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &error) != GIF_OK || !ok) { std::fprintf(stderr, "giflib failed on %s\n", name.c_str()); std::exit(1); }
+}
+
+// The first image's indices through its colour table, to RGB.
+Picture readGif(const std::string& name)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(name.c_str(), &error);
+    if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) { std::fprintf(stderr, "giflib failed on %s\n", name.c_str()); std::exit(1); }
+    const SavedImage& image = gif->SavedImages[0];
+    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    Picture p{unsigned(image.ImageDesc.Width), unsigned(image.ImageDesc.Height), {}};
+    p.rgb.resize(std::size_t(p.width) * p.height * 3);
+    for (std::size_t i = 0; i < std::size_t(p.width) * p.height; ++i) {
+        const GifColorType& color = map->Colors[image.RasterBits[i]];
+        p.rgb[i * 3] = color.Red;
+        p.rgb[i * 3 + 1] = color.Green;
+        p.rgb[i * 3 + 2] = color.Blue;
+    }
+    DGifCloseFile(gif, &error);
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,6 +199,7 @@ int main(int argc, char** argv)
         writeJpeg(p, base + ".jpg", false);
         writeJpeg(p, base + "-progressive.jpg", true);
         writePng(p, base + ".png");
+        writeGif(p, base + ".gif");
         return 0;
     }
     if (mode == "djpeg" && argc == 4) {
@@ -163,11 +210,15 @@ int main(int argc, char** argv)
         const Picture p = readPng(argv[2]);
         return p.rgb.empty() && p.width * p.height != 0;
     }
+    if (mode == "gif" && argc == 3) {
+        const Picture p = readGif(argv[2]);
+        return p.rgb.empty() && p.width * p.height != 0;
+    }
     // Rewrites a PNG's pixels at zlib level 6, to compare our encoder's size.
     if (mode == "repng" && argc == 4) {
         writePng(readPng(argv[2]), argv[3]);
         return 0;
     }
-    std::fprintf(stderr, "usage: peer make BASE W H | djpeg IN OUT | png IN | repng IN OUT\n");
+    std::fprintf(stderr, "usage: peer make BASE W H | djpeg IN OUT | png IN | gif IN | repng IN OUT\n");
     return 2;
 }

@@ -12,6 +12,7 @@
 #include "framework/stream/Archive.h"
 #include "framework/stream/BufferStream.h"
 #include "framework/stream/Crc32.h"
+#include "fuzz/GifSeeds.h"
 #include "resources/BuiltinArchive.h"
 #include "tests/bmp/BmpTestSupport.h"
 #include "tests/deflate/DeflateTestSupport.h"
@@ -443,6 +444,8 @@ int main(int argc, char** argv)
         {"ArchiveFuzzer", archiveSeeds()},
         {"PaletteFuzzer", paletteSeeds()},
         {"PatternFuzzer", patternSeeds()},
+        {"GIFFuzzer", Fuzz::gifSeeds()},
+        {"GIFDifferentialFuzzer", Fuzz::gifSeeds()},
     };
     for (const auto& [harness, corpus] : corpora) {
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / harness;

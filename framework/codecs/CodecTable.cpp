@@ -1,6 +1,7 @@
 #include "framework/bmp/Header.h"
 #include "framework/bmp/Importer.h"
 #include "framework/codecs/Codecs.h"
+#include "framework/gif/Importer.h"
 #include "framework/jpeg/Importer.h"
 #include "framework/netpbm/Exporter.h"
 #include "framework/netpbm/Importer.h"
@@ -16,6 +17,7 @@ const std::vector<Codec>& codecTable()
         {{"png"}, std::string("\x89PNG\r\n\x1a\n", 8), newImporter<Png::Importer>, newExporter<Png::Exporter>},
         {{"jpeg", "jpg"}, std::string("\xFF\xD8", 2), newImporter<Jpeg::Importer>, nullptr},
         {{"bmp", "dib"}, "BM", newImporter<Bmp::Importer>, nullptr, Bmp::looksLikeBmp},
+        {{"gif"}, "GIF8", newImporter<Gif::Importer>, nullptr},
         {{"pbm", "pgm", "ppm", "pam", "pnm"}, "", newImporter<NetPbm::Importer>, newExporter<NetPbm::Exporter>},
     };
     return table;
