@@ -10,7 +10,8 @@ namespace ZARV::Webp {
 
 namespace {
 
-constexpr std::size_t TAG_SIZE = 3, KEY_FRAME_HEADER_SIZE = 10;
+// The 3-byte frame tag, the start code and the two 16-bit sizes.
+constexpr std::size_t KEY_FRAME_HEADER_SIZE = 10;
 
 void readSegmentation(BooleanDecoder& bits, Vp8FrameHeader& header)
 {
