@@ -20,12 +20,15 @@ bool readBeadList(const std::string& list, const Palette& palette, std::bitset<2
             continue;
         if (item.size() == 1 && !palette.isFree(std::uint8_t(item[0]))) {
             listed.set(std::uint8_t(item[0]));
-        } else if (const auto symbol = palette.symbolOfCode(item)) {
-            listed.set(*symbol);
-        } else {
+            continue;
+        }
+        const std::vector<std::uint8_t> symbols = palette.symbolsOfCode(item);
+        if (symbols.empty()) {
             unknown = item;
             return false;
         }
+        for (std::uint8_t symbol : symbols)
+            listed.set(symbol);
     }
     return true;
 }

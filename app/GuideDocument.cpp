@@ -97,9 +97,12 @@ void drawBeads(PdfContent& content, const Palette& palette, const std::vector<Be
     for (const Rgb& letters : {black, white}) {
         content.fillColour(letters);
         for (const BeadMark& bead : sorted)
-            if (letterColour(rgbOf(palette, bead.symbol)) == letters)
-                content.centredText(StandardFont::Helvetica, fontSize, bead.x, bead.y - 0.36 * fontSize,
-                                    std::string(1, char(bead.symbol)));
+            if (letterColour(rgbOf(palette, bead.symbol)) == letters) {
+                const std::string text = symbolText(bead.symbol);
+                // A spelt-out byte in smaller letters, to stay inside its bead.
+                const double size = text.size() > 1 ? 0.5 * fontSize : fontSize;
+                content.centredText(StandardFont::Helvetica, size, bead.x, bead.y - 0.36 * size, text);
+            }
     }
 }
 
@@ -371,11 +374,13 @@ void GuideDocument::entries(GuidePage& page, const std::vector<ShoppingList::Ent
             const std::string count = std::to_string(entry.count);
             const double countWidth = ZARV::Pdf::textWidth(StandardFont::HelveticaBold, 9, count);
             content.fillColour(black);
-            content.text(StandardFont::Helvetica, 9, x + 22, cy - 3.2, std::string(1, char(entry.symbol)));
+            const std::string symbol = symbolText(entry.symbol);
+            content.text(StandardFont::Helvetica, 9, x + 22, cy - 3.2, symbol);
+            const double nameAt = 22 + std::max(14.0, ZARV::Pdf::textWidth(StandardFont::Helvetica, 9, symbol) + 4);
             const std::string name = entry.defined ? winAnsi(palette.nameOf(entry.symbol)) : "not in the palette";
             if (!name.empty())
-                content.text(StandardFont::Helvetica, 9, x + 36, cy - 3.2,
-                             fitted(StandardFont::Helvetica, 9, name, width - 36 - countWidth - 14));
+                content.text(StandardFont::Helvetica, 9, x + nameAt, cy - 3.2,
+                             fitted(StandardFont::Helvetica, 9, name, width - nameAt - countWidth - 14));
             content.text(StandardFont::HelveticaBold, 9, x + width - 8 - countWidth, cy - 3.2, count);
         }
         drawBeads(page.content, palette, swatches, 7, 7.5);

@@ -1,5 +1,7 @@
 #include "app/GuidePage.h"
 
+#include "app/ShoppingList.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -69,6 +71,16 @@ std::string winAnsi(const std::string& text)
         i += length;
     }
     return result;
+}
+
+std::string symbolText(std::uint8_t symbol)
+{
+    // Codes the encoding leaves unused show the bullet of 0x95, 0xA0 is a
+    // blank and the soft hyphen draws the hyphen.
+    const bool own = symbol < 0x80 ? symbol > 0x20 && symbol < 0x7F
+                                   : symbol != 0x81 && symbol != 0x8D && symbol != 0x8F && symbol != 0x90 &&
+                                         symbol != 0x9D && symbol != 0xA0 && symbol != 0xAD;
+    return own ? std::string(1, char(symbol)) : hexSymbol(symbol);
 }
 
 ZARV::Pdf::Rgb letterColour(const ZARV::Pdf::Rgb& colour)

@@ -47,6 +47,10 @@ private:
 // cannot show becomes "?"; text that is no UTF-8 is taken as Latin-1.
 std::string winAnsi(const std::string& text);
 
+// A symbol as the pages show it: the byte itself where the fonts give it a
+// glyph of its own, else in hexadecimal ("0x81"), so that no two look alike.
+std::string symbolText(std::uint8_t symbol);
+
 // Black or white, whichever has the higher contrast with the colour (WCAG 2).
 ZARV::Pdf::Rgb letterColour(const ZARV::Pdf::Rgb& colour);
 

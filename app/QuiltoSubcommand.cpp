@@ -94,7 +94,8 @@ bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
     return true;
 }
 
-bool QuiltoSubcommand::loadText(const std::string& name, const std::function<bool(ZARV::ReadStream&)>& parse)
+bool QuiltoSubcommand::loadText(const std::string& name, const std::function<bool(ZARV::ReadStream&)>& parse,
+                                bool parseNamesFile)
 {
     if (const auto entry = builtinResources().archive.openReader(name))
         return parse(entry->stream()) || failed("Failed to load " + name + " from builtin resources.");
@@ -102,7 +103,9 @@ bool QuiltoSubcommand::loadText(const std::string& name, const std::function<boo
     if (!openInput(name, file))
         return failed("Failed to open " + name + builtinHint(name));
     ZARV::CppInStream stream(file);
-    return parse(stream) || failed("Failed to load " + name);
+    if (parse(stream))
+        return true;
+    return parseNamesFile ? false : failed("Failed to load " + name);
 }
 
 bool QuiltoSubcommand::loadPalette(const std::string& name, Palette& palette)
@@ -112,7 +115,7 @@ bool QuiltoSubcommand::loadPalette(const std::string& name, Palette& palette)
 
 bool QuiltoSubcommand::loadPattern(const std::string& name, BeadPattern& pattern)
 {
-    if (!loadText(name, [&](ZARV::ReadStream& stream) { return readPattern(stream, pattern); }))
+    if (!loadText(name, [&](ZARV::ReadStream& stream) { return readPattern(stream, pattern, name); }, true))
         return false;
     // Every command works on layers, and reshaping takes the input's first one.
     return pattern.layerCount() > 0 || failed("Pattern " + name + " holds no layer.");

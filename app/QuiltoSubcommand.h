@@ -57,8 +57,10 @@ protected:
     // output; returns the exit code.
     static std::int32_t savePatternOrPrint(bool named, const std::string& name, const BeadPattern& pattern);
 
-    // Parses a text input with parse, which answers whether it succeeded.
-    static bool loadText(const std::string& name, const std::function<bool(ZARV::ReadStream&)>& parse);
+    // Parses a text input with parse, which answers whether it succeeded; a
+    // file that parse refuses is reported unless parse names it itself.
+    static bool loadText(const std::string& name, const std::function<bool(ZARV::ReadStream&)>& parse,
+                         bool parseNamesFile = false);
 };
 
 } // namespace Quilto

@@ -30,11 +30,16 @@ std::string symbolName(std::uint8_t symbol)
 {
     if (symbol > 32 && symbol < 127)
         return "\"" + std::string(1, char(symbol)) + "\"";
-    const char* const digits = "0123456789ABCDEF";
-    return std::string("0x") + digits[symbol >> 4] + digits[symbol & 15];
+    return hexSymbol(symbol);
 }
 
 } // namespace
+
+std::string hexSymbol(std::uint8_t symbol)
+{
+    const char* const digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[symbol >> 4] + digits[symbol & 15];
+}
 
 void ShoppingList::addBoard(const std::string& label) { boards.push_back({label, {}}); }
 

@@ -13,6 +13,9 @@ namespace Quilto {
 
 class BeadPattern;
 
+// A symbol byte in hexadecimal, such as "0xE9".
+std::string hexSymbol(std::uint8_t symbol);
+
 // Cells per symbol, in total and per board. A "." the palette leaves free is
 // an empty peg and no colour to buy; any other free symbol is a colour the
 // palette lacks and is listed as such.

@@ -1,5 +1,7 @@
 #include "bead/BeadPattern.h"
 
+#include "bead/LineReader.h"
+
 #include "framework/core/Exception.h"
 #include "framework/stream/TextWriter.h"
 #include "framework/text/Excerpt.h"
@@ -518,57 +520,9 @@ void BeadPattern::placeSquare(std::uint32_t i, const PatternLayer& part, const T
 
 namespace {
 
-// Lines end with a line feed, optionally after carriage returns, or, in a file
-// whose first line ends with a carriage return alone, with that.
-class PatternLines {
-public:
-    explicit PatternLines(ReadStream& stream) : stream(stream) {}
-
-    // False at the end of the stream. Trailing carriage returns are dropped.
-    bool next(std::string& line)
-    {
-        line.clear();
-        if (ahead < 0 && stream.atEnd())
-            return false;
-        while (ahead >= 0 || !stream.atEnd()) {
-            const char byte = ahead >= 0 ? char(ahead) : readByte(stream);
-            ahead = -1;
-            if (byte == '\n') {
-                decided = true;
-                break;
-            }
-            if (byte == '\r' && (carriageReturns || (!decided && endsWithCarriageReturn())))
-                break;
-            line.push_back(byte);
-        }
-        while (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return true;
-    }
-
-private:
-    // Decides the line ends at the first carriage return.
-    bool endsWithCarriageReturn()
-    {
-        decided = true;
-        if (stream.atEnd())
-            return true;
-        const char byte = readByte(stream);
-        carriageReturns = byte != '\n';
-        if (carriageReturns)
-            ahead = static_cast<unsigned char>(byte);
-        return true;
-    }
-
-    ReadStream& stream;
-    // A byte read past a line's end, or -1.
-    int ahead = -1;
-    bool decided = false, carriageReturns = false;
-};
-
-bool refused(std::uint32_t lineNumber, const std::string& problem)
+bool refused(const std::string& source, std::uint32_t lineNumber, const std::string& problem)
 {
-    std::cerr << "line " << lineNumber << ": " << problem << std::endl;
+    std::cerr << source << ", line " << lineNumber << ": " << problem << std::endl;
     return false;
 }
 
@@ -595,10 +549,10 @@ std::string hexRowProblem(const std::string& line, std::uint32_t row)
 
 } // namespace
 
-bool readPattern(ReadStream& stream, BeadPattern& pattern)
+bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& source)
 {
     pattern.clear();
-    PatternLines lines(stream);
+    LineReader lines(stream);
     std::string line, buffer;
     std::uint32_t rows = 0, length = 0, lineNumber = 0;
     const auto finishLayer = [&] {
@@ -617,7 +571,7 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern)
         if (lineNumber == 1) {
             const PatternType type = typeFromName(line);
             if (type >= patternTypeCount)
-                return refused(lineNumber, "\"" + Text::excerpt(line) + "\" is no pattern type; expected " +
+                return refused(source, lineNumber, "\"" + Text::excerpt(line) + "\" is no pattern type; expected " +
                                                typeList() + ". ");
             pattern.setType(type);
             continue;
@@ -630,18 +584,21 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern)
         if (pattern.type() == Hex) {
             const std::string problem = hexRowProblem(line, rows);
             if (!problem.empty())
-                return refused(lineNumber, problem);
+                return refused(source, lineNumber, problem);
         }
         if (pattern.type() == Circle && rows == 0 && line.size() != 1)
-            return refused(lineNumber, "Expected 1 cell, the centre, as the first row of a circle layer. ");
+            return refused(source, lineNumber, "Expected 1 cell, the centre, as the first row of a circle layer. ");
         // Layer strings are indexed with 32 bits.
         const std::uint64_t bytes = line.size();
         if (buffer.size() + bytes > 0xFFFFFFFFull)
-            return refused(lineNumber, "Expected a layer of at most 4294967295 bytes. ");
+            return refused(source, lineNumber, "Expected a layer of at most 4294967295 bytes. ");
         ++rows;
         const std::uint64_t expected = pattern.type() == Circle ? 6ull * (rows - 1) : length;
         if (length != 0 && bytes != expected)
-            return refused(lineNumber, "Missmatching line length. ");
+            return refused(source, lineNumber,
+                           "Missmatching line length. Expected " + std::to_string(expected) +
+                               (pattern.type() == Circle ? " cells, ring " + std::to_string(rows - 1) + " of a circle. "
+                                                         : " bytes, as the layer's first row has. "));
         if (length == 0)
             length = std::uint32_t(bytes);
         // A layer of one long row is kept without a copy.

@@ -85,9 +85,10 @@ private:
     PatternType patternType = Square;
 };
 
-// False, after a message on the standard error stream, when a row does not
-// have the length its layer needs; the layers finished before it are kept.
-bool readPattern(ZARV::ReadStream& stream, BeadPattern& pattern);
+// False, after a message on the standard error stream naming source and the
+// line, when the file is no pattern or a row does not have the length its
+// layer needs; the layers finished before it are kept.
+bool readPattern(ZARV::ReadStream& stream, BeadPattern& pattern, const std::string& source = "pattern");
 // A pattern of no known type is refused with a SupportException.
 void writePattern(const BeadPattern& pattern, ZARV::WriteStream& stream);
 

@@ -1,8 +1,9 @@
 #include "bead/Palette.h"
 
+#include "bead/LineReader.h"
+
 #include "framework/core/Convert.h"
 #include "framework/stream/TextWriter.h"
-#include "framework/text/TextReader.h"
 
 #include <ostream>
 
@@ -43,12 +44,13 @@ std::string_view Palette::codeOf(std::uint8_t symbol) const
     return name.substr(0, end);
 }
 
-std::optional<std::uint8_t> Palette::symbolOfCode(std::string_view code) const
+std::vector<std::uint8_t> Palette::symbolsOfCode(std::string_view code) const
 {
-    for (unsigned symbol = 0; symbol < 256; ++symbol)
-        if (!isFree(std::uint8_t(symbol)) && !code.empty() && codeOf(std::uint8_t(symbol)) == code)
-            return std::uint8_t(symbol);
-    return std::nullopt;
+    std::vector<std::uint8_t> symbols;
+    for (std::uint8_t symbol : definedSymbols())
+        if (!code.empty() && codeOf(symbol) == code)
+            symbols.push_back(symbol);
+    return symbols;
 }
 
 std::vector<ZARV::Color> Palette::definedColors() const
@@ -166,12 +168,10 @@ private:
 bool readPalette(ReadStream& stream, Palette& palette, const std::string& source)
 {
     palette.clear();
-    TextReader reader(stream);
-    reader.setNewline(Lf);
+    LineReader lines(stream);
     std::string line, name;
     std::uint64_t number = 0;
-    while (!stream.atEnd()) {
-        reader.readLine(line);
+    while (lines.next(line)) {
         ++number;
         std::uint8_t symbol;
         Color color;

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +25,9 @@ public:
     // Empty for a colour without a name.
     const std::string& nameOf(std::uint8_t symbol) const { return names[symbol]; }
     std::string_view codeOf(std::uint8_t symbol) const;
-    // The smallest defined symbol whose code is code.
-    std::optional<std::uint8_t> symbolOfCode(std::string_view code) const;
+    // The defined symbols whose code is code, in byte order; a range may list
+    // one code for several entries.
+    std::vector<std::uint8_t> symbolsOfCode(std::string_view code) const;
     // The colours of the defined symbols, in byte order of the symbols.
     std::vector<ZARV::Color> definedColors() const;
     std::vector<std::uint8_t> definedSymbols() const;

@@ -1,12 +1,14 @@
 // Reference programs for the benchmark script, built against the system's
-// libjpeg-turbo, libpng and giflib: they make the inputs (fixed seed) and
-// decode them the way djpeg and plain libpng and giflib readers do, so that
-// our times have a peer.
+// libjpeg-turbo, libpng, giflib and libwebp: they make the inputs (fixed
+// seed) and decode them the way djpeg and plain libpng, giflib and libwebp
+// readers do, so that our times have a peer.
 #include <cstdio>
 #include <cstddef>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -188,6 +190,48 @@ Picture readGif(const std::string& name)
     return p;
 }
 
+// libwebp's encoder at its defaults: lossless (quality 75, method 4) or lossy (quality 75).
+void writeWebp(const Picture& p, const std::string& name, bool lossless)
+{
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.lossless = lossless;
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.use_argb = lossless;
+    picture.width = int(p.width);
+    picture.height = int(p.height);
+    WebPPictureImportRGB(&picture, p.rgb.data(), int(p.width * 3));
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    if (!WebPEncode(&config, &picture)) { std::fprintf(stderr, "libwebp failed on %s\n", name.c_str()); std::exit(1); }
+    FILE* file = std::fopen(name.c_str(), "wb");
+    if (!file) { std::perror(name.c_str()); std::exit(1); }
+    std::fwrite(writer.mem, 1, writer.size, file);
+    std::fclose(file);
+    WebPMemoryWriterClear(&writer);
+    WebPPictureFree(&picture);
+}
+
+// What a plain libwebp reader does: the whole file, decoded to RGB.
+int decodeWebp(const std::string& name)
+{
+    FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file) { std::perror(name.c_str()); std::exit(1); }
+    std::vector<std::uint8_t> data;
+    std::uint8_t piece[1 << 16];
+    for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;)
+        data.insert(data.end(), piece, piece + n);
+    std::fclose(file);
+    int width = 0, height = 0;
+    std::uint8_t* rgb = WebPDecodeRGB(data.data(), data.size(), &width, &height);
+    const int failed = rgb == nullptr;
+    WebPFree(rgb);
+    return failed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -202,6 +246,14 @@ int main(int argc, char** argv)
         writeGif(p, base + ".gif");
         return 0;
     }
+    if (mode == "make-webp" && argc == 5) {
+        const Picture p = photo(unsigned(std::atoi(argv[3])), unsigned(std::atoi(argv[4])), 20240707);
+        writeWebp(p, std::string(argv[2]) + "-lossless.webp", true);
+        writeWebp(p, std::string(argv[2]) + "-lossy.webp", false);
+        return 0;
+    }
+    if (mode == "webp" && argc == 3)
+        return decodeWebp(argv[2]);
     if (mode == "djpeg" && argc == 4) {
         decodeJpeg(argv[2], argv[3]);
         return 0;
@@ -239,6 +291,7 @@ int main(int argc, char** argv)
         writePng(readPng(argv[2]), argv[3]);
         return 0;
     }
-    std::fprintf(stderr, "usage: peer make BASE W H | djpeg IN OUT | png IN | gif IN | palette IN.txt OUT.png | repng IN OUT\n");
+    std::fprintf(stderr, "usage: peer make BASE W H | make-webp BASE W H | djpeg IN OUT | png IN | gif IN | webp IN | "
+                         "palette IN.txt OUT.png | repng IN OUT\n");
     return 2;
 }

@@ -18,6 +18,7 @@
 #include "tests/deflate/DeflateTestSupport.h"
 #include "tests/jpeg/JPEGOracle.h"
 #include "tests/png/PNGTestSupport.h"
+#include "tests/webp/WebPTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -423,6 +424,32 @@ Corpus patternSeeds()
     return corpus;
 }
 
+// Small pictures, so that each run decodes many: lossless under options
+// that reach every transform, lossy with alpha chunks of each kind, an
+// animation with an offset frame and an EXIF orientation.
+Corpus webpSeeds(bool losslessOnly)
+{
+    using namespace WebPTest;
+    Corpus corpus;
+    corpus["lossless-1x1"] = bytesOf(encodeLossless(gradient(1, 1, true)));
+    corpus["lossless-alpha"] = bytesOf(encodeLossless(gradient(19, 13, false)));
+    corpus["lossless-fast"] = bytesOf(encodeLossless(gradient(33, 9, true), {false, 0, 0, 100}));
+    corpus["lossless-slow"] = bytesOf(encodeLossless(gradient(40, 30, false, 3), {true, 6, 100, 100}));
+    corpus["lossless-near"] = bytesOf(encodeLossless(gradient(31, 17, true, 5), {true, 4, 75, 40}));
+    for (const int colors : {2, 4, 16, 40})
+        corpus["lossless-" + std::to_string(colors) + "-colours"] = bytesOf(encodeLossless(fewColors(21, 11, colors)));
+    if (losslessOnly)
+        return corpus;
+    corpus["lossy"] = bytesOf(encodeLossy(gradient(35, 21, true), 60));
+    corpus["lossy-alpha-lossless"] = bytesOf(encodeLossy(gradient(24, 16, false), 75, 1, 3));
+    corpus["lossy-alpha-raw"] = bytesOf(encodeLossy(gradient(9, 12, false), 75, 0, 2));
+    const std::string frame = encodeLossless(gradient(8, 6, false));
+    corpus["animation"] = bytesOf(animation(20, 14, {frame, encodeLossy(gradient(10, 8, true))}, {{4, 2}, {0, 0}}));
+    const std::string exif("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+    corpus["exif"] = bytesOf(withExif(encodeLossless(gradient(5, 3, true)), exif));
+    return corpus;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -446,6 +473,8 @@ int main(int argc, char** argv)
         {"PatternFuzzer", patternSeeds()},
         {"GIFFuzzer", Fuzz::gifSeeds()},
         {"GIFDifferentialFuzzer", Fuzz::gifSeeds()},
+        {"WebPFuzzer", webpSeeds(false)},
+        {"WebPLosslessDifferentialFuzzer", webpSeeds(true)},
     };
     for (const auto& [harness, corpus] : corpora) {
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / harness;

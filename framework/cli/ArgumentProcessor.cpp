@@ -77,8 +77,13 @@ bool ArgumentProcessor::process(int argc, const char* const* argv, ActionHandler
             }
         }
         if (!escaped && joinsValue(arg)) {
-            handler.onError(*this, "'" + arg + "' is no option; options take their values as separate words: " +
-                                       correctedCall(argc, argv) + " ");
+            // A flag's value has no word of its own to go to.
+            const std::string name = arg.substr(0, arg.find('='));
+            if (parameters[named.at(name)]->values.empty())
+                handler.onError(*this, "'" + arg + "' is no option; " + name + " takes no value. ");
+            else
+                handler.onError(*this, "'" + arg + "' is no option; options take their values as separate words: " +
+                                           correctedCall(argc, argv) + " ");
             return false;
         }
         if (cursor == positional.end()) {
@@ -160,11 +165,12 @@ std::string ArgumentProcessor::assignParameter(Parameter& parameter, bool positi
     while (value != parameter.values.end() && index < argc) {
         // So that options may follow a list of file names; the first text was
         // already judged by process, and the escape passes a name like an option.
+        // An option joined to its value ends the list too, for process to refuse.
         if (positional && index > start && (*value)->collects()) {
             if (argv[index] == escape) {
                 if (++index == argc)
                     break;
-            } else if (isOption(argv[index])) {
+            } else if (isOption(argv[index]) || joinsValue(argv[index])) {
                 break;
             }
         }

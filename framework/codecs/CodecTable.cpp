@@ -7,6 +7,8 @@
 #include "framework/netpbm/Importer.h"
 #include "framework/png/Exporter.h"
 #include "framework/png/Importer.h"
+#include "framework/webp/Container.h"
+#include "framework/webp/Importer.h"
 
 namespace ZARV::Codecs {
 
@@ -18,6 +20,7 @@ const std::vector<Codec>& codecTable()
         {{"jpeg", "jpg"}, std::string("\xFF\xD8", 2), newImporter<Jpeg::Importer>, nullptr},
         {{"bmp", "dib"}, "BM", newImporter<Bmp::Importer>, nullptr, Bmp::looksLikeBmp},
         {{"gif"}, "GIF8", newImporter<Gif::Importer>, nullptr},
+        {{"webp"}, "RIFF", newImporter<Webp::Importer>, nullptr, Webp::looksLikeWebp},
         {{"pbm", "pgm", "ppm", "pam", "pnm"}, "", newImporter<NetPbm::Importer>, newExporter<NetPbm::Exporter>},
     };
     return table;

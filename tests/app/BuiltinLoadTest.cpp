@@ -152,7 +152,8 @@ TEST_F(BuiltinLoadTest, PatternsRoundTripThroughFiles)
     QuiltoTest::writeFile("bad.txt", "square\n\nab\nabc\n\n");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(QuiltoSubcommand::loadPattern("bad.txt", loaded));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "line 4: Missmatching line length. \nFailed to load bad.txt\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "bad.txt, line 4: Missmatching line length. Expected 2 bytes, as the layer's first row has. \n");
 }
 
 TEST_F(BuiltinLoadTest, EveryBuiltinPaletteLoads)

@@ -695,3 +695,23 @@ TEST_F(Guide, SymbolsThePaletteLacksAreListedAndLeftEmpty)
     EXPECT_NE(board.find("Z not in the palette 3"), std::string::npos) << board;
     checkBoard(*guide, 0);
 }
+
+// Bytes without a glyph of their own would all show the bullet of 0x95, a
+// blank or the hyphen; they are spelt out, on the board and in the lists.
+TEST_F(Guide, SymbolsWithoutAGlyphOfTheirOwnAreSpeltOut)
+{
+    const std::string symbols = "\x01\x7F\x81\x8D\x95\xA0\xAD-";
+    const auto guide = write({paletteOf(symbols), "square\n\n" + symbols + "\n\n"}, {});
+    const std::string shown[] = {"0x01", "0x7F", "0x81", "0x8D", "\xE2\x80\xA2", "0xA0", "0xAD", "-"};
+    const std::string overview = pageText(guide->words[0]), board = pageText(guide->words[1]);
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const std::string entry = shown[i] + " " + shown[i] + " Colour " + std::to_string(i + 1) + " 1";
+        EXPECT_NE(overview.find(entry), std::string::npos) << entry << "\n" << overview;
+        EXPECT_NE(board.find(entry), std::string::npos) << entry << "\n" << board;
+    }
+    std::size_t cells = 0;
+    for (const Word& word : guide->words[1])
+        cells += std::count(std::begin(shown), std::end(shown), word.text);
+    // Each symbol on its peg, in the legend's swatch and beside it.
+    EXPECT_EQ(cells, 3 * symbols.size()) << board;
+}

@@ -74,6 +74,11 @@ TEST_F(HelpfulMessage, AnOptionJoinedToItsValueGetsTheCorrectedCall)
         {{"show", "pal.txt", "p.txt", "out.png", "-s=8", "--background=1", "1", "1"}, "-s=8",
          "quilto show pal.txt p.txt out.png -s 8 --background 1 1 1"},
         {{"create", "square", "2", "-o=it's.txt"}, "-o=it's.txt", "quilto create square 2 -o 'it'\\''s.txt'"},
+        // The pattern lists of instruction and pack end there, as at an option.
+        {{"instruction", "pal.txt", "p.txt", "--pitch=4mm", "-o", "g.pdf"}, "--pitch=4mm",
+         "quilto instruction pal.txt p.txt --pitch 4mm -o g.pdf"},
+        {{"pack", "square", "29", "pal.txt", "p.txt", "-o=out.txt"}, "-o=out.txt",
+         "quilto pack square 29 pal.txt p.txt -o out.txt"},
     };
     for (const Case& c : cases) {
         const RunResult result = run(c.arguments);
@@ -81,6 +86,15 @@ TEST_F(HelpfulMessage, AnOptionJoinedToItsValueGetsTheCorrectedCall)
         EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
                   "'" + c.word + "' is no option; options take their values as separate words: " + c.corrected + " ");
         EXPECT_NE(result.err.find("\n\nUsage: quilto " + c.arguments[0]), std::string::npos) << result.err;
+    }
+    // An option without values has no call to correct it to.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"picture", "in.ppm", "pal.txt", "out.txt", "--sharp=yes"},
+          std::vector<std::string>{"instruction", "pal.txt", "p.txt", "--mirror=no"}}) {
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "'" + arguments.back() + "' is no option; " +
+                                                                  arguments.back().substr(0, arguments.back().find('=')) + " takes no value. ");
     }
     // After the escape such a word is a file name.
     const RunResult result = run({"show", "pal.txt", "", "-s=1", "out.png"});

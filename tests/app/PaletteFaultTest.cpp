@@ -97,3 +97,21 @@ TEST_F(PaletteFault, LongLinesCostLittleMoreThanTheirLength)
     }
 #endif
 }
+
+// Carriage returns alone end lines as a line feed does: the second entry is no
+// name of the first.
+TEST_F(PaletteFault, EveryLineEndAnEditorWritesEndsAnEntry)
+{
+    writeFile(directory + "/two.ppm", ppm({{0, 0, 0, 255, 255, 255}}));
+    for (const std::string& end : {std::string("\n"), std::string("\r\n"), std::string("\r")}) {
+        writeFile(directory + "/mine.txt", "a 0 0 0 K01" + end + "b 1 1 1 W01 White" + end);
+        for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--only", "W01"}}) {
+            std::vector<std::string> arguments = {"picture", "two.ppm", "mine.txt", "out.txt"};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            const RunResult result = runQuilto(arguments, directory);
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_EQ(readFile(directory + "/out.txt"), options.empty() ? "square\n\nab\n\n" : "square\n\nbb\n\n")
+                << int(end.back()) << " " << options.size();
+        }
+    }
+}

@@ -41,27 +41,29 @@ TEST_F(PatternFile, WhatIsNoPatternIsRefusedWithItsLine)
     };
     const std::string types = "; expected square, hex or circle. \n";
     const Case cases[] = {
-        {"unknown type", "star\n\nab\n\n", "line 1: \"star\" is no pattern type" + types},
-        {"no type line", "ab\nba\n\n", "line 1: \"ab\" is no pattern type" + types},
+        {"unknown type", "star\n\nab\n\n", "bad.txt, line 1: \"star\" is no pattern type" + types},
+        {"no type line", "ab\nba\n\n", "bad.txt, line 1: \"ab\" is no pattern type" + types},
         {"long type line", std::string(5000, 'x') + "\n\nab\n\n",
-         "line 1: \"" + std::string(80, 'x') + "\xE2\x80\xA6\" is no pattern type" + types},
+         "bad.txt, line 1: \"" + std::string(80, 'x') + "\xE2\x80\xA6\" is no pattern type" + types},
         {"circle centre of two", "circle\n\nab\nabbaab\n\n",
-         "line 3: Expected 1 cell, the centre, as the first row of a circle layer. \n"},
-        {"circle ring of five", "circle\n\na\nabbaa\n\n", "line 4: Missmatching line length. \n"},
+         "bad.txt, line 3: Expected 1 cell, the centre, as the first row of a circle layer. \n"},
+        {"square row too long", "square\n\nab\nabc\n\n",
+         "bad.txt, line 4: Missmatching line length. Expected 2 bytes, as the layer's first row has. \n"},
+        {"circle ring of five", "circle\n\na\nabbaa\n\n", "bad.txt, line 4: Missmatching line length. Expected 6 cells, ring 1 of a circle. \n"},
         {"hex without shift", "hex\n\na b \na b \n\n",
-         "line 4: Expected a blank at byte 1 of this hex row: blanks sit between the cells, and odd rows start "
+         "bad.txt, line 4: Expected a blank at byte 1 of this hex row: blanks sit between the cells, and odd rows start "
          "with one. \n"},
         {"hex cells side by side", "hex\n\nab\nba\n\n",
-         "line 3: Expected a blank at byte 2 of this hex row: blanks sit between the cells, and odd rows start "
+         "bad.txt, line 3: Expected a blank at byte 2 of this hex row: blanks sit between the cells, and odd rows start "
          "with one. \n"},
         {"hex row of odd length", "hex\n\na b\n b \n\n",
-         "line 3: Expected an even number of bytes in a hex row, a cell and a blank for each peg. \n"},
+         "bad.txt, line 3: Expected an even number of bytes in a hex row, a cell and a blank for each peg. \n"},
     };
     for (const Case& c : cases) {
         writeFile(directory + "/bad.txt", c.text);
         const RunResult result = runQuilto({"show", "pal.txt", "bad.txt", "out.ppm"}, directory);
         EXPECT_EQ(result.exitCode, 1) << c.what;
-        EXPECT_EQ(result.err, c.message + "Failed to load bad.txt\n") << c.what;
+        EXPECT_EQ(result.err, c.message) << c.what;
     }
 }
 

@@ -68,6 +68,24 @@ TEST_F(PictureBeadChoiceTest, OnlyAndExcludeTakeSymbolsAndCodes)
     }
 }
 
+// A code that several entries share, as a range that lists one colour in
+// two finishes may, names every one of them.
+TEST_F(PictureBeadChoiceTest, ACodeNamesEveryEntryThatHasIt)
+{
+    const std::string picture = ppm({{0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255}});
+    writeFile(path("shared.txt"), "a 0 0 0 K01 Black\nb 1 1 1 W01 White\nc 1 0 0 X Red\nd 0 0 1 X Blue\n");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        // White is as near red as blue, and the smaller symbol wins.
+        {{"--only", "K01,X"}, "accd"},
+        {{"--exclude", "X"}, "abaa"},
+    };
+    for (const auto& [options, expected] : cases) {
+        const RunResult result = run(picture, path("shared.txt"), options);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(cells(), expected) << options[0];
+    }
+}
+
 TEST_F(PictureBeadChoiceTest, RefusesListsThatNameNoBeadOrLeaveNone)
 {
     const std::string picture = ppm({{0, 0, 0, 255, 255, 255}});
@@ -143,7 +161,7 @@ TEST_F(PictureBeadChoiceTest, LimitsHoldInEveryWayOfSampling)
         const std::set<char> used = symbolsIn(chosen);
         EXPECT_LE(used.size(), 5u) << label;
         EXPECT_GE(used.size(), 3u) << label;
-        EXPECT_EQ(used.count(char(*hama.symbolOfCode("H01"))), 0u) << label;
+        EXPECT_EQ(used.count(char(hama.symbolsOfCode("H01").at(0))), 0u) << label;
         std::vector<std::string> again = mode;
         again.insert(again.end(), {"--only", listOf(used)});
         ASSERT_EQ(run(picture, "brands/hama-midi.txt", again).exitCode, 0) << label;

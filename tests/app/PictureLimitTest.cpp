@@ -71,6 +71,11 @@ TEST(PictureLimit, LargerPicturesAreRefusedFromTheirHeader)
         {"progressive.jpg", jpeg(0xC2, 37000, 37000), "37000", "37000"},
         {"just-over.jpg", jpeg(0xC2, 16385, 16384), "16385", "16384"},
         {"wide.ppm", "P6\n268435457 1\n255\nabc", "268435457", "1"},
+        // The file header and an information header of 40 bytes: 70000 × 70000 at 24 bits.
+        {"huge.bmp",
+         std::string("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x70\x11\x01\0\x70\x11\x01\0\x01\0\x18\0", 30) +
+             std::string(24, '\0'),
+         "70000", "70000"},
         {"square.pgm", "P5 20000 20000 255\n" + std::string(1000, 'x'), "20000", "20000"},
         // Content recognition takes 3n + 1 header lines.
         {"native",

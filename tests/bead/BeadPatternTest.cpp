@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"TwoSquareLayers", "square\n\nab\ncd\n\nef\ngh\n\n", Hex, true, Square,
                  {{"abcd", Size(2, 2)}, {"efgh", Size(2, 2)}}, ""},
         ReadCase{"NoTypeLineIsRefused", "abc\n", Hex, false, Hex, {},
-                 "line 1: \"abc\" is no pattern type; expected square, hex or circle. \n"},
+                 "pattern, line 1: \"abc\" is no pattern type; expected square, hex or circle. \n"},
         ReadCase{"CarriageReturnsAndRepeatedSeparators", "square\r\n\r\n\r\n\nab\r\ncd\r\r\n\n\n\nef\n", Circle, true,
                  Square, {{"abcd", Size(2, 2)}, {"ef", Size(2, 1)}}, ""},
         ReadCase{"HexRowsOfSixBytes", "hex\n\na b c \n d e f\n\n", Square, true, Hex, {{"a b c  d e f", Size(3, 2)}},
@@ -314,22 +314,22 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CircleRings", "circle\n\na\nbcdefg\nhijklmnopqrs\n\n", Square, true, Circle,
                  {{"abcdefghijklmnopqrs", Size(3, 3)}}, ""},
         ReadCase{"SquareRowTooShort", "square\n\nabc\nde\n", Square, false, Square, {},
-                 "line 4: Missmatching line length. \n"},
+                 "pattern, line 4: Missmatching line length. Expected 3 bytes, as the layer's first row has. \n"},
         ReadCase{"CircleRingTooLong", "circle\n\na\nbcdefgh\n", Square, false, Circle, {},
-                 "line 4: Missmatching line length. \n"},
+                 "pattern, line 4: Missmatching line length. Expected 6 cells, ring 1 of a circle. \n"},
         ReadCase{"MismatchKeepsFinishedLayers", "hex\n\na \n\nb \n c d\n", Square, false, Hex, {{"a ", Size(1, 1)}},
-                 "line 6: Missmatching line length. \n"},
+                 "pattern, line 6: Missmatching line length. Expected 2 bytes, as the layer's first row has. \n"},
         // Many editors save the last line without its line feed.
         ReadCase{"LastRowWithoutLineFeed", "square\n\nab\ncd", Hex, true, Square, {{"abcd", Size(2, 2)}}, ""},
         ReadCase{"LastRowWithoutLineFeedIsChecked", "square\n\nab\r\nc", Hex, false, Square, {},
-                 "line 4: Missmatching line length. \n"},
+                 "pattern, line 4: Missmatching line length. Expected 2 bytes, as the layer's first row has. \n"},
         ReadCase{"CarriageReturnsAloneEndLines", "hex\r\ra b \r b a\r\rc \r", Square, true, Hex,
                  {{"a b  b a", Size(2, 2)}, {"c ", Size(1, 1)}}, ""},
         ReadCase{"HexRowWithoutItsShift", "hex\n\na b \na b \n", Square, false, Hex, {},
-                 "line 4: Expected a blank at byte 1 of this hex row: blanks sit between the cells, and odd rows "
+                 "pattern, line 4: Expected a blank at byte 1 of this hex row: blanks sit between the cells, and odd rows "
                  "start with one. \n"},
         ReadCase{"CircleCentreOfTwoCells", "circle\n\nab\nbcdefg\n", Square, false, Circle, {},
-                 "line 3: Expected 1 cell, the centre, as the first row of a circle layer. \n"}),
+                 "pattern, line 3: Expected 1 cell, the centre, as the first row of a circle layer. \n"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 std::string written(const BeadPattern& pattern)

@@ -103,12 +103,12 @@ TEST_P(BrandPalette, HoldsEveryKeptColourByCodeAndName)
     for (const Row& row : kept) {
         std::size_t found = 0;
         for (const Palette& palette : palettes) {
-            const auto symbol = palette.symbolOfCode(row.code);
-            if (!symbol)
+            const std::vector<std::uint8_t> symbols = palette.symbolsOfCode(row.code);
+            found += symbols.size();
+            if (symbols.empty())
                 continue;
-            ++found;
-            EXPECT_EQ(palette.nameOf(*symbol), row.name == row.code ? row.code : row.code + " " + row.name);
-            const ZARV::Color colour = palette.colorOf(*symbol);
+            EXPECT_EQ(palette.nameOf(symbols[0]), row.name == row.code ? row.code : row.code + " " + row.name);
+            const ZARV::Color colour = palette.colorOf(symbols[0]);
             const float components[3] = {colour.red(), colour.green(), colour.blue()};
             // Twelve decimals and the reading as float keep each well within a thousandth of a step.
             for (unsigned c = 0; c < 3; ++c)

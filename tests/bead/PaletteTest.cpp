@@ -191,10 +191,10 @@ TEST(Palette, NamesWriteBackAndCodesFindTheirSymbol)
     EXPECT_EQ(palette.codeOf('4'), "H05");
     EXPECT_EQ(palette.codeOf('5'), "");
     EXPECT_EQ(palette.codeOf(0xE9), "SE10");
-    EXPECT_EQ(palette.symbolOfCode("H05"), std::optional<std::uint8_t>('4'));
-    EXPECT_EQ(palette.symbolOfCode("SE10"), std::optional<std::uint8_t>(0xE9));
+    EXPECT_EQ(palette.symbolsOfCode("H05"), std::vector<std::uint8_t>({'4', '6'}));
+    EXPECT_EQ(palette.symbolsOfCode("SE10"), std::vector<std::uint8_t>({0xE9}));
     for (const char* absent : {"H5", "Red", "", "H01 White"})
-        EXPECT_EQ(palette.symbolOfCode(absent), std::nullopt) << absent;
+        EXPECT_TRUE(palette.symbolsOfCode(absent).empty()) << absent;
 }
 
 TEST(Palette, WritesDefinedSymbolsInByteOrderWithSixDigits)

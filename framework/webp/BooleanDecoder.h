@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace ZARV::Webp {
+
+namespace BooleanDetail {
+// Doublings that bring a range of r + 1 back to at least 128.
+constexpr std::array<std::uint8_t, 256> normalizeShifts()
+{
+    std::array<std::uint8_t, 256> shifts{};
+    for (std::uint32_t r = 0; r < 255; ++r)
+        shifts[r] = std::uint8_t(8 - std::bit_width(r + 1));
+    return shifts;
+}
+inline constexpr std::array<std::uint8_t, 256> NORMALIZE_SHIFT = normalizeShifts();
+} // namespace BooleanDetail
+
+// The binary arithmetic decoder of VP8 partitions. Past the end of its bytes
+// it reads zeros, as every decoder of the format does, so damaged data only
+// yields a bounded amount of nonsense that the caller stops on.
+class BooleanDecoder {
+public:
+    BooleanDecoder() = default;
+    BooleanDecoder(const std::uint8_t* data, std::size_t size);
+
+    // One bit whose chance of being 0 is probability / 256.
+    std::uint32_t bit(std::uint32_t probability)
+    {
+        if (bits < 0)
+            refill();
+        const std::uint32_t split = (range * probability) >> 8;
+        const std::uint32_t window = std::uint32_t(value >> bits);
+        std::uint32_t one = 0;
+        if (window > split) {
+            range -= split + 1;
+            value -= std::uint64_t(split + 1) << bits;
+            one = 1;
+        } else {
+            range = split;
+        }
+        // Renormalise so that range + 1 is at least 128 again.
+        const std::uint32_t shift = BooleanDetail::NORMALIZE_SHIFT[range];
+        range = ((range + 1) << shift) - 1;
+        bits -= int(shift);
+        return one;
+    }
+    // A bit at even odds.
+    std::uint32_t flag() { return bit(128); }
+    // n bits at even odds, most significant first.
+    std::uint32_t literal(std::uint32_t n)
+    {
+        std::uint32_t v = 0;
+        while (n--)
+            v = (v << 1) | flag();
+        return v;
+    }
+    // n bits of magnitude followed by a sign bit.
+    std::int32_t signedLiteral(std::uint32_t n)
+    {
+        const std::int32_t magnitude = std::int32_t(literal(n));
+        return flag() ? -magnitude : magnitude;
+    }
+    // A flag and, where it is set, a signed value; 0 without it.
+    std::int32_t optionalSigned(std::uint32_t n) { return flag() ? signedLiteral(n) : 0; }
+    // +v or -v by one bit at even odds.
+    std::int32_t applySign(std::int32_t v) { return flag() ? -v : v; }
+
+private:
+    void refill()
+    {
+        // Seven bytes at once while they last keep the value within 64 bits.
+        if (end - next >= 7) {
+            std::uint64_t bytes = 0;
+            for (int i = 0; i < 7; ++i)
+                bytes = (bytes << 8) | next[i];
+            next += 7;
+            value = (value << 56) | bytes;
+            bits += 56;
+            return;
+        }
+        while (bits < 0) {
+            value = (value << 8) | (next < end ? *next++ : 0u);
+            bits += 8;
+        }
+    }
+
+    const std::uint8_t* next = nullptr;
+    const std::uint8_t* end = nullptr;
+    // Undecoded bits; the top ones above `bits` compare against the split.
+    std::uint64_t value = 0;
+    int bits = -8;
+    // The interval's size less one, 127 to 254 between bits.
+    std::uint32_t range = 254;
+};
+
+} // namespace ZARV::Webp

@@ -1,0 +1,277 @@
+#include "framework/webp/LosslessDecoder.h"
+
+#include "framework/webp/Failure.h"
+#include "framework/webp/LosslessBitReader.h"
+#include "framework/webp/LosslessTransform.h"
+#include "framework/webp/PrefixCode.h"
+
+#include <array>
+#include <memory>
+
+namespace ZARV::Webp {
+
+namespace {
+
+constexpr std::uint8_t SIGNATURE = 0x2F;
+constexpr std::uint32_t LITERALS = 256;
+constexpr std::uint32_t LENGTH_CODES = 24;
+constexpr std::uint32_t DISTANCE_CODES = 40;
+constexpr unsigned LARGEST_CACHE_BITS = 11;
+constexpr std::uint32_t DISTANCE_MAP_SIZE = 120;
+
+// The 120 shortest distances as (column, row) offsets of the pixel copied from.
+constexpr std::int8_t DISTANCE_MAP[DISTANCE_MAP_SIZE][2] = {
+    {0, 1},  {1, 0},  {1, 1},  {-1, 1}, {0, 2},  {2, 0},  {1, 2},  {-1, 2}, {2, 1},  {-2, 1}, {2, 2}, {-2, 2},
+    {0, 3},  {3, 0},  {1, 3},  {-1, 3}, {3, 1},  {-3, 1}, {2, 3},  {-2, 3}, {3, 2},  {-3, 2}, {0, 4}, {4, 0},
+    {1, 4},  {-1, 4}, {4, 1},  {-4, 1}, {3, 3},  {-3, 3}, {2, 4},  {-2, 4}, {4, 2},  {-4, 2}, {0, 5}, {3, 4},
+    {-3, 4}, {4, 3},  {-4, 3}, {5, 0},  {1, 5},  {-1, 5}, {5, 1},  {-5, 1}, {2, 5},  {-2, 5}, {5, 2}, {-5, 2},
+    {4, 4},  {-4, 4}, {3, 5},  {-3, 5}, {5, 3},  {-5, 3}, {0, 6},  {6, 0},  {1, 6},  {-1, 6}, {6, 1}, {-6, 1},
+    {2, 6},  {-2, 6}, {6, 2},  {-6, 2}, {4, 5},  {-4, 5}, {5, 4},  {-5, 4}, {3, 6},  {-3, 6}, {6, 3}, {-6, 3},
+    {0, 7},  {7, 0},  {1, 7},  {-1, 7}, {5, 5},  {-5, 5}, {7, 1},  {-7, 1}, {4, 6},  {-4, 6}, {6, 4}, {-6, 4},
+    {2, 7},  {-2, 7}, {7, 2},  {-7, 2}, {3, 7},  {-3, 7}, {7, 3},  {-7, 3}, {5, 6},  {-5, 6}, {6, 5}, {-6, 5},
+    {8, 0},  {4, 7},  {-4, 7}, {7, 4},  {-7, 4}, {8, 1},  {8, 2},  {6, 6},  {-6, 6}, {8, 3},  {5, 7}, {-5, 7},
+    {7, 5},  {-7, 5}, {8, 4},  {6, 7},  {-6, 7}, {7, 6},  {-7, 6}, {8, 5},  {7, 7},  {-7, 7}, {8, 6}, {8, 7},
+};
+
+// The five codes of one group: green, length or cache index; red; blue; alpha; distance.
+struct CodeGroup {
+    PrefixCode green, red, blue, alpha, distance;
+};
+
+class ColorCache {
+public:
+    explicit ColorCache(unsigned bits) : shift(32 - bits), colors(std::size_t(1) << bits, 0) {}
+
+    void insert(std::uint32_t argb) { colors[(0x1E35A7BDu * argb) >> shift] = argb; }
+    std::uint32_t operator[](std::uint32_t index) const { return colors[index]; }
+
+private:
+    unsigned shift;
+    std::vector<std::uint32_t> colors;
+};
+
+// A length or distance: the prefix symbol, then extra bits.
+inline std::uint32_t prefixValue(LosslessBitReader& bits, std::uint32_t symbol)
+{
+    if (symbol < 4)
+        return symbol + 1;
+    const unsigned extra = (symbol - 2) >> 1;
+    const std::uint32_t offset = (2 + (symbol & 1)) << extra;
+    return offset + bits.read(extra) + 1;
+}
+
+inline std::uint64_t distanceFor(std::uint32_t code, std::uint32_t width)
+{
+    if (code > DISTANCE_MAP_SIZE)
+        return code - DISTANCE_MAP_SIZE;
+    const std::int64_t distance =
+        DISTANCE_MAP[code - 1][0] + std::int64_t(DISTANCE_MAP[code - 1][1]) * std::int64_t(width);
+    return distance < 1 ? 1 : std::uint64_t(distance);
+}
+
+class ImageReader {
+public:
+    explicit ImageReader(LosslessBitReader& bits) : bits(bits) {}
+
+    // The transforms, then the pixels of the main image, transforms undone.
+    std::vector<std::uint32_t> imageStream(std::uint32_t width, std::uint32_t height);
+
+private:
+    // An image coded by prefix codes alone; only the main image may use meta codes.
+    std::vector<std::uint32_t> entropyCoded(std::uint32_t width, std::uint32_t height, bool main);
+    LosslessTransform transform(std::uint32_t type, std::uint32_t width, std::uint32_t height);
+    void readGroup(CodeGroup& group, std::uint32_t greenAlphabet);
+    void decodePixels(std::uint32_t* pixels, std::uint32_t width, std::uint32_t height,
+                      const std::vector<CodeGroup>& groups, const std::vector<std::uint32_t>& meta, unsigned metaBits,
+                      ColorCache* cache);
+
+    LosslessBitReader& bits;
+};
+
+std::vector<std::uint32_t> ImageReader::imageStream(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<LosslessTransform> transforms;
+    bool seen[4] = {};
+    std::uint32_t codedWidth = width;
+    while (bits.read(1)) {
+        const std::uint32_t type = bits.read(2);
+        if (seen[type])
+            bits.refuse("transform used twice");
+        seen[type] = true;
+        transforms.push_back(transform(type, codedWidth, height));
+        codedWidth = transforms.back().codedWidth();
+    }
+    std::vector<std::uint32_t> pixels = entropyCoded(codedWidth, height, true);
+    for (auto t = transforms.rbegin(); t != transforms.rend(); ++t)
+        t->invert(pixels);
+    return pixels;
+}
+
+LosslessTransform ImageReader::transform(std::uint32_t type, std::uint32_t width, std::uint32_t height)
+{
+    LosslessTransform t;
+    t.type = LosslessTransform::Type(type);
+    t.width = width;
+    t.height = height;
+    switch (t.type) {
+    case LosslessTransform::PREDICTOR:
+    case LosslessTransform::CROSS_COLOR:
+        t.bits = bits.read(3) + 2;
+        t.data = entropyCoded(blocks(width, t.bits), blocks(height, t.bits), false);
+        break;
+    case LosslessTransform::SUBTRACT_GREEN: break;
+    case LosslessTransform::COLOR_INDEXING: {
+        const std::uint32_t colors = bits.read(8) + 1;
+        t.bits = colors > 16 ? 0 : colors > 4 ? 1 : colors > 2 ? 2 : 3;
+        t.data = entropyCoded(colors, 1, false);
+        // Each entry is stored as its difference from the one before.
+        for (std::uint32_t i = 1; i < colors; ++i) {
+            const std::uint32_t a = t.data[i - 1], b = t.data[i];
+            t.data[i] = (((a & 0xFF00FF00u) + (b & 0xFF00FF00u)) & 0xFF00FF00u) |
+                        (((a & 0x00FF00FFu) + (b & 0x00FF00FFu)) & 0x00FF00FFu);
+        }
+        break;
+    }
+    }
+    return t;
+}
+
+void ImageReader::readGroup(CodeGroup& group, std::uint32_t greenAlphabet)
+{
+    group.green.read(bits, greenAlphabet);
+    group.red.read(bits, LITERALS);
+    group.blue.read(bits, LITERALS);
+    group.alpha.read(bits, LITERALS);
+    group.distance.read(bits, DISTANCE_CODES);
+}
+
+std::vector<std::uint32_t> ImageReader::entropyCoded(std::uint32_t width, std::uint32_t height, bool main)
+{
+    std::unique_ptr<ColorCache> cache;
+    std::uint32_t cacheSize = 0;
+    if (bits.read(1)) {
+        const unsigned cacheBits = bits.read(4);
+        if (cacheBits < 1 || cacheBits > LARGEST_CACHE_BITS)
+            bits.refuse("colour cache size out of range");
+        cache = std::make_unique<ColorCache>(cacheBits);
+        cacheSize = 1u << cacheBits;
+    }
+    std::vector<std::uint32_t> meta;
+    unsigned metaBits = 0;
+    std::uint32_t groupCount = 1;
+    if (main && bits.read(1)) {
+        metaBits = bits.read(3) + 2;
+        meta = entropyCoded(blocks(width, metaBits), blocks(height, metaBits), false);
+        for (std::uint32_t& m : meta) {
+            m = m >> 8 & 0xFFFF;
+            groupCount = std::max(groupCount, m + 1);
+        }
+    }
+    std::vector<CodeGroup> groups(groupCount);
+    for (CodeGroup& group : groups)
+        readGroup(group, LITERALS + LENGTH_CODES + cacheSize);
+    std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+    decodePixels(pixels.data(), width, height, groups, meta, metaBits, cache.get());
+    return pixels;
+}
+
+void ImageReader::decodePixels(std::uint32_t* pixels, std::uint32_t width, std::uint32_t height,
+                               const std::vector<CodeGroup>& groups, const std::vector<std::uint32_t>& meta,
+                               unsigned metaBits, ColorCache* cache)
+{
+    const std::size_t total = std::size_t(width) * height;
+    const std::uint32_t metaWidth = blocks(width, metaBits);
+    // Without meta codes the group is looked up only at the start of a row.
+    const std::uint32_t groupMask = meta.empty() ? ~0u : (1u << metaBits) - 1;
+    std::size_t at = 0;
+    std::uint32_t x = 0, y = 0;
+    const CodeGroup* group = &groups[0];
+    auto groupHere = [&] {
+        return meta.empty() ? &groups[0] : &groups[meta[std::size_t(y >> metaBits) * metaWidth + (x >> metaBits)]];
+    };
+    while (at < total) {
+        if ((x & groupMask) == 0)
+            group = groupHere();
+        bits.fill();
+        const std::uint32_t symbol = group->green.decodeFilled(bits);
+        if (symbol < LITERALS || symbol >= LITERALS + LENGTH_CODES) {
+            std::uint32_t argb;
+            if (symbol < LITERALS) {
+                const std::uint32_t red = group->red.decodeFilled(bits);
+                bits.fill();
+                const std::uint32_t blue = group->blue.decodeFilled(bits);
+                const std::uint32_t alpha = group->alpha.decodeFilled(bits);
+                argb = alpha << 24 | red << 16 | symbol << 8 | blue;
+            } else {
+                // The alphabet holds cache symbols only where there is a cache.
+                argb = (*cache)[symbol - LITERALS - LENGTH_CODES];
+            }
+            pixels[at++] = argb;
+            if (cache)
+                cache->insert(argb);
+            if (++x == width) {
+                x = 0;
+                ++y;
+                bits.check();
+            }
+            continue;
+        }
+        const std::uint32_t length = prefixValue(bits, symbol - LITERALS);
+        const std::uint64_t distance = distanceFor(prefixValue(bits, group->distance.decode(bits)), width);
+        if (distance > at)
+            bits.refuse("backward reference before the first pixel");
+        if (length > total - at)
+            bits.refuse("backward reference beyond the last pixel");
+        const std::uint32_t* from = pixels + (at - distance);
+        std::uint32_t* to = pixels + at;
+        for (std::uint32_t i = 0; i < length; ++i)
+            to[i] = from[i];
+        if (cache)
+            for (std::uint32_t i = 0; i < length; ++i)
+                cache->insert(to[i]);
+        at += length;
+        x += length;
+        if (x >= width) {
+            y += x / width;
+            x %= width;
+        }
+        bits.check();
+        // A copy may end inside a block, or at the very last pixel.
+        if (at < total)
+            group = groupHere();
+    }
+    bits.check();
+}
+
+} // namespace
+
+LosslessDecoder::Header LosslessDecoder::readHeader(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 5)
+        fail("lossless header cut short");
+    if (data[0] != SIGNATURE)
+        fail("lossless signature missing");
+    LosslessBitReader bits(data + 1, 4);
+    Header header;
+    header.width = bits.read(14) + 1;
+    header.height = bits.read(14) + 1;
+    header.alpha = bits.read(1) != 0;
+    if (bits.read(3) != 0)
+        fail("lossless version other than 0");
+    return header;
+}
+
+std::vector<std::uint32_t> LosslessDecoder::decode(const std::uint8_t* data, std::size_t size, Header& header)
+{
+    header = readHeader(data, size);
+    return decodeStream(data + 5, size - 5, header.width, header.height);
+}
+
+std::vector<std::uint32_t> LosslessDecoder::decodeStream(const std::uint8_t* data, std::size_t size,
+                                                         std::uint32_t width, std::uint32_t height)
+{
+    LosslessBitReader bits(data, size);
+    return ImageReader(bits).imageStream(width, height);
+}
+
+} // namespace ZARV::Webp
