@@ -19,10 +19,12 @@ public:
     // its upright form.
     void apply(ZARV::Signal<3, unsigned char>& picture) const;
 
+    // 1 to 8, 1 for as stored.
+    unsigned code() const { return value; }
+
 private:
     bool swapsAxes() const { return value >= 5; }
 
-    // 1 to 8, 1 for as stored.
     unsigned value;
 };
 

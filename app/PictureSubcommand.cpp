@@ -5,6 +5,7 @@
 #include "app/PictureOrientation.h"
 #include "app/ResampledPicture.h"
 #include "app/RgbPicture.h"
+#include "app/ShrinkOnLoad.h"
 #include "framework/core/BinarySignal.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Hyperrectangle.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 namespace Quilto {
 
@@ -63,12 +66,46 @@ std::int32_t PictureSubcommand::run()
     // Without a pegboard every cell already takes exactly one pixel.
     const bool sharpBoard = sharp.assigned && pegboard.parameter.assigned;
 
-    ImageRequest request;
-    request.format = picture.value;
-    if (!loadImage(picture.value, request))
+    // Shrinking while decoding, where the picture is only ever resampled to
+    // the board: its pixels are not looked at before.
+    std::optional<ShrinkOnLoad> shrink;
+    if (pegboard.parameter.assigned && !sharp.assigned && !transparentPosition.assigned && !cropTransparent.assigned) {
+        BeadPattern board;
+        board.setType(type);
+        board.addFilledLayer(Tuple<2, unsigned>(pegboard.size.value, pegboard.size.value), '.');
+        if (!board.layer(0).symbols.empty()) {
+            std::optional<PictureBox> box;
+            if (crop.assigned)
+                box = PictureBox{cropX.value, cropY.value, cropWidth.value, cropHeight.value};
+            shrink.emplace(Tuple<2, unsigned>(board.layerBounds(0).size), box);
+        }
+    }
+    auto request = std::make_unique<ImageRequest>();
+    request->format = picture.value;
+    Tuple<2, unsigned> stored;
+    if (shrink)
+        request->reduction = [&](std::uint32_t width, std::uint32_t height, std::uint32_t orientation) {
+            stored = Tuple<2, unsigned>(width, height);
+            return shrink->halvings(width, height, orientation);
+        };
+    if (!loadImage(picture.value, *request))
         return 1;
-    image = takeRgbPicture(request);
-    PictureOrientation(request.metadata).apply(image);
+    const PictureOrientation orientation(request->metadata);
+    std::uint32_t halvings = 0;
+    if (request->metadata.has(ZARV::Image::reductionKey))
+        halvings = std::uint32_t(std::stoul(request->metadata.get(ZARV::Image::reductionKey)));
+    // An orientation recorded after the frame may allow less than was done.
+    if (halvings > 0 && halvings > shrink->halvings(stored[0], stored[1], orientation.code())) {
+        request = std::make_unique<ImageRequest>();
+        request->format = picture.value;
+        if (!loadImage(picture.value, *request))
+            return 1;
+        halvings = 0;
+    }
+    image = takeRgbPicture(*request);
+    orientation.apply(image);
+    // The size of the full picture upright, then cropped.
+    Tuple<2, unsigned> full = orientation.code() >= 5 ? Tuple<2, unsigned>(stored[1], stored[0]) : stored;
     if (!loadPalette(palette.value, beads))
         return 1;
     if (beads.definedColors().empty()) {
@@ -79,8 +116,13 @@ std::int32_t PictureSubcommand::run()
         return 1;
 
     setTransparency();
-    if (crop.assigned)
+    if (crop.assigned && halvings > 0) {
+        const PictureBox box = shrink->reducedCrop(halvings);
+        cropBox(box.x, box.y, box.width, box.height);
+        full = Tuple<2, unsigned>(cropWidth.value, cropHeight.value);
+    } else if (crop.assigned) {
         cropBox(cropX.value, cropY.value, cropWidth.value, cropHeight.value);
+    }
     if (cropTransparent.assigned) {
         if (!transparencySet) {
             std::cerr << "Transparency crop set without transparency criteria." << std::endl;
@@ -98,9 +140,12 @@ std::int32_t PictureSubcommand::run()
         if (!sharpBoard && !result.layer(0).symbols.empty() && width > 0 && height > 0) {
             const Tuple<2, unsigned> t(result.layerBounds(0).size);
             if (t.volume() != 0) {
+                const Tuple<2, unsigned> size = halvings > 0 ? full : Tuple<2, unsigned>(width, height);
                 const Tuple<2, unsigned> f(
-                    ZARV::scaleToFit(Tuple<2, float>(float(width), float(height)), Tuple<2, float>(t)));
-                if (f.volume() != 0)
+                    ZARV::scaleToFit(Tuple<2, float>(float(size[0]), float(size[1])), Tuple<2, float>(t)));
+                if (f.volume() != 0 && halvings > 0)
+                    image = resampledPicture(std::move(image), f, shrink->reducedPicture(halvings, full, orientation.code()));
+                else if (f.volume() != 0)
                     image = resampledPicture(std::move(image), f);
             }
         }

@@ -64,6 +64,8 @@ bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
         if (!importer)
             return failed("Failed to load " + name + " from builtin resources.");
         importer->attach(entry->stream());
+        if (request.reduction)
+            importer->offerReduction(request.reduction);
         importer->read(request.data, request.metadata);
         return true;
     }
@@ -86,6 +88,8 @@ bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
                       " or quilto's own image files.");
     stream.seek(0);
     importer->attach(stream);
+    if (request.reduction)
+        importer->offerReduction(request.reduction);
     importer->read(request.data, request.metadata);
     return true;
 }

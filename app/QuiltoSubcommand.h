@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/cli/SubcommandApplication.h"
+#include "framework/image/DataImporter.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/Stream.h"
@@ -20,6 +21,8 @@ class Palette;
 // for a file without one, an empty name lets the content decide.
 struct ImageRequest {
     std::string format;
+    // Offered to importers that can shrink the picture while decoding it.
+    ZARV::Image::DataImporter::ReductionChoice reduction;
     ZARV::Image::ImageMetadata metadata;
     ZARV::IncrementalBuffer data;
 };

@@ -231,35 +231,80 @@ float resampleCoordinate(unsigned i, float step, unsigned extent, unsigned n)
     return n == 1 ? last * 0.5f : std::min(float(i) * step, last);
 }
 
+// Bilinear step from `picture` to target, as if the picture had the extent
+// `grid`: coordinates span grid and are moved back by `shift`, and `loss` is
+// taken off every value. Reads past the picture are black, or repeat its
+// edge where `repeatEdge`.
+struct Layout {
+    Tuple<2, unsigned> grid;
+    Tuple<2, float> shift;
+    float loss = 0.0f;
+    bool repeatEdge = false;
+};
+
+Signal<3, unsigned char> bilinearStep(const Signal<3, unsigned char>& picture, const Tuple<2, unsigned>& target,
+                                      const Layout& layout)
+{
+    const Tuple<2, unsigned>& grid = layout.grid;
+    const unsigned channels = picture.dimensions()[0], width = picture.dimensions()[1], height = picture.dimensions()[2];
+    const float sx = target[0] == 1 ? 0.0f : (float(grid[0]) - 1.0f) * (1.0f / float(target[0] - 1));
+    const float sy = target[1] == 1 ? 0.0f : (float(grid[1]) - 1.0f) * (1.0f / float(target[1] - 1));
+    Signal<3, unsigned char> out;
+    out.resize(Tuple<3, unsigned>(channels, target[0], target[1]));
+    const std::size_t outLine = std::size_t(channels) * target[0];
+    const unsigned char* samples = picture.data();
+    auto at = [&](unsigned px, unsigned py, unsigned c) {
+        if (layout.repeatEdge)
+            return float(samples[(std::size_t(std::min(py, height - 1)) * width + std::min(px, width - 1)) * channels + c]);
+        return px < width && py < height ? float(samples[(std::size_t(py) * width + px) * channels + c]) : 0.0f;
+    };
+    parallelRanges(target[1], rowsPerThread(target[1], outLine), [&](std::uint32_t begin, std::uint32_t end) {
+        for (unsigned y = begin; y < end; ++y) {
+            const float v = std::max(resampleCoordinate(y, sy, grid[1], target[1]) - layout.shift[1], 0.0f);
+            unsigned char* sample = out.data() + y * outLine;
+            for (unsigned x = 0; x < target[0]; ++x) {
+                const float u = std::max(resampleCoordinate(x, sx, grid[0], target[0]) - layout.shift[0], 0.0f);
+                for (unsigned c = 0; c < channels; ++c)
+                    *sample++ = toByte(bilinear(u, v, [&](unsigned px, unsigned py) { return at(px, py, c); }) - layout.loss);
+            }
+        }
+    });
+    return out;
+}
+
 } // namespace
 
 Signal<3, unsigned char> resampledPicture(Signal<3, unsigned char> picture, const Tuple<2, unsigned>& target)
 {
     while (picture.dimensions()[1] >= 2 * target[0] && picture.dimensions()[2] >= 2 * target[1])
         halve(picture);
+    const Tuple<2, unsigned> size(picture.dimensions()[1], picture.dimensions()[2]);
+    return bilinearStep(picture, target, Layout{size, Tuple<2, float>(0.0f, 0.0f)});
+}
 
-    const unsigned channels = picture.dimensions()[0], width = picture.dimensions()[1], height = picture.dimensions()[2];
-    const float sx = target[0] == 1 ? 0.0f : (float(width) - 1.0f) * (1.0f / float(target[0] - 1));
-    const float sy = target[1] == 1 ? 0.0f : (float(height) - 1.0f) * (1.0f / float(target[1] - 1));
-    Signal<3, unsigned char> out;
-    out.resize(Tuple<3, unsigned>(channels, target[0], target[1]));
-    const std::size_t outLine = std::size_t(channels) * target[0];
-    const unsigned char* samples = picture.data();
-    parallelRanges(target[1], rowsPerThread(target[1], outLine), [&](std::uint32_t begin, std::uint32_t end) {
-        for (unsigned y = begin; y < end; ++y) {
-            const float v = resampleCoordinate(y, sy, height, target[1]);
-            unsigned char* sample = out.data() + y * outLine;
-            for (unsigned x = 0; x < target[0]; ++x) {
-                const float u = resampleCoordinate(x, sx, width, target[0]);
-                for (unsigned c = 0; c < channels; ++c)
-                    *sample++ = toByte(bilinear(u, v, [&](unsigned px, unsigned py) {
-                        return px < width && py < height ? float(samples[(std::size_t(py) * width + px) * channels + c])
-                                                         : 0.0f;
-                    }));
-            }
-        }
-    });
-    return out;
+unsigned halvingCount(Tuple<2, unsigned> size, const Tuple<2, unsigned>& target)
+{
+    unsigned count = 0;
+    for (; size[0] >= 2 * target[0] && size[1] >= 2 * target[1]; ++count)
+        size = Tuple<2, unsigned>(size[0] / 2, size[1] / 2);
+    return count;
+}
+
+Signal<3, unsigned char> resampledPicture(Signal<3, unsigned char> picture, const Tuple<2, unsigned>& target,
+                                          const ReducedPicture& reduced)
+{
+    const unsigned count = halvingCount(reduced.full, target);
+    for (unsigned i = reduced.halvings; i < count; ++i)
+        halve(picture);
+    Layout layout{Tuple<2, unsigned>(reduced.full[0] >> count, reduced.full[1] >> count), Tuple<2, float>(),
+                  LOSS_PER_HALVING * float(reduced.halvings), true};
+    // A mean of 2^h pixels sits (2^h - 1) / 2 pixels past its first, while
+    // a halving centres its output on its first input; each later halving
+    // halves the gap.
+    for (unsigned axis = 0; axis < 2; ++axis)
+        layout.shift[axis] = ((float(1u << reduced.halvings) - 1.0f) * 0.5f - float(reduced.padding[axis])) /
+                             float(1u << count);
+    return bilinearStep(picture, target, layout);
 }
 
 } // namespace Quilto

@@ -11,6 +11,10 @@ namespace Quilto {
 // The least output samples worth a thread of their own.
 constexpr std::size_t RESAMPLE_SAMPLES_PER_THREAD = std::size_t(1) << 15;
 
+// What halving both sides loses on average by truncating: 15/32 per axis
+// on pictures with any texture.
+constexpr float LOSS_PER_HALVING = 15.0f / 16.0f;
+
 // Clamped to 0 to 255 and truncated.
 inline unsigned char toByte(float value) { return static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f)); }
 
@@ -34,5 +38,28 @@ float bilinear(float x, float y, Sample p)
 // the first halving.
 ZARV::Signal<3, unsigned char> resampledPicture(ZARV::Signal<3, unsigned char> picture,
                                                 const ZARV::Tuple<2, unsigned>& target);
+
+// How often resampledPicture halves a picture of that size for the target.
+unsigned halvingCount(ZARV::Tuple<2, unsigned> size, const ZARV::Tuple<2, unsigned>& target);
+
+// A picture decoded at 1/2^halvings of `full` (each side rounded up), its
+// pixel i the mean of 2^halvings full pixels from 2^halvings * i - padding,
+// padding being what rounding up added at the axis' start (0 where the
+// decoder's grid starts there).
+struct ReducedPicture {
+    unsigned halvings = 0;
+    ZARV::Tuple<2, unsigned> full;
+    ZARV::Tuple<2, unsigned> padding;
+};
+
+// What resampledPicture gives for the full picture, from its reduced form:
+// the halvings not done yet, then the bilinear step laid out as on the full
+// picture's halvings. The means sit apart from where the halvings centre
+// their outputs, and the halvings' truncation lowers every sample by about
+// LOSS_PER_HALVING; both are made up for in the bilinear step, which
+// repeats the picture's edge where it reads beyond. halvings at most
+// halvingCount(full, target).
+ZARV::Signal<3, unsigned char> resampledPicture(ZARV::Signal<3, unsigned char> picture,
+                                                const ZARV::Tuple<2, unsigned>& target, const ReducedPicture& reduced);
 
 } // namespace Quilto

@@ -262,6 +262,26 @@ int main(int argc, char** argv)
         const Picture p = readPng(argv[2]);
         return p.rgb.empty() && p.width * p.height != 0;
     }
+    // A palette file's colours as a row of pixels, for ImageMagick's -remap.
+    if (mode == "palette" && argc == 4) {
+        FILE* file = std::fopen(argv[2], "r");
+        if (!file) { std::perror(argv[2]); return 1; }
+        Picture p;
+        char line[256];
+        while (std::fgets(line, sizeof line, file)) {
+            int symbol;
+            float r, g, b;
+            if (std::sscanf(line, "%d %f %f %f", &symbol, &r, &g, &b) != 4)
+                continue;
+            for (float v : {r, g, b})
+                p.rgb.push_back((unsigned char)std::clamp(int(v * 255.0f + 0.5f), 0, 255));
+            ++p.width;
+        }
+        std::fclose(file);
+        p.height = 1;
+        writePng(p, argv[3]);
+        return 0;
+    }
     if (mode == "gif" && argc == 3) {
         const Picture p = readGif(argv[2]);
         return p.rgb.empty() && p.width * p.height != 0;
@@ -271,6 +291,7 @@ int main(int argc, char** argv)
         writePng(readPng(argv[2]), argv[3]);
         return 0;
     }
-    std::fprintf(stderr, "usage: peer make BASE W H | make-webp BASE W H | djpeg IN OUT | png IN | gif IN | webp IN | repng IN OUT\n");
+    std::fprintf(stderr, "usage: peer make BASE W H | make-webp BASE W H | djpeg IN OUT | png IN | gif IN | webp IN | "
+                         "palette IN.txt OUT.png | repng IN OUT\n");
     return 2;
 }

@@ -2,5 +2,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    return Fuzz::readPicture(data, size, "input.jpg", true);
+    // Every size of input decodes at one of the four scales.
+    return Fuzz::readPicture(data, size, "input.jpg", true, std::uint32_t(size % 4));
 }

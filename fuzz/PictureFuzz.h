@@ -19,7 +19,9 @@ namespace Fuzz {
 // start. The picture and palette commands then take every picture apart by
 // its layout, so that step runs too. A codec's buffer must be exactly as
 // large as its metadata says; the native container promises nothing of the kind.
-inline int readPicture(const std::uint8_t* data, std::size_t size, const std::string& fileName, bool checkLayout)
+// A reduction above 0 is offered to importers that can shrink while decoding.
+inline int readPicture(const std::uint8_t* data, std::size_t size, const std::string& fileName, bool checkLayout,
+                       std::uint32_t reduction = 0)
 {
     return refuseCleanly([&] {
         using namespace ZARV::Codecs;
@@ -31,6 +33,8 @@ inline int readPicture(const std::uint8_t* data, std::size_t size, const std::st
             return;
         stream.seek(0);
         importer->attach(stream);
+        if (reduction != 0)
+            importer->offerReduction([reduction](std::uint32_t, std::uint32_t, std::uint32_t) { return reduction; });
         Quilto::ImageRequest request;
         importer->read(request.data, request.metadata);
         if (checkLayout) {

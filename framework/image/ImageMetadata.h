@@ -73,5 +73,8 @@ std::string toText(ImageMetadata::Format format);
 // stored picture must be turned to stand upright (the EXIF orientation);
 // absent means upright as stored.
 inline const std::string orientationKey = "orientation";
+// How many times each side was halved while the picture was decoded (1 to 3;
+// absent for none), the sides rounded up.
+inline const std::string reductionKey = "reduction";
 
 } // namespace ZARV::Image

@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/jpeg/ProgressiveDCTMode.h"
+#include "framework/jpeg/ReducedTransform.h"
 #include "framework/jpeg/ReferenceTransform.h"
 #include "framework/jpeg/SequentialDCTMode.h"
 
@@ -56,7 +57,10 @@ void BlockReader::startFrame(const FrameHeader& frame, bool progressive, std::ui
     if ((frameBlocks + 7) / 8 > bytesLeft)
         formatError("Frame has more blocks than the data left can hold. ");
 
-    if (reference)
+    frameReduction = nextReduction;
+    if (frameReduction != 0)
+        transform = std::make_unique<ReducedTransform>(frameReduction, 128.5f);
+    else if (reference)
         transform = std::make_unique<ReferenceTransform>();
     else
         transform = std::make_unique<InverseTransform>();
@@ -75,6 +79,7 @@ void BlockReader::startFrame(const FrameHeader& frame, bool progressive, std::ui
         const FrameHeader::ImageComponent& component = frame.components[i];
         const Size sampling = count == 1 ? Size{1, 1} : Size{component.horizontal(), component.vertical()};
         mode->addComponent(i, component.identifier, size, sampling, {hMax, vMax});
+        componentSizes[i] = componentSize(size, sampling, {hMax, vMax});
         componentQuantization[i] = component.quantization;
     }
 }
@@ -94,6 +99,12 @@ void BlockReader::finish(DynamicBuffer& data, Image::Metadata& metadata)
     if (!mode)
         formatError("End of image before frame header. ");
     mode->finish(data, metadata);
+}
+
+Size BlockReader::reduced(Size size) const
+{
+    const std::uint32_t scale = 1u << frameReduction;
+    return {ceilDivide(size.first, scale), ceilDivide(size.second, scale)};
 }
 
 const QuantizationSlot& BlockReader::quantization(std::uint32_t component) const

@@ -43,6 +43,10 @@ public:
     void installQuantizationTable(const QuantizationTable& table);
     // Three components are then R, G and B, delivered without conversion.
     void setUntransformed(bool rgb) { untransformed = rgb; }
+    // Frames that start from now on are decoded at 1/2^reduction (0 to 3) of
+    // their size, each side rounded up.
+    void setReduction(std::uint32_t shift) { nextReduction = shift; }
+    std::uint32_t reduction() const { return frameReduction; }
 
     // Frame setup: makes the mode and declares the components to it.
     // bytesLeft bounds the entropy-coded data that can follow the header.
@@ -55,7 +59,12 @@ public:
     // The quantization table of a component; refuses one never defined.
     const QuantizationSlot& quantization(std::uint32_t component) const;
     const InverseTransform& inverseTransform() const { return *transform; }
-    ColorOutput colorOutput() const { return ColorOutput({imageWidth, imageHeight}, components, untransformed); }
+    ColorOutput colorOutput() const
+    {
+        return ColorOutput({imageWidth, imageHeight}, componentSizes, components, untransformed, frameReduction);
+    }
+    // A plane or image size at the frame's scale.
+    Size reduced(Size size) const;
 
     std::uint32_t width() const { return imageWidth; }
     std::uint32_t height() const { return imageHeight; }
@@ -74,10 +83,14 @@ private:
     QuantizationSlot quantizationSlots[4];
     bool untransformed = false;
     const bool reference;
+    std::uint32_t nextReduction = 0;
+    std::uint32_t frameReduction = 0;
 
     std::unique_ptr<InverseTransform> transform;
     std::unique_ptr<Mode> mode;
     std::uint32_t componentQuantization[3] = {};
+    // At full size.
+    Size componentSizes[3] = {};
 };
 
 } // namespace ZARV::Jpeg

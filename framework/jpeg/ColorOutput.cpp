@@ -40,7 +40,8 @@ void convertChunk(const unsigned char* luma, const unsigned char* blue, const un
 void ColorOutput::deliver(const Plane* const planes[3], DynamicBuffer& data, Image::Metadata& metadata) const
 {
     const std::uint32_t channels = components == 1 ? 1 : 3;
-    const std::uint32_t imageWidth = image.first, imageHeight = image.second;
+    const std::uint32_t imageWidth = ceilDivide(image.first, 1u << reduction);
+    const std::uint32_t imageHeight = ceilDivide(image.second, 1u << reduction);
     Image::ImageMetadata picture(imageWidth, imageHeight, channels, 8 * channels);
     const Image::ImageLayout layout(picture);
     data.setSize(layout.bytesPerLine * imageHeight);
@@ -57,9 +58,9 @@ void ColorOutput::deliver(const Plane* const planes[3], DynamicBuffer& data, Ima
         parallelRanges(imageHeight, ROWS_PER_THREAD, [&](std::uint32_t first, std::uint32_t end) {
             const std::uint32_t r = layout.channelOrder[0], g = layout.channelOrder[1], b = layout.channelOrder[2];
             const std::uint32_t step = layout.bytesPerPixel;
-            Resampler luma(*planes[0], imageWidth, imageHeight);
-            Resampler blue(*planes[1], imageWidth, imageHeight);
-            Resampler red(*planes[2], imageWidth, imageHeight);
+            Resampler luma(*planes[0], imageWidth, imageHeight, {reduction, planeSizes[0], image});
+            Resampler blue(*planes[1], imageWidth, imageHeight, {reduction, planeSizes[1], image});
+            Resampler red(*planes[2], imageWidth, imageHeight, {reduction, planeSizes[2], image});
             for (std::uint32_t y = first; y < end; ++y) {
                 const unsigned char* lumaRow = luma.row(y);
                 const unsigned char* blueRow = blue.row(y);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/jpeg/Helpers.h"
+#include "framework/jpeg/Resampler.h"
 #include "framework/stream/Buffer.h"
 
 #include <cstdint>
@@ -16,8 +17,12 @@ namespace ZARV::Jpeg {
 // or taken as RGB where the file says they are.
 class ColorOutput {
 public:
-    ColorOutput(Size image, std::uint32_t components, bool untransformed)
-        : image(image), components(components), untransformed(untransformed)
+    // The picture at full size, its planes' full sizes, and the reduction
+    // it and its planes were decoded at.
+    ColorOutput(Size image, const Size (&planes)[3], std::uint32_t components, bool untransformed,
+                std::uint32_t reduction)
+        : image(image), planeSizes{planes[0], planes[1], planes[2]}, components(components),
+          untransformed(untransformed), reduction(reduction)
     {
     }
 
@@ -25,8 +30,10 @@ public:
 
 private:
     Size image;
+    Size planeSizes[3];
     std::uint32_t components;
     bool untransformed;
+    std::uint32_t reduction;
 };
 
 } // namespace ZARV::Jpeg

@@ -2,13 +2,16 @@
 
 #include "framework/core/Exception.h"
 #include "framework/exif/Block.h"
+#include "framework/image/ImageMetadata.h"
 #include "framework/image/PictureLimit.h"
 #include "framework/jpeg/BlockReader.h"
 #include "framework/jpeg/Headers.h"
 #include "framework/jpeg/SourceWindow.h"
 #include "framework/stream/BufferStream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace ZARV::Jpeg {
 
@@ -40,6 +43,31 @@ std::uint8_t nextMarker(ReadStream& stream, bool searching)
         formatError("Expected start of marker segment. ");
     while (code == 0xFF && !stream.atEnd())
         stream.read(&code, 1);
+    return code;
+}
+
+// The same search over the bytes in memory: entropy-coded data left unread
+// is passed over at the speed of memchr.
+std::uint8_t searchMarker(SourceWindow& window)
+{
+    const std::uint8_t* bytes = window.data();
+    const std::uint64_t end = window.size();
+    std::uint64_t at = window.tell();
+    std::uint8_t code = 0;
+    do {
+        const void* found = std::memchr(bytes + at, 0xFF, end - at);
+        if (!found) {
+            // Everything read, the last byte taken as the code.
+            code = end > at ? bytes[end - 1] : code;
+            at = end;
+            break;
+        }
+        at = std::uint64_t(static_cast<const std::uint8_t*>(found) - bytes) + 1;
+        code = 0xFF;
+        while (code == 0xFF && at < end)
+            code = bytes[at++];
+    } while (code == 0x00 && at < end);
+    window.seek(at);
     return code;
 }
 
@@ -83,7 +111,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
     for (;;) {
         if (stream.atEnd())
             formatError("Unexpected end of stream, no end of image segment detected. ");
-        const std::uint8_t code = nextMarker(stream, searching);
+        const std::uint8_t code = searching && window ? searchMarker(*window) : nextMarker(stream, searching);
         searching = false;
 
         if (code < 0xC0 || code == 0xFF)
@@ -93,6 +121,8 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         if (code == 0xD9) {
             reader.finish(data, metadata);
             exif.describe(metadata);
+            if (reader.reduction() != 0)
+                metadata.set(Image::reductionKey, std::to_string(reader.reduction()));
             if (window)
                 window->release();
             return;
@@ -120,6 +150,11 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
             if (frame.components.size() != 1 && frame.components.size() != 3)
                 throw SupportException("JPEG with channels other than 1 or 3");
             Image::checkPictureSize(frame.samplesPerLine, frame.lines);
+            if (reductionChoice) {
+                const std::uint32_t orientation = exif.orientation() != 0 ? exif.orientation() : 1;
+                reader.setReduction(
+                    std::min(3u, reductionChoice(frame.samplesPerLine, frame.lines, orientation)));
+            }
             reader.startFrame(frame, code == 0xC2, bytesLeft(stream));
             break;
         case 0xC4:

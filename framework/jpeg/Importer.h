@@ -3,6 +3,7 @@
 #include "framework/image/DataImporter.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace ZARV::Jpeg {
 
@@ -13,6 +14,8 @@ class Importer : public Image::DataImporter {
 public:
     // Reads from the stream's position through the end-of-image marker.
     void read(DynamicBuffer& data, Image::Metadata& metadata) override;
+    // Asked at each frame header.
+    void offerReduction(ReductionChoice choice) override { reductionChoice = std::move(choice); }
 
     // Decodes by the simple forms the fast paths are checked against: bytes
     // read one at a time, a bit-at-a-time Huffman walk, the full inverse DCT.
@@ -21,6 +24,7 @@ public:
 
 private:
     bool reference = false;
+    ReductionChoice reductionChoice;
 };
 
 } // namespace ZARV::Jpeg

@@ -19,21 +19,24 @@ constexpr float INVERSE_SQRT2 = 0.70710677f;
 #define WIDE_VECTORS
 #endif
 
-// Adds each term's 64 weights times its value to the sums, term after term.
+// Adds each term's weights times its value to the first `outputs` sums,
+// term after term.
 WIDE_VECTORS void sumTerms(const float* const terms[64], const float values[64], std::uint32_t count,
-                           float sums[64])
+                           std::uint32_t outputs, float sums[64])
 {
     std::uint32_t n = 0;
     for (; n + 3 < count; n += 4) {
         const float *w0 = terms[n], *w1 = terms[n + 1], *w2 = terms[n + 2], *w3 = terms[n + 3];
         const float v0 = values[n], v1 = values[n + 1], v2 = values[n + 2], v3 = values[n + 3];
-        for (std::uint32_t i = 0; i < 64; ++i)
+        for (std::uint32_t i = 0; i < outputs; ++i)
             sums[i] = (((sums[i] + w0[i] * v0) + w1[i] * v1) + w2[i] * v2) + w3[i] * v3;
     }
     for (; n < count; ++n)
-        for (std::uint32_t i = 0; i < 64; ++i)
+        for (std::uint32_t i = 0; i < outputs; ++i)
             sums[i] += terms[n][i] * values[n];
 }
+
+} // namespace
 
 std::uint32_t zigzagIndex(std::uint32_t row, std::uint32_t column)
 {
@@ -43,9 +46,12 @@ std::uint32_t zigzagIndex(std::uint32_t row, std::uint32_t column)
     return d * (d + 1) / 2 + ((d & 1) ? row : column);
 }
 
-} // namespace
+InverseTransform::InverseTransform(std::uint32_t side, float level) : weights{}, side(side), level(level)
+{
+    used.fill(true);
+}
 
-InverseTransform::InverseTransform()
+InverseTransform::InverseTransform() : InverseTransform(8, 128.5f)
 {
     for (std::uint32_t a = 0; a < 8; ++a) {
         const float ca = ((0.5f + float(a)) * PI) * 0.125f;
@@ -81,26 +87,28 @@ void InverseTransform::transformBlock(Plane& plane, Size origin, const Quantizat
         if (four == 0)
             continue;
         for (std::uint32_t k = group; k < group + 4; ++k)
-            if (coefficients[k] != 0) {
+            if (coefficients[k] != 0 && used[k]) {
                 terms[count] = weights[k].data();
                 values[count++] = float(std::int16_t(coefficients[k] * table.values[k]));
             }
     }
+    const std::uint32_t outputs = side * side;
     alignas(16) float sums[64] = {};
-    sumTerms(terms, values, count, sums);
+    sumTerms(terms, values, count, outputs, sums);
     std::uint8_t sampleBytes[64];
-    for (std::uint32_t i = 0; i < 64; ++i)
-        sampleBytes[i] = clampToByte(sums[i] + 128.5f);
+    for (std::uint32_t i = 0; i < outputs; ++i)
+        sampleBytes[i] = clampToByte(sums[i] + level);
     store(plane, origin, sampleBytes);
 }
 
-void InverseTransform::store(Plane& plane, Size origin, const std::uint8_t samples[64])
+void InverseTransform::store(Plane& plane, Size origin, const std::uint8_t* samples) const
 {
     const std::uint32_t width = plane.dimensions()[0], height = plane.dimensions()[1];
-    const std::uint32_t rows = origin.second < height ? std::min(8u, height - origin.second) : 0;
-    const std::uint32_t columns = origin.first < width ? std::min(8u, width - origin.first) : 0;
+    const std::uint32_t rows = origin.second < height ? std::min(side, height - origin.second) : 0;
+    const std::uint32_t columns = origin.first < width ? std::min(side, width - origin.first) : 0;
     for (std::uint32_t y = 0; y < rows; ++y)
-        std::copy_n(samples + 8 * y, columns, plane.data() + std::size_t(origin.second + y) * width + origin.first);
+        std::copy_n(samples + side * y, columns,
+                    plane.data() + std::size_t(origin.second + y) * width + origin.first);
 }
 
 } // namespace ZARV::Jpeg

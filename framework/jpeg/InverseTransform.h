@@ -20,16 +20,31 @@ public:
     InverseTransform();
     virtual ~InverseTransform() = default;
 
+    // Samples along each side of a transformed block: 8 here, fewer where
+    // blocks are decoded at a reduced scale.
+    std::uint32_t blockSide() const { return side; }
+
     // Safe to run on several threads at once for different blocks.
     virtual void transformBlock(Plane& plane, Size origin, const QuantizationSlot& table,
                                 std::int16_t coefficients[64]) const;
 
 protected:
-    // Writes the part of the block that lies inside the plane.
-    static void store(Plane& plane, Size origin, const std::uint8_t samples[64]);
+    // Blocks of side × side samples, `level` added to every sum before it
+    // is cut to a byte; the weights are left for the derived class to set.
+    InverseTransform(std::uint32_t side, float level);
 
-    // weights[k][8 * row + column]: weight of zigzag coefficient k for that sample.
+    // Writes the part of the block that lies inside the plane.
+    void store(Plane& plane, Size origin, const std::uint8_t* samples) const;
+
+    // weights[k][side * row + column]: weight of zigzag coefficient k for that sample.
     std::array<std::array<float, 64>, 64> weights;
+    // Coefficients whose weights are all zero are left out of the sums.
+    std::array<bool, 64> used;
+    const std::uint32_t side;
+    const float level;
 };
+
+// The zigzag index of the coefficient in that row and column of a block.
+std::uint32_t zigzagIndex(std::uint32_t row, std::uint32_t column);
 
 } // namespace ZARV::Jpeg

@@ -62,8 +62,10 @@ void ProgressiveDCTMode::addComponent(std::uint32_t index, std::uint8_t identifi
     component.size = componentSize(imageSize, sampling, maxSampling);
     component.blocksAcross = ceilDivide(component.size.first, 8);
     component.blocksDown = ceilDivide(component.size.second, 8);
-    component.coefficients.assign(std::size_t(component.blockCount()) * 64, 0);
-    component.nonZero.assign(component.blockCount(), 0);
+    const bool dcOnly = reader.inverseTransform().blockSide() == 1;
+    component.stride = dcOnly ? 1 : 64;
+    component.coefficients.assign(std::size_t(component.blockCount()) * component.stride, 0);
+    component.nonZero.assign(dcOnly ? 0 : component.blockCount(), 0);
 }
 
 std::uint32_t ProgressiveDCTMode::componentIndex(std::uint8_t identifier) const
@@ -85,6 +87,9 @@ bool ProgressiveDCTMode::decodeScan(const ScanHeader& scan)
         const EntropyDecoder::HuffmanSlot& slot = entropy.acSlot(scan.components[0].acTable());
         if (scan.spectralStart > scan.spectralEnd || scan.spectralEnd > 63)
             formatError("Invalid spectral selection in progressive JPEG. ");
+        // Entropy-coded data is byte-stuffed, so its end is the next marker.
+        if (component.stride == 1)
+            return false;
         if (scan.approximationHigh() != 0 && reader.referencePaths())
             refineByCoefficient(component, slot, scan);
         else if (scan.approximationHigh() != 0)
@@ -329,15 +334,16 @@ void ProgressiveDCTMode::finish(DynamicBuffer& data, Image::Metadata& metadata)
     Plane planes[3];
     for (std::uint32_t i = 0; i < reader.componentCount(); ++i) {
         Component& component = components[i];
-        resizePlane(planes[i], component.size);
+        resizePlane(planes[i], reader.reduced(component.size));
+        const std::uint32_t side = reader.inverseTransform().blockSide();
         // Block rows write to plane rows of their own.
         parallelRanges(component.blocksDown, BLOCK_ROWS_PER_THREAD, [&](std::uint32_t first, std::uint32_t end) {
-            std::int16_t copy[64];
+            std::int16_t copy[64] = {};
             for (std::uint32_t by = first; by < end; ++by)
                 for (std::uint32_t bx = 0; bx < component.blocksAcross; ++bx) {
                     const std::int16_t* block = component.block(by * component.blocksAcross + bx);
-                    std::copy(block, block + 64, copy);
-                    reader.inverseTransform().transformBlock(planes[i], {8 * bx, 8 * by}, *tables[i], copy);
+                    std::copy(block, block + component.stride, copy);
+                    reader.inverseTransform().transformBlock(planes[i], {side * bx, side * by}, *tables[i], copy);
                 }
         });
         // The picture is made once; its coefficients need not outlive their plane.

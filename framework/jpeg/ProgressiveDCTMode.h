@@ -7,7 +7,9 @@
 namespace ZARV::Jpeg {
 
 // Progressive frames: scans add spectral bands and precision bits to stored
-// coefficients; the pixels are made only at the end of the image.
+// coefficients; the pixels are made only at the end of the image. At 1/8
+// scale only the DC coefficients are kept, and AC scans are left for the
+// importer to pass over.
 class ProgressiveDCTMode : public BlockReader::Mode {
 public:
     explicit ProgressiveDCTMode(BlockReader& reader) : reader(reader), entropy(reader.entropy()) {}
@@ -22,8 +24,10 @@ private:
     struct Component {
         std::uint8_t identifier = 0;
         Size size{0, 0};
-        // 64 zigzag-ordered coefficients per block, blocks in raster order.
+        // 64 zigzag-ordered coefficients per block, blocks in raster order;
+        // the DC coefficient alone where only it is used.
         std::vector<std::int16_t> coefficients;
+        std::uint32_t stride = 64;
         // Per block, bit k set where AC coefficient k is not zero.
         std::vector<std::uint64_t> nonZero;
         Size sampling{1, 1};
@@ -32,7 +36,7 @@ private:
         const EntropyDecoder::HuffmanSlot* dc = nullptr;
 
         std::uint32_t blockCount() const { return blocksAcross * blocksDown; }
-        std::int16_t* block(std::uint32_t number) { return coefficients.data() + std::size_t(number) * 64; }
+        std::int16_t* block(std::uint32_t number) { return coefficients.data() + std::size_t(number) * stride; }
         void store(std::uint32_t number, std::uint32_t k, std::int16_t value)
         {
             block(number)[k] = value;

@@ -9,23 +9,43 @@ namespace {
 // A fixed count of samples the compiler can vectorize.
 constexpr std::size_t CHUNK = 16;
 
+// Plane samples per image sample; a single row or column has no span to
+// scale and is sampled at 0.
+float step(std::uint32_t plane, std::uint32_t image)
+{
+    return image > 1 ? float(plane - 1) * (1.0f / float(image - 1)) : 0.0f;
+}
+
+// Reduced samples are means of 2^r full ones, centred (2^r - 1) / 2 past
+// their first: image sample x stands at full image position 2^r x + c,
+// which falls on full plane position (2^r x + c) * step, the reduced plane's
+// ((2^r x + c) * step - c) / 2^r.
+float offset(const Resampler::Scale& scale, float step)
+{
+    const float centre = (float(1u << scale.reduction) - 1.0f) * 0.5f;
+    return centre * (step - 1.0f) / float(1u << scale.reduction);
+}
+
 } // namespace
 
-Resampler::Resampler(const Plane& plane, std::uint32_t width, std::uint32_t height)
+Resampler::Resampler(const Plane& plane, std::uint32_t width, std::uint32_t height, const Scale& scale)
     : plane(plane), planeWidth(plane.dimensions()[0]), planeHeight(plane.dimensions()[1]), width(width),
       same(planeWidth == width && planeHeight == height)
 {
     if (same)
         return;
-    // A single row or column has no span to scale; it is sampled at 0.
-    const float sx = width > 1 ? float(planeWidth - 1) * (1.0f / float(width - 1)) : 0.0f;
-    sy = height > 1 ? float(planeHeight - 1) * (1.0f / float(height - 1)) : 0.0f;
+    const float sx = scale.reduction == 0 ? step(planeWidth, width) : step(scale.fullPlane.first, scale.fullImage.first);
+    sy = scale.reduction == 0 ? step(planeHeight, height) : step(scale.fullPlane.second, scale.fullImage.second);
+    if (scale.reduction != 0) {
+        startX = offset(scale, sx);
+        startY = offset(scale, sy);
+    }
     left.resize(width);
     right.resize(width);
     toRight.resize(width);
     toLeft.resize(width);
     for (std::uint32_t x = 0; x < width; ++x) {
-        const float position = sx * float(x);
+        const float position = std::max(sx * float(x) + startX, 0.0f);
         const std::uint32_t x0 = std::uint32_t(position);
         // Reads beyond the last column repeat it: a position that rounds a
         // hair past the edge must not blend in black and darken the border.
@@ -62,7 +82,7 @@ const unsigned char* Resampler::row(std::uint32_t y)
 {
     if (same)
         return plane.data() + std::size_t(y) * width;
-    const float position = sy * float(y);
+    const float position = std::max(sy * float(y) + startY, 0.0f);
     const std::uint32_t y0 = std::uint32_t(position);
     const float below = position - float(y0);
     const float above = 1.0f - below;

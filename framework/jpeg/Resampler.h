@@ -12,7 +12,16 @@ namespace ZARV::Jpeg {
 // chroma siting). A plane of the image's size is handed out as it is.
 class Resampler {
 public:
-    Resampler(const Plane& plane, std::uint32_t width, std::uint32_t height);
+    // Where the plane and the image were decoded at 1/2^reduction, each
+    // sample the mean of those it stands for, the plane's samples go where
+    // the full-size plane's would fall on the full-size image.
+    struct Scale {
+        std::uint32_t reduction = 0;
+        Size fullPlane{0, 0};
+        Size fullImage{0, 0};
+    };
+
+    Resampler(const Plane& plane, std::uint32_t width, std::uint32_t height, const Scale& scale);
 
     // Row y of the image-sized plane, valid until the next call.
     const unsigned char* row(std::uint32_t y);
@@ -25,6 +34,8 @@ private:
     std::uint32_t planeWidth, planeHeight, width;
     bool same;
     float sy = 0.0f;
+    // Added to every position; 0 at full size.
+    float startX = 0.0f, startY = 0.0f;
     // Per image column: the two plane columns and their weights.
     std::vector<std::uint32_t> left, right;
     std::vector<float> toRight, toLeft;

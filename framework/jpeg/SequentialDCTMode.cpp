@@ -21,7 +21,7 @@ void SequentialDCTMode::addComponent(std::uint32_t index, std::uint8_t identifie
     Component& component = components[index];
     component.identifier = identifier;
     component.sampling = sampling;
-    resizePlane(component.plane, componentSize(imageSize, sampling, maxSampling));
+    resizePlane(component.plane, reader.reduced(componentSize(imageSize, sampling, maxSampling)));
 }
 
 bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
@@ -49,6 +49,8 @@ bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
     const std::uint32_t rowBlocks = reader.mcusAcross() * blocksPerMCU;
     const std::uint32_t batchRows = std::max(1u, BATCH_BLOCKS / rowBlocks);
     const QuantizationSlot* tables[3] = {};
+    // A transform that takes the DC coefficient alone needs no more kept.
+    const std::uint32_t stride = reader.inverseTransform().blockSide() == 1 ? 1 : 64;
     std::vector<std::int16_t> batches[2];
     // Declared after the batches, so that it has ended before they go.
     BackgroundWork transform;
@@ -56,26 +58,34 @@ bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
         const std::uint32_t end = std::min(reader.mcusDown(), first + batchRows);
         // The batch of this turn was transformed before the last one started.
         std::vector<std::int16_t>& batch = batches[turn];
-        batch.resize(std::size_t(end - first) * rowBlocks * 64);
+        batch.resize(std::size_t(end - first) * rowBlocks * stride);
         std::int16_t* block = batch.data();
+        std::int16_t whole[64];
         forEachBlock(first, end, [&](std::uint32_t i, std::uint32_t, std::uint32_t) {
             entropy.checkRestart();
-            entropy.decodeBlock(i, *components[i].dc, *components[i].ac, block);
+            entropy.decodeBlock(i, *components[i].dc, *components[i].ac, stride == 64 ? block : whole);
+            if (stride != 64)
+                block[0] = whole[0];
             // Set once, after the component's first block: from then on the
             // transform thread reads it.
             if (!tables[i])
                 tables[i] = &reader.quantization(i);
-            block += 64;
+            block += stride;
         });
-        transform.start([this, &batch, &tables, first, end, rowBlocks] {
+        transform.start([this, &batch, &tables, first, end, rowBlocks, stride] {
             // MCU rows write to block rows of their own; the decoding thread
             // keeps one core busy.
             const InverseTransform& idct = reader.inverseTransform();
+            const std::uint32_t side = idct.blockSide();
             parallelRanges(end - first, 1, [&](std::uint32_t from, std::uint32_t to) {
-                std::int16_t* block = batch.data() + std::size_t(from) * rowBlocks * 64;
+                std::int16_t* block = batch.data() + std::size_t(from) * rowBlocks * stride;
+                std::int16_t dcOnly[64] = {};
                 forEachBlock(first + from, first + to, [&](std::uint32_t i, std::uint32_t column, std::uint32_t row) {
-                    idct.transformBlock(components[i].plane, {8 * column, 8 * row}, *tables[i], block);
-                    block += 64;
+                    if (stride != 64)
+                        dcOnly[0] = block[0];
+                    idct.transformBlock(components[i].plane, {side * column, side * row}, *tables[i],
+                                        stride == 64 ? block : dcOnly);
+                    block += stride;
                 });
             }, 1);
         });

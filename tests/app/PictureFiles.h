@@ -63,6 +63,21 @@ inline std::string native(const Rows& rows, unsigned channels, const std::string
 }
 inline std::string ppm(const Rows& rows) { return netpbm("P6", rows, 3); }
 
+// The share of cells that hold the same symbol in two pattern texts of one board.
+inline double sameCells(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return 0.0;
+    std::size_t cells = 0, same = 0;
+    // The first line names the type; cells follow.
+    for (std::size_t i = a.find('\n'); i < a.size(); ++i)
+        if (a[i] != '\n' && a[i] != ' ') {
+            ++cells;
+            same += a[i] == b[i];
+        }
+    return cells ? double(same) / double(cells) : 0.0;
+}
+
 // One line per symbol with components given as bytes.
 struct PaletteEntry {
     char symbol;

@@ -1,7 +1,10 @@
 // Patterns the picture command made from photo-like pictures before its
 // internals were made faster, kept byte for byte. QUILTO_RECORD_GOLDEN=1
-// records the cases the file does not hold yet instead of comparing.
+// records the cases the file does not hold yet instead of comparing. JPEG
+// pictures on a pegboard are shrunk while they are decoded; their patterns
+// were recorded from that path and are compared with the full decode's too.
 #include "tests/app/PictureFiles.h"
+#include "tests/jpeg/JPEGOracle.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +41,19 @@ Rows photo(unsigned width, unsigned height, unsigned channels, std::uint32_t see
 
 struct Picture {
     std::string name, extension, file;
+    // Only the cases with a pegboard: the others decode a JPEG at full size,
+    // as the decoder's own tests hold byte for byte.
+    bool boardsOnly = false;
 };
+
+std::string jpeg(const Rows& rows, bool progressive)
+{
+    JPEGOracle::Picture picture{std::uint32_t(rows[0].size() / 3), std::uint32_t(rows.size()), 3, {}};
+    for (const auto& row : rows)
+        picture.samples.insert(picture.samples.end(), row.begin(), row.end());
+    const std::vector<std::uint8_t> file = JPEGOracle::encode(picture, {progressive, 90, 2, 2});
+    return std::string(file.begin(), file.end());
+}
 
 std::vector<Picture> pictures()
 {
@@ -50,6 +65,8 @@ std::vector<Picture> pictures()
         {"grey 45x38", ".pgm", pgm(photo(45, 38, 1, 5))},
         {"rgba 40x30", ".png", pngWithAlpha(photo(40, 30, 4, 6), 4)},
         {"grey alpha 27x35", ".png", pngWithAlpha(photo(27, 35, 2, 7), 2)},
+        {"jpeg 4:2:0 243x181", ".jpg", jpeg(photo(243, 181, 3, 8), false), true},
+        {"progressive jpeg 4:2:0 243x181", ".jpg", jpeg(photo(243, 181, 3, 9), true), true},
     };
 }
 
@@ -78,6 +95,11 @@ const std::vector<std::vector<std::string>> optionSets = {
     {"--transparent-alpha", "--pegboard", "square", "21"},
     {"--transparent-alpha", "--transparent-position", "0", "0", "--crop-transparent", "--dithering"},
 };
+
+bool hasOption(const std::vector<std::string>& options, const std::string& option)
+{
+    return std::find(options.begin(), options.end(), option) != options.end();
+}
 
 std::string caseName(const Picture& picture, const std::vector<std::string>& options)
 {
@@ -114,6 +136,8 @@ TEST(PictureGoldenTest, PatternsStayByteForByte)
         const std::string input = directory + "/in" + picture.extension, output = directory + "/out.txt";
         writeFile(input, picture.file);
         for (const auto& options : optionSets) {
+            if (picture.boardsOnly && !hasOption(options, "--pegboard"))
+                continue;
             const std::string name = caseName(picture, options);
             const auto expected = golden.find(name);
             // Recording adds only the cases not held yet, so that no pattern
@@ -139,5 +163,38 @@ TEST(PictureGoldenTest, PatternsStayByteForByte)
         for (const auto& [name, pattern] : golden)
             file << name << "\n" << pattern.size() << "\n" << pattern << "\n";
         GTEST_SKIP() << "recorded " << goldenPath;
+    }
+}
+
+TEST(PictureGoldenTest, JpegPatternsOnABoardKeepTheFullDecodesCells)
+{
+    const std::string directory = makeTempDirectory();
+    for (const Picture& picture : pictures()) {
+        if (picture.extension != ".jpg")
+            continue;
+        writeFile(directory + "/in.jpg", picture.file);
+        // The full decode, top row first.
+        const JPEGOracle::Picture full = JPEGOracle::importBytes(std::vector<std::uint8_t>(picture.file.begin(), picture.file.end()));
+        Rows rows(full.height);
+        for (std::uint32_t y = 0; y < full.height; ++y)
+            rows[y].assign(full.samples.begin() + long(std::size_t(y) * full.width * 3),
+                           full.samples.begin() + long(std::size_t(y + 1) * full.width * 3));
+        writeFile(directory + "/full.ppm", ppm(rows));
+        for (const auto& options : optionSets) {
+            if (!hasOption(options, "--pegboard") || hasOption(options, "--dithering"))
+                continue;
+            std::string patterns[2];
+            for (int i = 0; i < 2; ++i) {
+                std::vector<std::string> arguments = {"picture", i == 0 ? "in.jpg" : "full.ppm", "palettes/hama.txt", "out.txt"};
+                arguments.insert(arguments.end(), options.begin(), options.end());
+                const RunResult result = runQuilto(arguments, directory);
+                ASSERT_EQ(result.exitCode, 0) << result.err;
+                patterns[i] = readFile(directory + "/out.txt");
+            }
+            // Hue-weighted matching turns on a level or two in the greyish
+            // parts of this picture, where hue is barely defined.
+            const double least = hasOption(options, "--hsv-weights") ? 0.9 : 0.95;
+            EXPECT_GE(sameCells(patterns[0], patterns[1]), least) << caseName(picture, options);
+        }
     }
 }

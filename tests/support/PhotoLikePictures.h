@@ -55,11 +55,11 @@ PhotoLikePicture paint(const std::string& name, unsigned width, unsigned height,
 }
 
 // From fair to deep skin across, lit from above.
-inline PhotoLikePicture skin()
+inline PhotoLikePicture skin(unsigned width = 64, unsigned height = 48)
 {
     const Rgb tones[] = {{0.98, 0.87, 0.78}, {0.92, 0.75, 0.60}, {0.78, 0.55, 0.40}, {0.55, 0.36, 0.24},
                          {0.36, 0.22, 0.15}};
-    return paint("skin", 64, 48, 11, [&](double u, double v) {
+    return paint("skin", width, height, 11, [&](double u, double v) {
         const double at = u * 4.0;
         const unsigned i = std::min(unsigned(at), 3u);
         const Rgb c = blend(tones[i], tones[i + 1], at - i);
@@ -69,9 +69,9 @@ inline PhotoLikePicture skin()
 }
 
 // A night scene: deep blue sky over dark brown ground, a dim warm window.
-inline PhotoLikePicture dark()
+inline PhotoLikePicture dark(unsigned width = 64, unsigned height = 48)
 {
-    return paint("dark", 64, 48, 23, [](double u, double v) {
+    return paint("dark", width, height, 23, [](double u, double v) {
         const Rgb sky = blend({0.05, 0.07, 0.20}, {0.12, 0.12, 0.22}, v / 0.6);
         const Rgb ground = blend({0.16, 0.11, 0.07}, {0.04, 0.03, 0.03}, (v - 0.6) / 0.4);
         Rgb c = v < 0.6 ? sky : ground;
@@ -83,9 +83,9 @@ inline PhotoLikePicture dark()
 }
 
 // Every hue across, at full saturation, darker and paler down.
-inline PhotoLikePicture saturated()
+inline PhotoLikePicture saturated(unsigned width = 72, unsigned height = 48)
 {
-    return paint("saturated", 72, 48, 37, [](double u, double v) {
+    return paint("saturated", width, height, 37, [](double u, double v) {
         const double h = u * 6.0, f = h - std::floor(h);
         const Rgb ring[] = {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f}, {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}};
         const Rgb hue = ring[std::min(unsigned(h), 5u)];
@@ -97,9 +97,11 @@ inline PhotoLikePicture saturated()
 
 } // namespace PhotoLike
 
-inline std::vector<PhotoLikePicture> photoLikePictures()
+// At `scale` times their size: pictures with something to shrink before a board.
+inline std::vector<PhotoLikePicture> photoLikePictures(unsigned scale = 1)
 {
-    return {PhotoLike::skin(), PhotoLike::dark(), PhotoLike::saturated()};
+    return {PhotoLike::skin(64 * scale, 48 * scale), PhotoLike::dark(64 * scale, 48 * scale),
+            PhotoLike::saturated(72 * scale, 48 * scale)};
 }
 
 inline ZARV::Color pixelColor(const PhotoLikePicture& picture, std::size_t pixel)
