@@ -167,6 +167,19 @@ void blendRows(const unsigned char* const (&taps)[5], unsigned char* out, std::s
     }
 }
 
+// Output row i of count / 2 from the width-halved rows of tapRange(i, count).
+void blendOutputRow(unsigned i, unsigned count, const unsigned char* const (&taps)[5], unsigned char* target,
+                    std::size_t lanes)
+{
+    const TapRange range = tapRange(i, count);
+    if (range.last - range.first < 4 || lanes < LANE_BLOCK) {
+        for (std::size_t l = 0; l < lanes; ++l)
+            target[l] = halvedValue(i, count, [&](unsigned k) { return unsigned(taps[k - range.first][l]); });
+        return;
+    }
+    blendRows(taps, target, lanes);
+}
+
 // Halves width and height into `out`: each output row blends the
 // width-halved rows it reaches, so the picture halved in width alone is
 // never held whole. Rows are shared out as `share` says.
@@ -179,17 +192,11 @@ void halveInto(const Signal<3, unsigned char>& picture, unsigned char* out, std:
     parallelRanges(size[2], share, [&](std::uint32_t begin, std::uint32_t end) {
         HalvedRows rows(picture, halve, lanes);
         for (unsigned i = begin; i < end; ++i) {
-            unsigned char* target = out + i * lanes;
             const TapRange range = tapRange(i, in[2]);
             const unsigned char* taps[5];
             for (unsigned k = range.first; k <= range.last; ++k)
                 taps[k - range.first] = rows.row(k);
-            if (range.last - range.first < 4 || lanes < LANE_BLOCK) {
-                for (std::size_t l = 0; l < lanes; ++l)
-                    target[l] = halvedValue(i, in[2], [&](unsigned k) { return unsigned(taps[k - range.first][l]); });
-                continue;
-            }
-            blendRows(taps, target, lanes);
+            blendOutputRow(i, in[2], taps, out + i * lanes, lanes);
         }
     });
 }
@@ -305,6 +312,84 @@ Signal<3, unsigned char> resampledPicture(Signal<3, unsigned char> picture, cons
         layout.shift[axis] = ((float(1u << reduced.halvings) - 1.0f) * 0.5f - float(reduced.padding[axis])) /
                              float(1u << count);
     return bilinearStep(picture, target, layout);
+}
+
+// One halving of rows that come last first: each row is halved in width
+// on arrival and kept while the outputs still to come may reach it, and
+// an output row leaves once its first tap has come.
+class HalvingStream::Stage {
+public:
+    Stage(unsigned channels, unsigned width, unsigned height)
+        : halve(rowHalving(channels)), width(width), height(height),
+          lanes(std::size_t(channels) * (width / 2)), slots(std::make_unique_for_overwrite<unsigned char[]>(SLOTS * lanes)),
+          output(std::make_unique_for_overwrite<unsigned char[]>(lanes)), next(height / 2)
+    {
+    }
+
+    // Takes input row `row` and hands every output row it completes to
+    // `emit`, as (index, samples).
+    template <class Emit>
+    void take(unsigned row, const unsigned char* samples, Emit emit)
+    {
+        halve(samples, width, slots.get() + (row % SLOTS) * lanes);
+        while (next > 0 && tapRange(next - 1, height).first >= row) {
+            const unsigned i = --next;
+            const TapRange range = tapRange(i, height);
+            const unsigned char* taps[5];
+            for (unsigned k = range.first; k <= range.last; ++k)
+                taps[k - range.first] = slots.get() + (k % SLOTS) * lanes;
+            blendOutputRow(i, height, taps, output.get(), lanes);
+            emit(i, static_cast<const unsigned char*>(output.get()));
+        }
+    }
+
+private:
+    // The five rows an output reaches.
+    static constexpr unsigned SLOTS = 5;
+    RowHalving halve;
+    unsigned width, height;
+    std::size_t lanes;
+    std::unique_ptr<unsigned char[]> slots;
+    std::unique_ptr<unsigned char[]> output;
+    // Output rows not yet given, the next one being next - 1.
+    unsigned next;
+};
+
+HalvingStream::HalvingStream(const Tuple<3, unsigned>& size, const Tuple<2, unsigned>& target)
+    : target(target), row(size[2])
+{
+    Tuple<3, unsigned> in = size;
+    for (unsigned count = halvingCount(Tuple<2, unsigned>(size[1], size[2]), target); count > 0; --count) {
+        stages.push_back(std::make_unique<Stage>(in[0], in[1], in[2]));
+        in = Tuple<3, unsigned>(in[0], in[1] / 2, in[2] / 2);
+    }
+    last.resize(in);
+}
+
+HalvingStream::~HalvingStream() = default;
+
+void HalvingStream::take(const unsigned char* samples)
+{
+    if (row == 0)
+        throw ZARV::SupportException("more rows than the picture has");
+    --row;
+    pass(0, row, samples);
+}
+
+void HalvingStream::pass(std::size_t stage, unsigned index, const unsigned char* samples)
+{
+    if (stage == stages.size()) {
+        const std::size_t line = std::size_t(last.dimensions()[0]) * last.dimensions()[1];
+        std::memcpy(last.data() + index * line, samples, line);
+        return;
+    }
+    stages[stage]->take(index, samples, [&](unsigned i, const unsigned char* out) { pass(stage + 1, i, out); });
+}
+
+Signal<3, unsigned char> HalvingStream::resampled() const
+{
+    const Tuple<2, unsigned> size(last.dimensions()[1], last.dimensions()[2]);
+    return bilinearStep(last, target, Layout{size, Tuple<2, float>(0.0f, 0.0f)});
 }
 
 } // namespace Quilto

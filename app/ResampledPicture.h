@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <vector>
 
 namespace Quilto {
 
@@ -61,5 +63,32 @@ struct ReducedPicture {
 // halvingCount(full, target).
 ZARV::Signal<3, unsigned char> resampledPicture(ZARV::Signal<3, unsigned char> picture,
                                                 const ZARV::Tuple<2, unsigned>& target, const ReducedPicture& reduced);
+
+// resampledPicture(picture, target) for a picture whose rows come one at a
+// time, its last row first (the first row of a picture stored bottom-up):
+// each halving keeps the few rows its next outputs reach, and only the
+// last halving's picture is held whole.
+class HalvingStream {
+public:
+    // size: channels (1 to 4), width and height of the picture to come.
+    HalvingStream(const ZARV::Tuple<3, unsigned>& size, const ZARV::Tuple<2, unsigned>& target);
+    ~HalvingStream();
+
+    // The next row: channels × width samples.
+    void take(const unsigned char* samples);
+
+    // The resampled picture, once every row has come.
+    ZARV::Signal<3, unsigned char> resampled() const;
+
+private:
+    class Stage;
+    void pass(std::size_t stage, unsigned index, const unsigned char* samples);
+
+    ZARV::Tuple<2, unsigned> target;
+    // Rows still to come.
+    unsigned row;
+    std::vector<std::unique_ptr<Stage>> stages;
+    ZARV::Signal<3, unsigned char> last;
+};
 
 } // namespace Quilto

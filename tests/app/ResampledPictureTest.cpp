@@ -1,5 +1,6 @@
-// The resampling in the picture's own layout against the simple form it
-// replaced, which reorders the picture into channel planes and back.
+// The resampling in the picture's own layout, whole and from streamed rows,
+// against the simple form it replaced, which reorders the picture into
+// channel planes and back.
 #include "app/ResampledPicture.h"
 #include "framework/core/Exception.h"
 
@@ -103,6 +104,16 @@ void expectReferenceBytes(unsigned channels, unsigned width, unsigned height, co
     ASSERT_EQ(resampled.dimensions(), expected.dimensions());
     EXPECT_TRUE(std::equal(resampled.begin(), resampled.end(), expected.begin()))
         << width << "x" << height << " to " << target[0] << "x" << target[1] << ", " << channels << " channels";
+    // The same from rows that come one at a time, last first.
+    Quilto::HalvingStream stream(picture.dimensions(), target);
+    const std::size_t line = std::size_t(channels) * width;
+    for (unsigned row = height; row-- > 0;)
+        stream.take(picture.data() + row * line);
+    const Signal<3, unsigned char> streamed = stream.resampled();
+    ASSERT_EQ(streamed.dimensions(), expected.dimensions());
+    EXPECT_TRUE(std::equal(streamed.begin(), streamed.end(), expected.begin()))
+        << "streamed " << width << "x" << height << " to " << target[0] << "x" << target[1] << ", " << channels
+        << " channels";
 }
 
 } // namespace
