@@ -6,6 +6,7 @@
 #include "app/ResampledPicture.h"
 #include "app/RgbPicture.h"
 #include "app/ShrinkOnLoad.h"
+#include "app/StreamedPicture.h"
 #include "framework/core/BinarySignal.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Hyperrectangle.h"
@@ -88,6 +89,10 @@ std::int32_t PictureSubcommand::run()
             stored = Tuple<2, unsigned>(width, height);
             return shrink->halvings(width, height, orientation);
         };
+    // Without a crop the picture may also be resampled as it is decoded.
+    std::optional<StreamedPicture> streamed;
+    if (shrink && !crop.assigned)
+        request->rows = &streamed.emplace(*shrink);
     if (!loadImage(picture.value, *request))
         return 1;
     const PictureOrientation orientation(request->metadata);
@@ -102,7 +107,11 @@ std::int32_t PictureSubcommand::run()
             return 1;
         halvings = 0;
     }
-    image = takeRgbPicture(*request);
+    const bool resampled = streamed && streamed->taken();
+    if (resampled)
+        image = streamed->resampled();
+    else
+        image = takeRgbPicture(*request);
     orientation.apply(image);
     // The size of the full picture upright, then cropped.
     Tuple<2, unsigned> full = orientation.code() >= 5 ? Tuple<2, unsigned>(stored[1], stored[0]) : stored;
@@ -137,7 +146,7 @@ std::int32_t PictureSubcommand::run()
         result.addFilledLayer(Tuple<2, unsigned>(pegboard.size.value, pegboard.size.value), '.');
         // A layer without cells has no bounding box to fit, an empty picture
         // nothing to scale; sharp cells average the picture as it is.
-        if (!sharpBoard && !result.layer(0).symbols.empty() && width > 0 && height > 0) {
+        if (!resampled && !sharpBoard && !result.layer(0).symbols.empty() && width > 0 && height > 0) {
             const Tuple<2, unsigned> t(result.layerBounds(0).size);
             if (t.volume() != 0) {
                 const Tuple<2, unsigned> size = halvings > 0 ? full : Tuple<2, unsigned>(width, height);

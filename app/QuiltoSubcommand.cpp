@@ -66,6 +66,7 @@ bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
         importer->attach(entry->stream());
         if (request.reduction)
             importer->offerReduction(request.reduction);
+        importer->offerRows(request.rows);
         importer->read(request.data, request.metadata);
         return true;
     }
@@ -90,6 +91,7 @@ bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
     importer->attach(stream);
     if (request.reduction)
         importer->offerReduction(request.reduction);
+    importer->offerRows(request.rows);
     importer->read(request.data, request.metadata);
     return true;
 }

@@ -23,6 +23,8 @@ struct ImageRequest {
     std::string format;
     // Offered to importers that can shrink the picture while decoding it.
     ZARV::Image::DataImporter::ReductionChoice reduction;
+    // Offered to importers that can hand over rows as they decode them.
+    ZARV::Image::DataImporter::RowTaker* rows = nullptr;
     ZARV::Image::ImageMetadata metadata;
     ZARV::IncrementalBuffer data;
 };

@@ -44,26 +44,30 @@ private:
 
 // What the view makes of a request's buffer, checked before any pixel is read.
 struct ViewShape {
-    explicit ViewShape(const ImageRequest& request)
-        : read(request.metadata.type), layout(request.metadata), channels(request.metadata.channels)
+    explicit ViewShape(const ImageRequest& request) : ViewShape(request.metadata)
+    {
+        const std::uint64_t size = std::uint64_t(layout.bytesPerLine) * layout.height;
+        if (size > request.data.size())
+            throw ZARV::SpaceException<std::uint64_t>(size, request.data.size());
+    }
+
+    explicit ViewShape(const ZARV::Image::ImageMetadata& metadata)
+        : read(metadata.type), layout(metadata), channels(metadata.channels)
     {
         using namespace ZARV::Image;
         sampleBytes = read.bytes();
         // Samples must each fill whole bytes, as 1-bit PBM pixels do one byte each.
         if (sampleBytes == 0 || std::uint64_t(channels) * sampleBytes != layout.bytesPerPixel)
-            throw ZARV::UnexpectedValueException(toText(request.metadata.type),
+            throw ZARV::UnexpectedValueException(toText(metadata.type),
                                                  "8-bit or 16-bit unsigned, or 1-bit unsigned in whole bytes");
         if (channels == 0)
             throw ZARV::SupportException("pictures without channels");
-        const std::uint64_t size = std::uint64_t(layout.bytesPerLine) * layout.height;
-        if (size > request.data.size())
-            throw ZARV::SpaceException<std::uint64_t>(size, request.data.size());
         outChannels = channels < 3 ? channels + 2 : channels;
         // A picture without pixels keeps neither rows nor columns, so that no
         // command walks billions of empty rows of a picture zero pixels wide.
         width = layout.height == 0 ? 0 : layout.width;
         height = layout.width == 0 ? 0 : layout.height;
-        ordered = request.metadata.type.bits == 8 && channels >= 3;
+        ordered = metadata.type.bits == 8 && channels >= 3;
         for (unsigned c = 0; c < channels; ++c)
             ordered = ordered && layout.channelOrder[c] == c;
     }
@@ -82,6 +86,22 @@ struct ViewShape {
     bool ordered = false;
 };
 
+// One stored row of `view` into `out`.
+void rgbRow(const ViewShape& view, const std::uint8_t* row, unsigned char* out)
+{
+    if (view.ordered) {
+        std::memcpy(out, row, view.rowBytes());
+        return;
+    }
+    for (std::uint32_t x = 0; x < view.width; ++x) {
+        const std::uint8_t* pixel = row + std::uint64_t(x) * view.layout.bytesPerPixel;
+        for (unsigned c = 0; c < view.outChannels; ++c) {
+            const unsigned source = view.channels >= 3 ? c : c < 3 ? 0 : 1;
+            *out++ = view.read(pixel + view.layout.channelOrder[source] * view.sampleBytes);
+        }
+    }
+}
+
 } // namespace
 
 ZARV::Signal<3, unsigned char> rgbPicture(const ImageRequest& request)
@@ -90,22 +110,23 @@ ZARV::Signal<3, unsigned char> rgbPicture(const ImageRequest& request)
     ZARV::Signal<3, unsigned char> picture(view.dimensions());
     unsigned char* out = picture.data();
     const std::uint8_t* const data = request.data.constData();
-    const ZARV::Image::ImageLayout& layout = view.layout;
-    if (view.ordered) {
-        for (std::uint32_t y = 0; y < view.height; ++y, out += view.rowBytes())
-            std::memcpy(out, data + std::uint64_t(y) * layout.bytesPerLine, view.rowBytes());
-        return picture;
-    }
-    for (std::uint32_t y = 0; y < view.height; ++y)
-        for (std::uint32_t x = 0; x < view.width; ++x) {
-            const std::uint8_t* pixel = data + std::uint64_t(y) * layout.bytesPerLine + std::uint64_t(x) * layout.bytesPerPixel;
-            for (unsigned c = 0; c < view.outChannels; ++c) {
-                const unsigned source = view.channels >= 3 ? c : c < 3 ? 0 : 1;
-                *out++ = view.read(pixel + layout.channelOrder[source] * view.sampleBytes);
-            }
-        }
+    const std::size_t line = std::size_t(view.outChannels) * view.width;
+    for (std::uint32_t y = 0; y < view.height; ++y, out += line)
+        rgbRow(view, data + std::uint64_t(y) * view.layout.bytesPerLine, out);
     return picture;
 }
+
+struct RgbRows::Shape : ViewShape {
+    using ViewShape::ViewShape;
+};
+
+RgbRows::RgbRows(const ZARV::Image::ImageMetadata& metadata) : shape(std::make_unique<Shape>(metadata)) {}
+
+RgbRows::~RgbRows() = default;
+
+ZARV::Tuple<3, unsigned> RgbRows::dimensions() const { return shape->dimensions(); }
+
+void RgbRows::convert(const std::uint8_t* row, unsigned char* out) const { rgbRow(*shape, row, out); }
 
 ZARV::Signal<3, unsigned char> takeRgbPicture(ImageRequest& request)
 {

@@ -3,6 +3,8 @@
 #include "app/QuiltoSubcommand.h"
 #include "framework/core/Signal.h"
 
+#include <memory>
+
 namespace Quilto {
 
 // A loaded picture as a packed 8-bit (channels, width, height) signal whose
@@ -15,5 +17,22 @@ ZARV::Signal<3, unsigned char> rgbPicture(const ImageRequest& request);
 // held twice: buffers that already are the view are taken over, others freed
 // once copied. The request keeps its metadata.
 ZARV::Signal<3, unsigned char> takeRgbPicture(ImageRequest& request);
+
+// What rgbPicture makes of a picture, one stored row at a time.
+class RgbRows {
+public:
+    // Throws where rgbPicture would for the metadata.
+    explicit RgbRows(const ZARV::Image::ImageMetadata& metadata);
+    ~RgbRows();
+
+    // The picture's dimensions as rgbPicture gives them.
+    ZARV::Tuple<3, unsigned> dimensions() const;
+    // A row as the importer lays it out into dimensions()[0] × dimensions()[1] samples.
+    void convert(const std::uint8_t* row, unsigned char* out) const;
+
+private:
+    struct Shape;
+    std::unique_ptr<Shape> shape;
+};
 
 } // namespace Quilto

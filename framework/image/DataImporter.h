@@ -18,7 +18,22 @@ public:
     using ReductionChoice =
         std::function<std::uint32_t(std::uint32_t width, std::uint32_t height, std::uint32_t orientation)>;
 
+    // Takes a picture's rows one at a time as they are decoded, top row
+    // first, instead of a buffer holding them all.
+    class RowTaker {
+    public:
+        virtual ~RowTaker() = default;
+        // Whether the rows of the picture metadata describes are taken;
+        // otherwise the picture is read into the buffer as ever.
+        virtual bool takesRows(const Metadata& metadata) = 0;
+        // One row laid out as the buffer's would be.
+        virtual void take(const std::uint8_t* row) = 0;
+    };
+
     virtual ~DataImporter() = default;
+    // Importers that decode rows in order hand them to `taker` where it
+    // takes them, leaving the buffer empty; the others ignore it. Not owned.
+    virtual void offerRows(RowTaker*) {}
     // Importers that can decode at 1/2, 1/4 or 1/8 scale ask `choice` once
     // they know the size and record what they did under reductionKey; the
     // others decode at full size.

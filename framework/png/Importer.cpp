@@ -388,14 +388,19 @@ void decodePasses(const std::uint8_t* filtered, const PixelFormat& format, const
 class RowSink : public Deflate::InflateSink {
 public:
     // Unless `fill`, the rows are only counted: no room is claimed for a
-    // picture the data cannot fill.
-    RowSink(const PixelFormat& format, std::uint32_t width, std::uint32_t height, std::uint8_t* out, bool fill)
+    // picture the data cannot fill. With a taker, rows go to it, top first,
+    // rather than into `out`.
+    RowSink(const PixelFormat& format, std::uint32_t width, std::uint32_t height, std::uint8_t* out, bool fill,
+            Image::DataImporter::RowTaker* taker)
         : format(format), width(width), height(height), lineBytes(std::uint32_t(format.lineBytes(width))),
-          outLine(std::uint64_t(width) * format.pixelBytes()), out(out), fill(fill), filtered(lineBytes + 1),
-          zeros(lineBytes, 0) {
-        if (!format.copies()) {
+          outLine(std::uint64_t(width) * format.pixelBytes()), out(out), fill(fill), taker(taker),
+          filtered(lineBytes + 1), zeros(lineBytes, 0) {
+        if (!format.copies() || taker) {
             rows[0].resize(lineBytes);
             rows[1].resize(lineBytes);
+        }
+        if (taker && !format.copies()) {
+            converted.resize(outLine);
         }
     }
 
@@ -430,6 +435,17 @@ private:
             return;
         }
         try {
+            if (taker) {
+                std::uint8_t* line = rows[row & 1].data();
+                unfilterRow(filtered[0], filtered.data() + 1, row == 0 ? zeros.data() : rows[(row + 1) & 1].data(),
+                            line, lineBytes, format.filterBytes());
+                if (!format.copies()) {
+                    format.convert(line, width, converted.data());
+                    line = converted.data();
+                }
+                taker->take(line);
+                return;
+            }
             std::uint8_t* target = out + (height - 1 - std::uint64_t(row)) * outLine;
             if (format.copies()) {
                 const std::uint8_t* above = row == 0 ? zeros.data() : target + outLine;
@@ -452,6 +468,7 @@ private:
     const std::uint64_t outLine;
     std::uint8_t* const out;
     const bool fill;
+    Image::DataImporter::RowTaker* const taker;
     // The row being filled, its filter byte first.
     std::vector<std::uint8_t> filtered;
     std::uint32_t filling = 0;
@@ -459,6 +476,8 @@ private:
     std::vector<std::uint8_t> zeros;
     // The unfiltered rows before conversion, this one and the one above.
     std::vector<std::uint8_t> rows[2];
+    // A row converted for the taker.
+    std::vector<std::uint8_t> converted;
     std::uint64_t received = 0;
     std::exception_ptr failure;
 };
@@ -604,10 +623,11 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
     const char* const sizeMissmatch = header.colorType == 3 ? "palette image data size missmatch" : "image data size missmatch";
     if (!header.interlace) {
         const bool fill = expected <= imageBytes * Zlib::LARGEST_EXPANSION;
-        if (fill) {
+        Image::DataImporter::RowTaker* const taker = fill && rowTaker && rowTaker->takesRows(metadata) ? rowTaker : nullptr;
+        if (fill && !taker) {
             data.setSize(std::uint32_t(outputBytes));
         }
-        RowSink rows(format, header.width, header.height, fill ? data.data() : nullptr, fill);
+        RowSink rows(format, header.width, header.height, fill && !taker ? data.data() : nullptr, fill, taker);
         inflate(rows);
         if (rows.size() != expected) {
             fail(sizeMissmatch);
