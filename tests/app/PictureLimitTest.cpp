@@ -1,11 +1,14 @@
 // Pictures larger than the pixel limit, run as a real process: each is
 // refused from its header, before anything is inflated or decoded, with its
-// size and the limit, and costs no more memory than its file.
+// size and the limit, and costs no more memory than its file; and a large
+// PNG on a pegboard, which holds none of its picture at full size.
 #include "tests/jpeg/JPEGStreamBuilder.h"
 #include "tests/png/PNGTestSupport.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <string>
@@ -54,6 +57,43 @@ std::string tooLarge(const std::string& width, const std::string& height)
            " pixels is larger than the limit of 268435456 pixels.\n";
 }
 
+// An RGB photo of noise over gradients, drawn in a process of its own: a
+// run's peak memory counts the pages of the test it was forked from.
+void drawNoisyPhoto(const std::string& path, std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> rows;
+    rows.reserve(std::size_t(width * 3 + 1) * height);
+    std::uint32_t state = 12345;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        rows.push_back(0);
+        for (std::uint32_t x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const std::uint32_t noise = state >> 27;
+            rows.insert(rows.end(), {std::uint8_t(x * 200 / width + noise), std::uint8_t(y * 200 / height + noise),
+                                     std::uint8_t((x + y) * 200 / (width + height) + noise)});
+        }
+    }
+    uLongf size = compressBound(uLong(rows.size()));
+    std::vector<std::uint8_t> compressed(size);
+    compress2(compressed.data(), &size, rows.data(), uLong(rows.size()), 1);
+    compressed.resize(size);
+    const PNGTest::Bytes file = PNGTest::FileBuilder().header(width, height, 8, 2).chunk("IDAT", compressed).end().bytes;
+    writeFile(path, std::string(file.begin(), file.end()));
+}
+
+void writeNoisyPhoto(const std::string& path, std::uint32_t width, std::uint32_t height)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        drawNoisyPhoto(path, width, height);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 } // namespace
 
 TEST(PictureLimit, LargerPicturesAreRefusedFromTheirHeader)
@@ -93,4 +133,29 @@ TEST(PictureLimit, LargerPicturesAreRefusedFromTheirHeader)
         EXPECT_LT(result.peakKilobytes, 64 * 1024) << c.name;
 #endif
     }
+}
+
+// A 12-megapixel photo on a pegboard holds none of its 36 MB at full size:
+// its rows flow into the halvings. With a crop, which needs the whole
+// picture, it is read whole and gives the same pattern.
+TEST(PictureLimit, PngOnAPegboardIsResampledFromItsRows)
+{
+    const std::uint32_t width = 4000, height = 3000;
+    const std::string directory = makeTempDirectory();
+    ASSERT_NO_FATAL_FAILURE(writeNoisyPhoto(directory + "/photo.png", width, height));
+
+    const RunResult streamed =
+        runQuilto({"picture", "photo.png", "palettes/hama.txt", "p.txt", "--pegboard", "square", "29"}, directory);
+    ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
+    const RunResult whole = runQuilto({"picture", "photo.png", "palettes/hama.txt", "whole.txt", "--pegboard", "square",
+                                       "29", "--crop", "0", "0", "4000", "3000"},
+                                      directory);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(readFile(directory + "/p.txt"), readFile(directory + "/whole.txt"));
+#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
+    const long decodedKilobytes = long(width) * height * 3 / 1024;
+    EXPECT_LT(streamed.peakKilobytes, decodedKilobytes * 3 / 10);
+    // The whole picture is held where it must be.
+    EXPECT_GT(whole.peakKilobytes, decodedKilobytes);
+#endif
 }
