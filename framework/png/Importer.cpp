@@ -435,19 +435,8 @@ private:
             return;
         }
         try {
-            if (taker) {
-                std::uint8_t* line = rows[row & 1].data();
-                unfilterRow(filtered[0], filtered.data() + 1, row == 0 ? zeros.data() : rows[(row + 1) & 1].data(),
-                            line, lineBytes, format.filterBytes());
-                if (!format.copies()) {
-                    format.convert(line, width, converted.data());
-                    line = converted.data();
-                }
-                taker->take(line);
-                return;
-            }
-            std::uint8_t* target = out + (height - 1 - std::uint64_t(row)) * outLine;
-            if (format.copies()) {
+            std::uint8_t* target = taker ? nullptr : out + (height - 1 - std::uint64_t(row)) * outLine;
+            if (format.copies() && !taker) {
                 const std::uint8_t* above = row == 0 ? zeros.data() : target + outLine;
                 unfilterRow(filtered[0], filtered.data() + 1, above, target, lineBytes, format.filterBytes());
                 return;
@@ -455,7 +444,15 @@ private:
             std::uint8_t* line = rows[row & 1].data();
             unfilterRow(filtered[0], filtered.data() + 1, row == 0 ? zeros.data() : rows[(row + 1) & 1].data(), line,
                         lineBytes, format.filterBytes());
-            format.convert(line, width, target);
+            if (!taker) {
+                format.convert(line, width, target);
+                return;
+            }
+            if (!format.copies()) {
+                format.convert(line, width, converted.data());
+                line = converted.data();
+            }
+            taker->take(line);
         } catch (...) {
             failure = std::current_exception();
         }
