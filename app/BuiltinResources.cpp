@@ -62,8 +62,7 @@ struct NameParts {
 
 } // namespace
 
-BuiltinResources::BuiltinResources()
-    : buffer(builtinArchiveImage, builtinArchiveSize), stream(buffer), archive(stream)
+BuiltinResources::BuiltinResources() : buffer(builtinArchiveImage, builtinArchiveSize), stream(buffer), archive(stream)
 {
 }
 

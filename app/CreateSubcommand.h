@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/QuiltoSubcommand.h"
 #include "app/PegboardArgument.h"
+#include "app/QuiltoSubcommand.h"
 #include "bead/BeadPattern.h"
 
 namespace Quilto {

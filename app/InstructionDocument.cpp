@@ -1,8 +1,8 @@
 #include "app/InstructionDocument.h"
 
 #include "framework/core/DenseHistogram.h"
-#include "framework/stream/TextWriter.h"
 #include "framework/stream/BufferStream.h"
+#include "framework/stream/TextWriter.h"
 #include "framework/text/ReplaceComponent.h"
 #include "framework/text/StaticComponent.h"
 
@@ -26,13 +26,16 @@ const char* const preamble =
     "\n"
     "\\geometry{a4paper,total={170mm,257mm},left=20mm,top=20mm}\n"
     "\\begin{document}\n"
-    "\n"
-    ;
+    "\n";
 
 const char* const layerPage =
     "\\begin{framed}\n"
     "\\begin{center}\n"
-    "\\begin{tikzpicture}[x=$(MirrorSign)$(Pitch),y=-$(Pitch),background rectangle/.style={fill=$(Background)},show background rectangle,cross/.style={cross out, draw=black, rotate=45, minimum size=2*(#1-\\pgflinewidth), inner sep=0pt,outer sep=0pt},cross/.default={0.8mm},bead/.style={circle, line width=0.2*$(Pitch), inner sep=0pt, minimum size=0.7*$(Pitch)},outline/.style={circle, draw=black, line width=0.3*$(Pitch), inner sep=0pt, minimum size=0.7*$(Pitch)}]\n"
+    "\\begin{tikzpicture}[x=$(MirrorSign)$(Pitch),y=-$(Pitch),background rectangle/.style={fill=$(Background)},show "
+    "background rectangle,cross/.style={cross out, draw=black, rotate=45, minimum size=2*(#1-\\pgflinewidth), inner "
+    "sep=0pt,outer sep=0pt},cross/.default={0.8mm},bead/.style={circle, line width=0.2*$(Pitch), inner sep=0pt, "
+    "minimum size=0.7*$(Pitch)},outline/.style={circle, draw=black, line width=0.3*$(Pitch), inner sep=0pt, minimum "
+    "size=0.7*$(Pitch)}]\n"
     "\n"
     "% Palette. \n"
     "$(Palette)\n"
@@ -46,7 +49,10 @@ const char* const layerPage =
     "\\end{center}\n"
     "\n"
     "\\begin{center}\n"
-    "\\begin{tikzpicture}[background rectangle/.style={fill=$(Background)},show background rectangle,bead/.style={circle, line width=0.2*$(Pitch), inner sep=0pt, minimum size=0.7*$(Pitch)},outline/.style={circle, draw=black, line width=0.3*$(Pitch), inner sep=0pt, minimum size=0.7*$(Pitch)}]\n"
+    "\\begin{tikzpicture}[background rectangle/.style={fill=$(Background)},show background "
+    "rectangle,bead/.style={circle, line width=0.2*$(Pitch), inner sep=0pt, minimum "
+    "size=0.7*$(Pitch)},outline/.style={circle, draw=black, line width=0.3*$(Pitch), inner sep=0pt, minimum "
+    "size=0.7*$(Pitch)}]\n"
     "\n"
     "% Palette. \n"
     "$(Palette)\n"
@@ -58,15 +64,17 @@ const char* const layerPage =
     "\\end{tikzpicture}\n"
     "\\end{center}\n"
     "\\end{framed}\n"
-    "\n"
-    ;
+    "\n";
 
 const char* const totalPage =
     "\\pagebreak\n"
     "\\begin{framed}\n"
     "Total usage\n"
     "\\begin{center}\n"
-    "\\begin{tikzpicture}[background rectangle/.style={fill=$(Background)},show background rectangle,bead/.style={circle, line width=0.2*$(Pitch), inner sep=0pt, minimum size=0.7*$(Pitch)},outline/.style={circle, draw=black, line width=0.3*$(Pitch), inner sep=0pt, minimum size=0.7*$(Pitch)}]\n"
+    "\\begin{tikzpicture}[background rectangle/.style={fill=$(Background)},show background "
+    "rectangle,bead/.style={circle, line width=0.2*$(Pitch), inner sep=0pt, minimum "
+    "size=0.7*$(Pitch)},outline/.style={circle, draw=black, line width=0.3*$(Pitch), inner sep=0pt, minimum "
+    "size=0.7*$(Pitch)}]\n"
     "\n"
     "% Palette. \n"
     "$(Palette)\n"
@@ -77,12 +85,12 @@ const char* const totalPage =
     "$(Usage)};\n"
     "\\end{tikzpicture}\n"
     "\\end{center}\n"
-    "\\end{framed}\n"
-    ;
+    "\\end{framed}\n";
 
 const char* const colourTemplate = "\\definecolor{color_$(Entry)}{rgb}{$(Red),$(Green),$(Blue)}";
 const char* const crossTemplate = "\\node [cross] at ($(X), $(Y)) {};";
-const char* const beadTemplate = "\\node [outline] at ($(X), $(Y)) {}; \\node [bead,draw=color_$(Entry)] at ($(X), $(Y)) {};";
+const char* const beadTemplate =
+    "\\node [outline] at ($(X), $(Y)) {}; \\node [bead,draw=color_$(Entry)] at ($(X), $(Y)) {};";
 const char* const usageTemplate =
     "\\node [outline] at (0, 0) {}; \\node [bead,draw=color_$(Entry),label={right:$(Count)}] at (0, 0) {};";
 const char* const closing = "\\end{document}\n";

@@ -45,8 +45,7 @@ void PictureOrientation::apply(ZARV::Signal<3, unsigned char>& picture) const
     // Offset of a top-down position in the bottom-up buffer, in pixels.
     auto offset = [&](std::pair<std::int64_t, std::int64_t> at) { return (height - 1 - at.second) * width + at.first; };
 
-    ZARV::Signal<3, unsigned char> upright(
-        ZARV::Tuple<3, unsigned>(channels, unsigned(outWidth), unsigned(outHeight)));
+    ZARV::Signal<3, unsigned char> upright(ZARV::Tuple<3, unsigned>(channels, unsigned(outWidth), unsigned(outHeight)));
     unsigned char* out = upright.data();
     const unsigned char* in = picture.data();
     // Along an output row the source moves by a fixed step.

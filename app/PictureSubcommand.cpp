@@ -153,7 +153,8 @@ std::int32_t PictureSubcommand::run()
                 const Tuple<2, unsigned> f(
                     ZARV::scaleToFit(Tuple<2, float>(float(size[0]), float(size[1])), Tuple<2, float>(t)));
                 if (f.volume() != 0 && halvings > 0)
-                    image = resampledPicture(std::move(image), f, shrink->reducedPicture(halvings, full, orientation.code()));
+                    image = resampledPicture(std::move(image), f,
+                                             shrink->reducedPicture(halvings, full, orientation.code()));
                 else if (f.volume() != 0)
                     image = resampledPicture(std::move(image), f);
             }
@@ -319,7 +320,8 @@ void PictureSubcommand::cropTransparentBorders()
 
     bool found = false;
     Hyperrectangle<2, int> box;
-    for (const Point<2, unsigned>& bit : opaque.setBits(Hyperrectangle<2, unsigned>(Point<2, unsigned>(), opaque.dimensions()))) {
+    for (const Point<2, unsigned>& bit :
+         opaque.setBits(Hyperrectangle<2, unsigned>(Point<2, unsigned>(), opaque.dimensions()))) {
         const Point<2, int> p{int(bit[0]), int(bit[1])};
         if (!found)
             box = Hyperrectangle<2, int>(p, Tuple<2, int>(1, 1));
@@ -336,7 +338,8 @@ PictureSubcommand::CellPlacement PictureSubcommand::cellPlacement() const
 {
     const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
     const Hyperrectangle<2, float> placed = result.layerBounds(0);
-    const Hyperrectangle<2, float> picture(Point<2, float>(), Tuple<2, float>(float(width) - 1.0f, float(height) - 1.0f));
+    const Hyperrectangle<2, float> picture(Point<2, float>(),
+                                           Tuple<2, float>(float(width) - 1.0f, float(height) - 1.0f));
 
     // Q has the layer's aspect ratio and covers the picture. A layer flat on
     // an axis (one row or column of cells) has no ratio there: its cells
@@ -364,8 +367,8 @@ PictureSubcommand::CellPlacement PictureSubcommand::cellPlacement() const
     return placement;
 }
 
-bool PictureSubcommand::CellPlacement::onPicture(const Point<2, float>& p, unsigned width, unsigned height,
-                                                 float& x, float& y) const
+bool PictureSubcommand::CellPlacement::onPicture(const Point<2, float>& p, unsigned width, unsigned height, float& x,
+                                                 float& y) const
 {
     x = scale[0] * p[0] + offset[0];
     y = scale[1] * p[1] + offset[1];

@@ -70,14 +70,16 @@ private:
     ColorArgument transparentColor{0.0f, 0.0f, 0.0f, false};
     ZARV::ArgumentProcessor::SimpleValue<float> transparentThreshold{"", 0.05f};
     ZARV::ArgumentProcessor::Parameter transparentThresholdParameter{transparentThreshold, false,
-                                                                   "threshold box side in the range 0.0-1.0"};
+                                                                     "threshold box side in the range 0.0-1.0"};
     ZARV::ArgumentProcessor::SimpleValue<unsigned> positionX{"x"}, positionY{"y"};
-    ZARV::ArgumentProcessor::Parameter transparentPosition{positionX, false, "position in image to pick transparent color"};
+    ZARV::ArgumentProcessor::Parameter transparentPosition{positionX, false,
+                                                           "position in image to pick transparent color"};
     ZARV::ArgumentProcessor::Parameter transparentAlpha{false, "transparent where alpha is below 128"};
     PegboardArgument pegboard{false};
     ZARV::ArgumentProcessor::Parameter dithering{false, "dithering"};
-    ZARV::ArgumentProcessor::Parameter sharp{false, "pegboard cells take the mean of the pixels they cover, pixel art "
-                                                    "keeps its pixels"};
+    ZARV::ArgumentProcessor::Parameter sharp{false,
+                                             "pegboard cells take the mean of the pixels they cover, pixel art "
+                                             "keeps its pixels"};
     ZARV::ArgumentProcessor::Parameter perceptual{false, "color distance CIEDE2000 in CIELAB"};
     ZARV::ArgumentProcessor::DirectValue<std::string> onlyList{"list"}, excludeList{"list"};
     ZARV::ArgumentProcessor::Parameter only{onlyList, false, "use only these beads: symbols or codes, comma-separated"};

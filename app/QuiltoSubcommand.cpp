@@ -3,11 +3,11 @@
 #include "app/BuiltinResources.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
-#include "framework/stream/CppOutStream.h"
-#include "framework/core/Exception.h"
-#include "framework/stream/PendingFile.h"
 #include "framework/codecs/Codecs.h"
+#include "framework/core/Exception.h"
 #include "framework/stream/CppInStream.h"
+#include "framework/stream/CppOutStream.h"
+#include "framework/stream/PendingFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -117,7 +117,8 @@ bool QuiltoSubcommand::loadPalette(const std::string& name, Palette& palette)
 
 bool QuiltoSubcommand::loadPattern(const std::string& name, BeadPattern& pattern)
 {
-    if (!loadText(name, [&](ZARV::ReadStream& stream) { return readPattern(stream, pattern, name); }, true))
+    if (!loadText(
+            name, [&](ZARV::ReadStream& stream) { return readPattern(stream, pattern, name); }, true))
         return false;
     // Every command works on layers, and reshaping takes the input's first one.
     return pattern.layerCount() > 0 || failed("Pattern " + name + " holds no layer.");

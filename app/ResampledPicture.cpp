@@ -9,9 +9,9 @@
 
 namespace Quilto {
 
+using ZARV::parallelRanges;
 using ZARV::Signal;
 using ZARV::Tuple;
-using ZARV::parallelRanges;
 
 namespace {
 
@@ -69,10 +69,9 @@ void halveRowBlock(const unsigned char* in, unsigned i, unsigned char* out)
     unsigned char values[2 * ROW_BLOCK * C];
     const unsigned char* p = in + (2 * i - 2) * C;
     for (unsigned j = 0; j < 2 * ROW_BLOCK * C; ++j)
-        values[j] = static_cast<unsigned char>(
-            (unsigned(p[j]) + 4 * unsigned(p[j + C]) + 6 * unsigned(p[j + 2 * C]) + 4 * unsigned(p[j + 3 * C]) +
-             unsigned(p[j + 4 * C])) /
-            16);
+        values[j] = static_cast<unsigned char>((unsigned(p[j]) + 4 * unsigned(p[j + C]) + 6 * unsigned(p[j + 2 * C]) +
+                                                4 * unsigned(p[j + 3 * C]) + unsigned(p[j + 4 * C])) /
+                                               16);
     for (unsigned k = 0; k < ROW_BLOCK; ++k)
         std::memcpy(out + (i + k) * C, values + 2 * k * C, C);
 }
@@ -159,10 +158,10 @@ void blendRows(const unsigned char* const (&taps)[5], unsigned char* out, std::s
         const std::size_t l = std::min(start, lanes - LANE_BLOCK);
         unsigned char values[LANE_BLOCK];
         for (std::size_t k = 0; k < LANE_BLOCK; ++k)
-            values[k] = static_cast<unsigned char>((unsigned(a[l + k]) + 4 * unsigned(b[l + k]) +
-                                                    6 * unsigned(c[l + k]) + 4 * unsigned(d[l + k]) +
-                                                    unsigned(e[l + k])) /
-                                                   16);
+            values[k] =
+                static_cast<unsigned char>((unsigned(a[l + k]) + 4 * unsigned(b[l + k]) + 6 * unsigned(c[l + k]) +
+                                            4 * unsigned(d[l + k]) + unsigned(e[l + k])) /
+                                           16);
         std::memcpy(out + l, values, LANE_BLOCK);
     }
 }
@@ -253,7 +252,8 @@ Signal<3, unsigned char> bilinearStep(const Signal<3, unsigned char>& picture, c
                                       const Layout& layout)
 {
     const Tuple<2, unsigned>& grid = layout.grid;
-    const unsigned channels = picture.dimensions()[0], width = picture.dimensions()[1], height = picture.dimensions()[2];
+    const unsigned channels = picture.dimensions()[0], width = picture.dimensions()[1],
+                   height = picture.dimensions()[2];
     const float sx = target[0] == 1 ? 0.0f : (float(grid[0]) - 1.0f) * (1.0f / float(target[0] - 1));
     const float sy = target[1] == 1 ? 0.0f : (float(grid[1]) - 1.0f) * (1.0f / float(target[1] - 1));
     Signal<3, unsigned char> out;
@@ -262,7 +262,8 @@ Signal<3, unsigned char> bilinearStep(const Signal<3, unsigned char>& picture, c
     const unsigned char* samples = picture.data();
     auto at = [&](unsigned px, unsigned py, unsigned c) {
         if (layout.repeatEdge)
-            return float(samples[(std::size_t(std::min(py, height - 1)) * width + std::min(px, width - 1)) * channels + c]);
+            return float(
+                samples[(std::size_t(std::min(py, height - 1)) * width + std::min(px, width - 1)) * channels + c]);
         return px < width && py < height ? float(samples[(std::size_t(py) * width + px) * channels + c]) : 0.0f;
     };
     parallelRanges(target[1], rowsPerThread(target[1], outLine), [&](std::uint32_t begin, std::uint32_t end) {
@@ -272,7 +273,8 @@ Signal<3, unsigned char> bilinearStep(const Signal<3, unsigned char>& picture, c
             for (unsigned x = 0; x < target[0]; ++x) {
                 const float u = std::max(resampleCoordinate(x, sx, grid[0], target[0]) - layout.shift[0], 0.0f);
                 for (unsigned c = 0; c < channels; ++c)
-                    *sample++ = toByte(bilinear(u, v, [&](unsigned px, unsigned py) { return at(px, py, c); }) - layout.loss);
+                    *sample++ =
+                        toByte(bilinear(u, v, [&](unsigned px, unsigned py) { return at(px, py, c); }) - layout.loss);
             }
         }
     });
@@ -309,8 +311,8 @@ Signal<3, unsigned char> resampledPicture(Signal<3, unsigned char> picture, cons
     // a halving centres its output on its first input; each later halving
     // halves the gap.
     for (unsigned axis = 0; axis < 2; ++axis)
-        layout.shift[axis] = ((float(1u << reduced.halvings) - 1.0f) * 0.5f - float(reduced.padding[axis])) /
-                             float(1u << count);
+        layout.shift[axis] =
+            ((float(1u << reduced.halvings) - 1.0f) * 0.5f - float(reduced.padding[axis])) / float(1u << count);
     return bilinearStep(picture, target, layout);
 }
 
@@ -320,8 +322,8 @@ Signal<3, unsigned char> resampledPicture(Signal<3, unsigned char> picture, cons
 class HalvingStream::Stage {
 public:
     Stage(unsigned channels, unsigned width, unsigned height)
-        : halve(rowHalving(channels)), width(width), height(height),
-          lanes(std::size_t(channels) * (width / 2)), slots(std::make_unique_for_overwrite<unsigned char[]>(SLOTS * lanes)),
+        : halve(rowHalving(channels)), width(width), height(height), lanes(std::size_t(channels) * (width / 2)),
+          slots(std::make_unique_for_overwrite<unsigned char[]>(SLOTS * lanes)),
           output(std::make_unique_for_overwrite<unsigned char[]>(lanes)), next(height / 2)
     {
     }

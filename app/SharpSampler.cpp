@@ -24,7 +24,8 @@ double snappedEdge(double boxOrigin, double boxSize, double extent)
 
 } // namespace
 
-SharpSampler::SharpSampler(const Signal<3, unsigned char>& picture, const BeadPattern& pattern, Transparency transparent)
+SharpSampler::SharpSampler(const Signal<3, unsigned char>& picture, const BeadPattern& pattern,
+                           Transparency transparent)
     : picture(picture), transparent(std::move(transparent)), width(picture.dimensions()[1]),
       height(picture.dimensions()[2]), board(pattern.layer(0).size)
 {
@@ -105,8 +106,7 @@ Signal<3, unsigned char> SharpSampler::coveredCells(Tuple<2, unsigned>& first) c
     double total[3];
     for (unsigned row = 0; row < rows; ++row)
         for (unsigned column = 0; column < columns; ++column) {
-            const double weight =
-                sum(Point<2, float>(float(from[0] + column), float(from[1] + row)), false, total);
+            const double weight = sum(Point<2, float>(float(from[0] + column), float(from[1] + row)), false, total);
             const Vector<3, unsigned char> color = weight > 0.0 ? meanColor(total, weight) : Vector<3, unsigned char>();
             for (unsigned c = 0; c < 3; ++c)
                 cells.at(Tuple<3, unsigned>(c, column, rows - 1 - row)) = color[c];

@@ -3,13 +3,13 @@
 #include "app/ShoppingList.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
-#include "framework/core/CoverageShape.h"
-#include "framework/stream/PendingFile.h"
-#include "framework/image/ImageCanvas.h"
 #include "framework/codecs/Codecs.h"
+#include "framework/core/CoverageShape.h"
+#include "framework/image/ImageCanvas.h"
 #include "framework/image/ImageLayout.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/stream/Buffer.h"
+#include "framework/stream/PendingFile.h"
 
 #include <cmath>
 #include <iostream>
@@ -76,8 +76,8 @@ void drawDiscs(BeadPattern& pattern, std::uint32_t k, const LayerView& view, flo
             continue;
         const ZARV::Point<2, float> position = cell.cellPosition();
         ZARV::CoverageShape shape;
-        shape.addEllipse(ZARV::Hyperellipsoid<2, float>({view.imageX(position[0]), view.imageY(position[1])},
-                                                        {radius, radius}));
+        shape.addEllipse(
+            ZARV::Hyperellipsoid<2, float>({view.imageX(position[0]), view.imageY(position[1])}, {radius, radius}));
         shape.clip(bounds);
         canvas.draw(shape, palette.colorOf(symbol));
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/QuiltoSubcommand.h"
 #include "app/ColorArgument.h"
+#include "app/QuiltoSubcommand.h"
 
 namespace Quilto {
 

@@ -34,7 +34,8 @@ std::optional<Tuple<2, unsigned>> ShrinkOnLoad::target(const Tuple<2, unsigned>&
 {
     if (board.volume() == 0 || size.volume() == 0)
         return std::nullopt;
-    const Tuple<2, unsigned> fit(ZARV::scaleToFit(Tuple<2, float>(float(size[0]), float(size[1])), Tuple<2, float>(board)));
+    const Tuple<2, unsigned> fit(
+        ZARV::scaleToFit(Tuple<2, float>(float(size[0]), float(size[1])), Tuple<2, float>(board)));
     if (fit.volume() == 0)
         return std::nullopt;
     return fit;

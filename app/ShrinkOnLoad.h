@@ -23,10 +23,7 @@ struct PictureBox {
 class ShrinkOnLoad {
 public:
     // board: the size the resampler fits the picture into.
-    ShrinkOnLoad(const ZARV::Tuple<2, unsigned>& board, std::optional<PictureBox> crop)
-        : board(board), crop(crop)
-    {
-    }
+    ShrinkOnLoad(const ZARV::Tuple<2, unsigned>& board, std::optional<PictureBox> crop) : board(board), crop(crop) {}
 
     // For a picture stored at width × height with that orientation (1 to 8).
     std::uint32_t halvings(std::uint32_t width, std::uint32_t height, std::uint32_t orientation) const;

@@ -5,9 +5,9 @@
 #include "app/PaletteSubcommand.h"
 #include "app/PictureSubcommand.h"
 #include "app/ShowSubcommand.h"
+#include "framework/core/TypeName.h"
 #include "framework/stream/CppOutStream.h"
 #include "framework/stream/ExceptionWriter.h"
-#include "framework/core/TypeName.h"
 
 #include <exception>
 #include <iostream>

@@ -86,14 +86,12 @@ Point<2, float> cellPosition(PatternType type, const Tuple<2, unsigned>& size, s
     if ((type == Square || type == Hex) && size[0] == 0)
         throw UnexpectedValueException("A layer of width 0", "a layer with cells");
     switch (type) {
-    case Square:
-        return Point<2, float>(float(index % size[0]), float(index / size[0]));
+    case Square: return Point<2, float>(float(index % size[0]), float(index / size[0]));
     case Hex: {
         const std::uint64_t row = 2ull * size[0];
         return Point<2, float>(0.5f * float(index % row), hexRowStep * float(index / row));
     }
-    case Circle:
-        return circlePosition(index);
+    case Circle: return circlePosition(index);
     }
     throw SupportException("Pattern style not supported. ");
 }
@@ -151,18 +149,14 @@ std::uint32_t BeadPattern::addFilledLayer(const Tuple<2, unsigned>& size, char s
     std::string symbols;
     if (w * h != 0) {
         switch (patternType) {
-        case Square:
-            symbols.assign(limitedProduct(w, h), symbol);
-            break;
+        case Square: symbols.assign(limitedProduct(w, h), symbol); break;
         case Hex:
             symbols.assign(limitedProduct(2, limitedProduct(w, h)), ' ');
             for (std::uint64_t i = 0; i < symbols.size(); ++i)
                 if (!isHexGap(size, std::uint32_t(i)))
                     symbols[i] = symbol;
             break;
-        case Circle:
-            symbols.assign(limitedProduct(1, 1 + limitedProduct(3, limitedProduct(w, w - 1))), symbol);
-            break;
+        case Circle: symbols.assign(limitedProduct(1, 1 + limitedProduct(3, limitedProduct(w, w - 1))), symbol); break;
         }
     }
     return addLayer(size, std::move(symbols));
@@ -179,8 +173,7 @@ Hyperrectangle<2, float> BeadPattern::layerBounds(std::uint32_t i) const
     const Tuple<2, unsigned>& size = layer(i).size;
     const float w = float(size[0]), h = float(size[1]);
     switch (patternType) {
-    case Square:
-        return Hyperrectangle<2, float>(Point<2, float>(0.0f, 0.0f), Tuple<2, float>(w - 1.0f, h - 1.0f));
+    case Square: return Hyperrectangle<2, float>(Point<2, float>(0.0f, 0.0f), Tuple<2, float>(w - 1.0f, h - 1.0f));
     case Hex:
         return Hyperrectangle<2, float>(Point<2, float>(0.0f, 0.0f),
                                         Tuple<2, float>((w + 0.5f) - 1.0f, hexRowStep * (h - 1.0f)));
@@ -206,8 +199,7 @@ float squaredDistance(const Point<2, float>& cell, const Point<2, float>& p)
 // all cells: a smaller distance wins, an equal one goes to the earlier cell.
 class NearestCell {
 public:
-    NearestCell(PatternType type, const PatternLayer& layer, const Point<2, float>& p)
-        : type(type), layer(layer), p(p)
+    NearestCell(PatternType type, const PatternLayer& layer, const Point<2, float>& p) : type(type), layer(layer), p(p)
     {
     }
 
@@ -320,7 +312,10 @@ private:
         return bytes > parity ? (bytes - 1 - parity) / stride + 1 : 0;
     }
 
-    std::uint64_t index(std::uint64_t row, std::uint64_t k) const { return row * rowBytes + parityOf(row) + k * stride; }
+    std::uint64_t index(std::uint64_t row, std::uint64_t k) const
+    {
+        return row * rowBytes + parityOf(row) + k * stride;
+    }
 
     Point<2, float> position(std::uint64_t row, std::uint64_t k) const
     {
@@ -571,8 +566,8 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& so
         if (lineNumber == 1) {
             const PatternType type = typeFromName(line);
             if (type >= patternTypeCount)
-                return refused(source, lineNumber, "\"" + Text::excerpt(line) + "\" is no pattern type; expected " +
-                                               typeList() + ". ");
+                return refused(source, lineNumber,
+                               "\"" + Text::excerpt(line) + "\" is no pattern type; expected " + typeList() + ". ");
             pattern.setType(type);
             continue;
         }

@@ -6,8 +6,8 @@
 #include "framework/stream/Stream.h"
 
 #include <cstdint>
-#include <string>
 #include <deque>
+#include <string>
 
 namespace Quilto {
 

@@ -26,12 +26,13 @@ using PNGTest::Bytes;
 
 struct Picture {
     ZARV::Image::ImageMetadata metadata;
-    Bytes pixels;     // bottom row first, as the exporter takes them
-    Bytes scanlines;  // the rows as our exporter filters them
+    Bytes pixels;    // bottom row first, as the exporter takes them
+    Bytes scanlines; // the rows as our exporter filters them
 };
 
 // Smooth colour fields with a little noise, as a camera gives them.
-Picture photoLike(uint32_t width, uint32_t height) {
+Picture photoLike(uint32_t width, uint32_t height)
+{
     Picture picture{ZARV::Image::ImageMetadata(width, height, 3, 24), {}, {}};
     uint32_t seed = 4242;
     for (uint32_t y = 0; y < height; ++y) {
@@ -47,12 +48,14 @@ Picture photoLike(uint32_t width, uint32_t height) {
     return picture;
 }
 
-Picture showLike(uint32_t cells, float beadSize) {
+Picture showLike(uint32_t cells, float beadSize)
+{
     ShowLike::Image image = ShowLike::draw(cells, beadSize);
     return {image.metadata, Bytes(image.pixels.constData(), image.pixels.constData() + image.pixels.size()), {}};
 }
 
-Bytes ownPNG(const Picture& picture) {
+Bytes ownPNG(const Picture& picture)
+{
     ZARV::IncrementalBuffer written;
     ZARV::BufferStream stream(written);
     ZARV::Png::Exporter exporter;
@@ -61,7 +64,8 @@ Bytes ownPNG(const Picture& picture) {
     return Bytes(written.constData(), written.constData() + written.size());
 }
 
-Bytes libpngPNG(const Picture& picture) {
+Bytes libpngPNG(const Picture& picture)
+{
     PNGTest::Picture rows;
     rows.width = picture.metadata.width;
     rows.height = picture.metadata.height;
@@ -75,7 +79,8 @@ Bytes libpngPNG(const Picture& picture) {
 }
 
 // The image data of our file, inflated: what both encoders are given.
-Bytes scanlinesOf(const Bytes& file) {
+Bytes scanlinesOf(const Bytes& file)
+{
     Bytes data;
     for (size_t at = 8; at + 12 <= file.size();) {
         const uint32_t length = uint32_t(file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]);
@@ -101,7 +106,8 @@ Bytes scanlinesOf(const Bytes& file) {
     return scanlines;
 }
 
-Bytes ownDeflate(const Bytes& input) {
+Bytes ownDeflate(const Bytes& input)
+{
     ZARV::IncrementalBuffer written;
     ZARV::BufferStream stream(written);
     ZARV::Deflate::Deflater deflater(stream);
@@ -110,7 +116,8 @@ Bytes ownDeflate(const Bytes& input) {
     return Bytes(written.constData(), written.constData() + written.size());
 }
 
-Bytes zlibDeflate(const Bytes& input) {
+Bytes zlibDeflate(const Bytes& input)
+{
     z_stream z{};
     deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     Bytes output(deflateBound(&z, uLong(input.size())));
@@ -124,7 +131,8 @@ Bytes zlibDeflate(const Bytes& input) {
     return output;
 }
 
-std::map<std::string, Picture>& pictures() {
+std::map<std::string, Picture>& pictures()
+{
     static std::map<std::string, Picture> made = [] {
         std::map<std::string, Picture> all;
         // show -s 10 of a 200 x 200 board; and a 2000 x 1500 photo.
@@ -141,8 +149,9 @@ std::map<std::string, Picture>& pictures() {
 std::map<std::string, size_t> sizes;
 
 // Times `encode` and keeps the size of what it made under `name`.
-template<class Encode>
-void measure(benchmark::State& state, const std::string& name, Encode encode, size_t rawSize) {
+template <class Encode>
+void measure(benchmark::State& state, const std::string& name, Encode encode, size_t rawSize)
+{
     size_t size = 0;
     for (auto _ : state) {
         size = encode().size();
@@ -159,7 +168,8 @@ public:
     // Plain text: the figures are read from logs and files as often as from terminals.
     RatioReporter() : ConsoleReporter(OO_None) {}
 
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration) {
                 times[run.benchmark_name()] = run.GetAdjustedRealTime();
@@ -173,7 +183,8 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // Pairs of ours and theirs.
     const std::vector<std::pair<std::string, std::string>> pairs = {{"deflate/own/", "deflate/zlib6/"},
                                                                     {"png/own/", "png/libpng/"}};
@@ -182,13 +193,15 @@ int main(int argc, char** argv) {
     auto onRows = [](const std::string& name, Bytes (*encode)(const Bytes&), const std::string& picture) {
         benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
             const Picture& source = pictures().at(picture);
-            measure(state, name, [&] { return encode(source.scanlines); }, source.scanlines.size());
+            measure(
+                state, name, [&] { return encode(source.scanlines); }, source.scanlines.size());
         })->Unit(benchmark::kMillisecond);
     };
     auto onPixels = [](const std::string& name, Bytes (*encode)(const Picture&), const std::string& picture) {
         benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
             const Picture& source = pictures().at(picture);
-            measure(state, name, [&] { return encode(source); }, source.pixels.size());
+            measure(
+                state, name, [&] { return encode(source); }, source.pixels.size());
         })->Unit(benchmark::kMillisecond);
     };
     for (const std::string& picture : kinds) {

@@ -2,8 +2,8 @@
 // libjpeg-turbo, libpng, giflib and libwebp: they make the inputs (fixed
 // seed) and decode them the way djpeg and plain libpng, giflib and libwebp
 // readers do, so that our times have a peer.
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -50,7 +50,10 @@ Picture photo(unsigned width, unsigned height, std::uint32_t seed)
 void writeJpeg(const Picture& p, const std::string& name, bool progressive)
 {
     FILE* file = std::fopen(name.c_str(), "wb");
-    if (!file) { std::perror(name.c_str()); std::exit(1); }
+    if (!file) {
+        std::perror(name.c_str());
+        std::exit(1);
+    }
     jpeg_compress_struct c;
     jpeg_error_mgr error;
     c.err = jpeg_std_error(&error);
@@ -77,14 +80,20 @@ void writeJpeg(const Picture& p, const std::string& name, bool progressive)
 void writePng(const Picture& p, const std::string& name)
 {
     FILE* file = std::fopen(name.c_str(), "wb");
-    if (!file) { std::perror(name.c_str()); std::exit(1); }
+    if (!file) {
+        std::perror(name.c_str());
+        std::exit(1);
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) { std::fprintf(stderr, "libpng failed on %s\n", name.c_str()); std::exit(1); }
+    if (setjmp(png_jmpbuf(png))) {
+        std::fprintf(stderr, "libpng failed on %s\n", name.c_str());
+        std::exit(1);
+    }
     png_init_io(png, file);
     png_set_compression_level(png, 6);
-    png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (unsigned y = 0; y < p.height; ++y)
         png_write_row(png, &p.rgb[std::size_t(y) * p.width * 3]);
@@ -97,7 +106,10 @@ void writePng(const Picture& p, const std::string& name)
 void decodeJpeg(const std::string& name, const std::string& out)
 {
     FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) { std::perror(name.c_str()); std::exit(1); }
+    if (!file) {
+        std::perror(name.c_str());
+        std::exit(1);
+    }
     jpeg_decompress_struct d;
     jpeg_error_mgr error;
     d.err = jpeg_std_error(&error);
@@ -123,10 +135,16 @@ void decodeJpeg(const std::string& name, const std::string& out)
 Picture readPng(const std::string& name)
 {
     FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) { std::perror(name.c_str()); std::exit(1); }
+    if (!file) {
+        std::perror(name.c_str());
+        std::exit(1);
+    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) { std::fprintf(stderr, "libpng failed on %s\n", name.c_str()); std::exit(1); }
+    if (setjmp(png_jmpbuf(png))) {
+        std::fprintf(stderr, "libpng failed on %s\n", name.c_str());
+        std::exit(1);
+    }
     png_init_io(png, file);
     png_read_info(png, info);
     png_set_expand(png);
@@ -151,7 +169,10 @@ void writeGif(const Picture& p, const std::string& name)
 {
     int error = 0;
     GifFileType* gif = EGifOpenFileName(name.c_str(), false, &error);
-    if (!gif) { std::fprintf(stderr, "giflib cannot write %s\n", name.c_str()); std::exit(1); }
+    if (!gif) {
+        std::fprintf(stderr, "giflib cannot write %s\n", name.c_str());
+        std::exit(1);
+    }
     GifColorType colors[256] = {};
     for (int i = 0; i < 252; ++i)
         colors[i] = {GifByteType(i / 42 * 51), GifByteType(i / 6 % 7 * 255 / 6), GifByteType(i % 6 * 51)};
@@ -167,7 +188,10 @@ void writeGif(const Picture& p, const std::string& name)
         ok = EGifPutLine(gif, row.data(), int(p.width)) == GIF_OK;
     }
     GifFreeMapObject(map);
-    if (EGifCloseFile(gif, &error) != GIF_OK || !ok) { std::fprintf(stderr, "giflib failed on %s\n", name.c_str()); std::exit(1); }
+    if (EGifCloseFile(gif, &error) != GIF_OK || !ok) {
+        std::fprintf(stderr, "giflib failed on %s\n", name.c_str());
+        std::exit(1);
+    }
 }
 
 // The first image's indices through its colour table, to RGB.
@@ -175,7 +199,10 @@ Picture readGif(const std::string& name)
 {
     int error = 0;
     GifFileType* gif = DGifOpenFileName(name.c_str(), &error);
-    if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) { std::fprintf(stderr, "giflib failed on %s\n", name.c_str()); std::exit(1); }
+    if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
+        std::fprintf(stderr, "giflib failed on %s\n", name.c_str());
+        std::exit(1);
+    }
     const SavedImage& image = gif->SavedImages[0];
     const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
     Picture p{unsigned(image.ImageDesc.Width), unsigned(image.ImageDesc.Height), {}};
@@ -206,9 +233,15 @@ void writeWebp(const Picture& p, const std::string& name, bool lossless)
     WebPMemoryWriterInit(&writer);
     picture.writer = WebPMemoryWrite;
     picture.custom_ptr = &writer;
-    if (!WebPEncode(&config, &picture)) { std::fprintf(stderr, "libwebp failed on %s\n", name.c_str()); std::exit(1); }
+    if (!WebPEncode(&config, &picture)) {
+        std::fprintf(stderr, "libwebp failed on %s\n", name.c_str());
+        std::exit(1);
+    }
     FILE* file = std::fopen(name.c_str(), "wb");
-    if (!file) { std::perror(name.c_str()); std::exit(1); }
+    if (!file) {
+        std::perror(name.c_str());
+        std::exit(1);
+    }
     std::fwrite(writer.mem, 1, writer.size, file);
     std::fclose(file);
     WebPMemoryWriterClear(&writer);
@@ -219,7 +252,10 @@ void writeWebp(const Picture& p, const std::string& name, bool lossless)
 int decodeWebp(const std::string& name)
 {
     FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) { std::perror(name.c_str()); std::exit(1); }
+    if (!file) {
+        std::perror(name.c_str());
+        std::exit(1);
+    }
     std::vector<std::uint8_t> data;
     std::uint8_t piece[1 << 16];
     for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;)
@@ -265,7 +301,10 @@ int main(int argc, char** argv)
     // A palette file's colours as a row of pixels, for ImageMagick's -remap.
     if (mode == "palette" && argc == 4) {
         FILE* file = std::fopen(argv[2], "r");
-        if (!file) { std::perror(argv[2]); return 1; }
+        if (!file) {
+            std::perror(argv[2]);
+            return 1;
+        }
         Picture p;
         char line[256];
         while (std::fgets(line, sizeof line, file)) {
@@ -291,7 +330,8 @@ int main(int argc, char** argv)
         writePng(readPng(argv[2]), argv[3]);
         return 0;
     }
-    std::fprintf(stderr, "usage: peer make BASE W H | make-webp BASE W H | djpeg IN OUT | png IN | gif IN | webp IN | "
-                         "palette IN.txt OUT.png | repng IN OUT\n");
+    std::fprintf(stderr,
+                 "usage: peer make BASE W H | make-webp BASE W H | djpeg IN OUT | png IN | gif IN | webp IN | "
+                 "palette IN.txt OUT.png | repng IN OUT\n");
     return 2;
 }

@@ -36,9 +36,12 @@ inline std::map<std::string, GifTest::Bytes> gifSeeds()
     corpus["animated"] = encode(animated);
 
     const Frame noisy = frameOf(90, 60, 256);
-    corpus["lzw-full-table-goes-on"] = withImageData(90, 60, colorRamp(256), lzwData(noisy.indices, {8, 0, true, false, true}));
-    corpus["lzw-clear-every-7"] = withImageData(12, 5, colorRamp(4), lzwData(frameOf(12, 5, 4).indices, {2, 7, true, false, true}));
-    corpus["lzw-no-clear-no-end"] = withImageData(8, 8, colorRamp(8), lzwData(frameOf(8, 8, 8).indices, {3, 0, false, false, false}));
+    corpus["lzw-full-table-goes-on"] =
+        withImageData(90, 60, colorRamp(256), lzwData(noisy.indices, {8, 0, true, false, true}));
+    corpus["lzw-clear-every-7"] =
+        withImageData(12, 5, colorRamp(4), lzwData(frameOf(12, 5, 4).indices, {2, 7, true, false, true}));
+    corpus["lzw-no-clear-no-end"] =
+        withImageData(8, 8, colorRamp(8), lzwData(frameOf(8, 8, 8).indices, {3, 0, false, false, false}));
     return corpus;
 }
 

@@ -1,8 +1,8 @@
 #include "fuzz/FuzzTarget.h"
 
 #include "framework/deflate/Inflater.h"
-#include "framework/zlib/Zlib.h"
 #include "framework/stream/BufferStream.h"
+#include "framework/zlib/Zlib.h"
 
 #include <cstdio>
 #include <cstdlib>

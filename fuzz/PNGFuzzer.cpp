@@ -16,8 +16,8 @@ std::vector<std::uint8_t> withChunkCrcs(const std::uint8_t* data, std::size_t si
     std::vector<std::uint8_t> copy(data, data + size);
     ZARV::Crc32 crc;
     for (std::size_t at = 8; at + 12 <= size;) {
-        const std::uint32_t length =
-            std::uint32_t(copy[at]) << 24 | std::uint32_t(copy[at + 1]) << 16 | std::uint32_t(copy[at + 2]) << 8 | copy[at + 3];
+        const std::uint32_t length = std::uint32_t(copy[at]) << 24 | std::uint32_t(copy[at + 1]) << 16 |
+                                     std::uint32_t(copy[at + 2]) << 8 | copy[at + 3];
         if (length > size - at - 12)
             break;
         const std::uint8_t* type = &copy[at + 4];

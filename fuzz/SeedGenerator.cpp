@@ -8,10 +8,10 @@
 #include "framework/image/ImageMetadata.h"
 #include "framework/netpbm/Exporter.h"
 #include "framework/png/Exporter.h"
-#include "framework/zlib/Zlib.h"
 #include "framework/stream/Archive.h"
 #include "framework/stream/BufferStream.h"
 #include "framework/stream/Crc32.h"
+#include "framework/zlib/Zlib.h"
 #include "fuzz/GifSeeds.h"
 #include "resources/BuiltinArchive.h"
 #include "tests/bmp/BmpTestSupport.h"
@@ -65,8 +65,9 @@ Corpus inflateSeeds()
         const char* name;
         int level;
         int strategy;
-    } settings[] = {{"stored", 0, Z_DEFAULT_STRATEGY}, {"fast", 1, Z_DEFAULT_STRATEGY}, {"best", 9, Z_DEFAULT_STRATEGY},
-                    {"fixed", 9, Z_FIXED},           {"huffman", 9, Z_HUFFMAN_ONLY},    {"rle", 9, Z_RLE}};
+    } settings[] = {{"stored", 0, Z_DEFAULT_STRATEGY}, {"fast", 1, Z_DEFAULT_STRATEGY},
+                    {"best", 9, Z_DEFAULT_STRATEGY},   {"fixed", 9, Z_FIXED},
+                    {"huffman", 9, Z_HUFFMAN_ONLY},    {"rle", 9, Z_RLE}};
     for (const auto& setting : settings) {
         const std::string name = setting.name;
         corpus["zlib-" + name] = deflateWithZlib(text, setting.level, setting.strategy, 15);
@@ -94,8 +95,10 @@ Corpus pngSeeds()
     const struct {
         int colorType;
         std::vector<int> depths;
-    } kinds[] = {{PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}}, {PNG_COLOR_TYPE_RGB, {8, 16}},
-                 {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}},  {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}},
+    } kinds[] = {{PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}},
+                 {PNG_COLOR_TYPE_RGB, {8, 16}},
+                 {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}},
+                 {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}},
                  {PNG_COLOR_TYPE_RGBA, {8, 16}}};
     for (const auto& kind : kinds)
         for (const int depth : kind.depths) {
@@ -142,8 +145,11 @@ Corpus netPBMSeeds()
         const char* name;
         ImageMetadata metadata;
         std::uint32_t bytes;
-    } images[] = {{"p4", bits, 30}, {"p5", ImageMetadata(5, 3, 1, 8), 15}, {"p5-16", deep, 16},
-                  {"p6", ImageMetadata(4, 3, 3, 24), 36}, {"p6-16", wide, 36}};
+    } images[] = {{"p4", bits, 30},
+                  {"p5", ImageMetadata(5, 3, 1, 8), 15},
+                  {"p5-16", deep, 16},
+                  {"p6", ImageMetadata(4, 3, 3, 24), 36},
+                  {"p6-16", wide, 36}};
     Corpus corpus;
     for (const auto& image : images) {
         Bytes pixels = DeflateTest::noise(image.bytes, image.bytes);
@@ -461,20 +467,13 @@ int main(int argc, char** argv)
     if (!std::filesystem::is_directory(pngSuite))
         std::cerr << "No PngSuite at " << pngSuite.string() << ": seeds without it\n";
     const std::map<std::string, Corpus> corpora = {
-        {"InflateFuzzer", inflateSeeds()},
-        {"InflateDifferentialFuzzer", inflateSeeds()},
-        {"PNGFuzzer", pngSeeds()},
-        {"JPEGFuzzer", jpegSeeds()},
-        {"NativeFuzzer", nativeSeeds()},
-        {"NetPBMFuzzer", netPBMSeeds()},
-        {"BmpFuzzer", bmpSeeds()},
-        {"ArchiveFuzzer", archiveSeeds()},
-        {"PaletteFuzzer", paletteSeeds()},
-        {"PatternFuzzer", patternSeeds()},
-        {"GIFFuzzer", Fuzz::gifSeeds()},
-        {"GIFDifferentialFuzzer", Fuzz::gifSeeds()},
-        {"WebPFuzzer", webpSeeds(false)},
-        {"WebPLosslessDifferentialFuzzer", webpSeeds(true)},
+        {"InflateFuzzer", inflateSeeds()}, {"InflateDifferentialFuzzer", inflateSeeds()},
+        {"PNGFuzzer", pngSeeds()},         {"JPEGFuzzer", jpegSeeds()},
+        {"NativeFuzzer", nativeSeeds()},   {"NetPBMFuzzer", netPBMSeeds()},
+        {"BmpFuzzer", bmpSeeds()},         {"ArchiveFuzzer", archiveSeeds()},
+        {"PaletteFuzzer", paletteSeeds()}, {"PatternFuzzer", patternSeeds()},
+        {"GIFFuzzer", Fuzz::gifSeeds()},   {"GIFDifferentialFuzzer", Fuzz::gifSeeds()},
+        {"WebPFuzzer", webpSeeds(false)},  {"WebPLosslessDifferentialFuzzer", webpSeeds(true)},
     };
     for (const auto& [harness, corpus] : corpora) {
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / harness;

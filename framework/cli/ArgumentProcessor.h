@@ -1,8 +1,8 @@
 #pragma once
 
 #include "framework/cli/ApplicationInfo.h"
-#include "framework/stream/TextWriter.h"
 #include "framework/core/Convert.h"
+#include "framework/stream/TextWriter.h"
 
 #include <cstdint>
 #include <map>
@@ -41,7 +41,9 @@ public:
     template <class T>
     class SimpleValue : public SingleArgumentValue {
     public:
-        explicit SimpleValue(std::string name = "", T value = T()) : SingleArgumentValue(std::move(name)), value(value) {}
+        explicit SimpleValue(std::string name = "", T value = T()) : SingleArgumentValue(std::move(name)), value(value)
+        {
+        }
         void assign(const char* text) override
         {
             value = Text::convert<T>(text);
@@ -54,7 +56,9 @@ public:
     template <class T>
     class DirectValue : public SingleArgumentValue {
     public:
-        explicit DirectValue(std::string name = "", T value = T()) : SingleArgumentValue(std::move(name)), value(value) {}
+        explicit DirectValue(std::string name = "", T value = T()) : SingleArgumentValue(std::move(name)), value(value)
+        {
+        }
         void assign(const char* text) override
         {
             value = text;
@@ -128,8 +132,7 @@ public:
 
 private:
     // Returns the failure message, empty on success.
-    std::string assignParameter(Parameter& parameter, bool positional, int& index, int argc,
-                                const char* const* argv);
+    std::string assignParameter(Parameter& parameter, bool positional, int& index, int argc, const char* const* argv);
     bool isOption(const std::string& arg) const;
     // An option name joined to its value by "=", as in --name=value.
     bool joinsValue(const std::string& arg) const;

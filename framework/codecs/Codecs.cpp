@@ -96,7 +96,7 @@ std::unique_ptr<Image::DataImporter> importerForData(RandomReadStream& stream, c
 }
 
 std::unique_ptr<Image::DataImporter> importerFor(const std::string& fileName, RandomReadStream& stream,
-                                          const std::vector<Codec>& table)
+                                                 const std::vector<Codec>& table)
 {
     auto importer = importerForName(fileName, table);
     return importer ? std::move(importer) : importerForData(stream, table);

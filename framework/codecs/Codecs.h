@@ -42,20 +42,21 @@ std::optional<std::string> extension(const std::string& fileName);
 
 // Each selection returns a new codec, or none; the table is the program's unless given.
 std::unique_ptr<Image::DataExporter> exporterForName(const std::string& fileName,
-                                              const std::vector<Codec>& table = codecTable());
+                                                     const std::vector<Codec>& table = codecTable());
 std::unique_ptr<Image::DataImporter> importerForName(const std::string& fileName,
-                                              const std::vector<Codec>& table = codecTable());
+                                                     const std::vector<Codec>& table = codecTable());
 // Tries the codec signatures in table order; the stream is left wherever the last test stopped.
 std::unique_ptr<Image::DataImporter> importerForSignature(RandomReadStream& stream,
-                                                   const std::vector<Codec>& table = codecTable());
+                                                          const std::vector<Codec>& table = codecTable());
 // Tries the codec signatures in table order, then the native container; the
 // stream is rewound before each test and left wherever the last test stopped.
-std::unique_ptr<Image::DataImporter> importerForData(RandomReadStream& stream, const std::vector<Codec>& table = codecTable());
+std::unique_ptr<Image::DataImporter> importerForData(RandomReadStream& stream,
+                                                     const std::vector<Codec>& table = codecTable());
 // The formats the table's codecs read, named by their extensions in upper
 // case ("PNG, JPEG/JPG, …"), for messages.
 std::string readFormats(const std::vector<Codec>& table = codecTable());
 // By name, else by content.
 std::unique_ptr<Image::DataImporter> importerFor(const std::string& fileName, RandomReadStream& stream,
-                                          const std::vector<Codec>& table = codecTable());
+                                                 const std::vector<Codec>& table = codecTable());
 
 } // namespace ZARV::Codecs

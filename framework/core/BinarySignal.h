@@ -95,7 +95,10 @@ public:
             advance();
             return before;
         }
-        bool operator==(const iterator& other) const { return done == other.done && (done || current == other.current); }
+        bool operator==(const iterator& other) const
+        {
+            return done == other.done && (done || current == other.current);
+        }
 
     private:
         friend class SetBits;

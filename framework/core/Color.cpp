@@ -1,8 +1,8 @@
 #include "framework/core/Color.h"
 
 #include <cmath>
-#include <numbers>
 #include <limits>
+#include <numbers>
 
 namespace ZARV {
 

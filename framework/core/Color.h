@@ -15,9 +15,7 @@ public:
     Color(float red, float green, float blue) : rgb(red, green, blue) {}
     template <class X>
         requires SameShape<X, Tuple<3, float>>
-    explicit Color(const X& components) : rgb(components)
-    {
-    }
+    explicit Color(const X& components) : rgb(components) {}
     // (1 - t)·a + t·b per component.
     Color(const Color& a, const Color& b, float t);
 

@@ -126,7 +126,7 @@ void CoverageShape::addCap(const Ellipse& e, std::int32_t r, float x1, float x2)
 
     // At the centre column the half-height is the full radius.
     const float centre = e.cy > static_cast<float>(r + 1) ? static_cast<float>(r + 1) - (e.cy - e.ry)
-                                                       : (e.cy + e.ry) - static_cast<float>(r);
+                                                          : (e.cy + e.ry) - static_cast<float>(r);
     const float xl = p0 < m ? static_cast<float>(m) : x1;
     const float hl = p0 < m ? height(m) : 0.0f;
     const float xr = m < p1 ? static_cast<float>(m + 1) : x2;

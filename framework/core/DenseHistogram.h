@@ -68,7 +68,10 @@ public:
     std::uint32_t count(char symbol) const override;
 
 private:
-    static std::uint32_t slot(char symbol) { return static_cast<std::uint32_t>(static_cast<signed char>(symbol) + 128); }
+    static std::uint32_t slot(char symbol)
+    {
+        return static_cast<std::uint32_t>(static_cast<signed char>(symbol) + 128);
+    }
 
     std::uint32_t counts[256] = {};
 };

@@ -29,7 +29,10 @@ void Text::ConversionException::writeMessage(std::ostream& out) const
     out << "Failed to convert \"" << text << "\" to " << type << ".";
 }
 
-void UnexpectedValueException::writeMessage(std::ostream& out) const { out << value << " is not " << expectation << ". "; }
+void UnexpectedValueException::writeMessage(std::ostream& out) const
+{
+    out << value << " is not " << expectation << ". ";
+}
 
 void UninitializedException::writeMessage(std::ostream& out) const { out << subject << " not initialized. "; }
 
@@ -40,7 +43,10 @@ void AccessException::writeMessage(std::ostream& out) const
 
 void SignalSizeException::writeMessage(std::ostream& out) const { out << "Missmatching signal size. "; }
 
-void UnexpectedEndException::writeMessage(std::ostream& out) const { out << "Unexpected end, expected " << expected << "."; }
+void UnexpectedEndException::writeMessage(std::ostream& out) const
+{
+    out << "Unexpected end, expected " << expected << ".";
+}
 
 void AllocateException::writeMessage(std::ostream& out) const { out << "Failed to allocate " << resource << ". "; }
 
@@ -72,9 +78,9 @@ ArchiveImpairedException& ArchiveImpairedException::operator=(const ArchiveImpai
 
 const char* ArchiveImpairedException::stateName(std::uint32_t state)
 {
-    static const char* const names[] = {"NORMAL",          "INCOMPLETE_LEADER", "INCOMPLETE_HEADER",
-                                        "INCOMPLETE_TRAILER", "INVALID_LEADER", "FUTURE_LEADER",
-                                        "INVALID_TRAILER", "CRC_MISSMATCH"};
+    static const char* const names[] = {
+        "NORMAL",         "INCOMPLETE_LEADER", "INCOMPLETE_HEADER", "INCOMPLETE_TRAILER",
+        "INVALID_LEADER", "FUTURE_LEADER",     "INVALID_TRAILER",   "CRC_MISSMATCH"};
     return state < 8 ? names[state] : "not recognized";
 }
 

@@ -75,7 +75,9 @@ public:
 class UnexpectedValueException : public ExceptionBase<UnexpectedValueException> {
 public:
     UnexpectedValueException(std::string value, std::string expectation)
-        : value(std::move(value)), expectation(std::move(expectation)) {}
+        : value(std::move(value)), expectation(std::move(expectation))
+    {
+    }
     void writeMessage(std::ostream& out) const override;
     std::string value, expectation;
 };

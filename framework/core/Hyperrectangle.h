@@ -31,21 +31,12 @@ public:
         return true;
     }
 
-    Point<N, T> centre() const
-        requires std::is_floating_point_v<T>
-    {
-        return origin + size * T(0.5);
-    }
+    Point<N, T> centre() const requires std::is_floating_point_v<T> { return origin + size * T(0.5); }
 
-    void recentre(const Point<N, T>& c)
-        requires std::is_floating_point_v<T>
-    {
-        origin = c - size * T(0.5);
-    }
+    void recentre(const Point<N, T>& c) requires std::is_floating_point_v<T> { origin = c - size * T(0.5); }
 
     // Grows the box just enough to contain p.
-    void include(const Point<N, T>& p)
-        requires std::is_integral_v<T>
+    void include(const Point<N, T>& p) requires std::is_integral_v<T>
     {
         for (unsigned d = 0; d < N; ++d) {
             if (p[d] < origin[d]) {

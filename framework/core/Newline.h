@@ -11,12 +11,9 @@ enum Newline : std::uint32_t { Lf = 0, Cr = 1, CrLf = 2 };
 inline const char* newlineText(std::uint32_t convention)
 {
     switch (convention) {
-    case Cr:
-        return "\r";
-    case CrLf:
-        return "\r\n";
-    default:
-        return "\n";
+    case Cr: return "\r";
+    case CrLf: return "\r\n";
+    default: return "\n";
     }
 }
 

@@ -52,7 +52,8 @@ void parallelRanges(std::uint32_t count, std::uint32_t grain,
     threads.reserve(parts);
     auto run = [&](std::uint32_t part) {
         try {
-            work(std::uint32_t(std::uint64_t(count) * part / parts), std::uint32_t(std::uint64_t(count) * (part + 1) / parts));
+            work(std::uint32_t(std::uint64_t(count) * part / parts),
+                 std::uint32_t(std::uint64_t(count) * (part + 1) / parts));
         } catch (...) {
             failures[part] = std::current_exception();
         }

@@ -78,11 +78,7 @@ public:
         return at(folded);
     }
 
-    void fill(const T& value)
-        requires(!std::is_const_v<std::remove_pointer_t<P>>)
-    {
-        std::fill(begin(), end(), value);
-    }
+    void fill(const T& value) requires(!std::is_const_v<std::remove_pointer_t<P>>) { std::fill(begin(), end(), value); }
 
 protected:
     SignalBase() = default;
@@ -257,10 +253,7 @@ public:
     std::uint32_t capacity() const { return available; }
 
     // The contents are never touched, so `keep` makes no difference.
-    void resize(const Tuple<N, unsigned>& dimensions, bool = false) override
-    {
-        this->reshape(dimensions, available);
-    }
+    void resize(const Tuple<N, unsigned>& dimensions, bool = false) override { this->reshape(dimensions, available); }
 
 private:
     std::uint32_t available = 0;
@@ -271,8 +264,7 @@ template <unsigned N, class T>
 class SignalConstBorrow : public SignalBase<N, T, const T*> {
 public:
     SignalConstBorrow() = default;
-    SignalConstBorrow(const T* data, std::uint32_t capacity, const Tuple<N, unsigned>& dimensions)
-        : available(capacity)
+    SignalConstBorrow(const T* data, std::uint32_t capacity, const Tuple<N, unsigned>& dimensions) : available(capacity)
     {
         this->elements = data;
         this->reshape(dimensions, capacity);
@@ -285,10 +277,7 @@ public:
 
     std::uint32_t capacity() const { return available; }
 
-    void resize(const Tuple<N, unsigned>& dimensions, bool = false) override
-    {
-        this->reshape(dimensions, available);
-    }
+    void resize(const Tuple<N, unsigned>& dimensions, bool = false) override { this->reshape(dimensions, available); }
 
 private:
     std::uint32_t available = 0;

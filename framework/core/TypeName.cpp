@@ -39,13 +39,18 @@ std::string readableTypeName(const std::type_info& type)
     return "class " + name;
 }
 
-template <> std::string typeName<std::string>() { return stringName; }
+template <>
+std::string typeName<std::string>()
+{
+    return stringName;
+}
 
-template <> std::string typeName<std::map<std::string, std::string>>()
+template <>
+std::string typeName<std::map<std::string, std::string>>()
 {
     const std::string s = stringName;
-    return "class std::map<" + s + "," + s + ",struct std::less<" + s + " >,class std::allocator<struct std::pair<" + s +
-           " const ," + s + " > > >";
+    return "class std::map<" + s + "," + s + ",struct std::less<" + s + " >,class std::allocator<struct std::pair<" +
+           s + " const ," + s + " > > >";
 }
 
 } // namespace ZARV

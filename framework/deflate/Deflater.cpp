@@ -43,7 +43,8 @@ constexpr std::uint32_t END_OF_BLOCK = 256;
 constexpr std::uint32_t LITERAL_CODES = 286;
 constexpr std::uint32_t DISTANCE_CODES = 30;
 constexpr std::uint32_t CODE_LENGTH_CODES = 19;
-constexpr std::uint32_t CODE_LENGTH_ORDER[CODE_LENGTH_CODES] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr std::uint32_t CODE_LENGTH_ORDER[CODE_LENGTH_CODES] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
 // The longest code lengths the block header can describe.
 constexpr std::uint32_t CODE_LIMIT = 15;
 constexpr std::uint32_t CODE_LENGTH_LIMIT = 7;
@@ -61,7 +62,8 @@ struct Tables {
     PrefixCode fixedLiterals{288};
     PrefixCode fixedDistances{DISTANCE_CODES};
 
-    Tables() {
+    Tables()
+    {
         for (std::uint32_t code = 0; code < 28; ++code) {
             std::uint32_t extra = code < 8 ? 0 : (code - 4) / 4;
             std::uint32_t base = code < 8 ? code : ((code - 4) % 4 + 4) * (1u << extra);
@@ -91,24 +93,28 @@ struct Tables {
         fixedDistances.assignCodes();
     }
 
-    std::uint32_t distanceCode(std::uint32_t distance) const {
+    std::uint32_t distanceCode(std::uint32_t distance) const
+    {
         std::uint32_t d = distance - 1;
         return distanceSymbol[d < 256 ? d : 256 + (d >> 7)];
     }
 };
 
-const Tables& tables() {
+const Tables& tables()
+{
     static const Tables instance;
     return instance;
 }
 
-std::uint32_t hashAt(const std::uint8_t* bytes) {
+std::uint32_t hashAt(const std::uint8_t* bytes)
+{
     std::uint32_t key = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16;
     return (key * 0x9E3779B1u) >> (32 - HASH_BITS);
 }
 
 // Length of the common prefix of `a` and `b`, at most `limit`.
-std::uint32_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {
+std::uint32_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit)
+{
     std::uint32_t length = 0;
     if constexpr (std::endian::native == std::endian::little) {
         while (length + 8 <= limit) {
@@ -128,7 +134,8 @@ std::uint32_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::ui
     return length;
 }
 
-std::uint64_t codeCost(const PrefixCode& code, const std::uint32_t* frequencies, std::uint32_t count) {
+std::uint64_t codeCost(const PrefixCode& code, const std::uint32_t* frequencies, std::uint32_t count)
+{
     std::uint64_t cost = 0;
     for (std::uint32_t symbol = 0; symbol < count; ++symbol) {
         cost += std::uint64_t(frequencies[symbol]) * code.entries[symbol].length;
@@ -137,7 +144,8 @@ std::uint64_t codeCost(const PrefixCode& code, const std::uint32_t* frequencies,
 }
 
 // Index one past the last used symbol, at least `minimum`.
-std::uint32_t usedCount(const PrefixCode& code, std::uint32_t minimum) {
+std::uint32_t usedCount(const PrefixCode& code, std::uint32_t minimum)
+{
     std::uint32_t count = std::uint32_t(code.entries.size());
     while (count > minimum && code.entries[count - 1].length == 0) {
         --count;
@@ -151,7 +159,8 @@ std::uint32_t usedCount(const PrefixCode& code, std::uint32_t minimum) {
 class DynamicHeader {
 public:
     DynamicHeader(const PrefixCode& literals, const PrefixCode& distances)
-        : literalCount(usedCount(literals, 257)), distanceCount(usedCount(distances, 1)) {
+        : literalCount(usedCount(literals, 257)), distanceCount(usedCount(distances, 1))
+    {
         std::vector<std::uint8_t> lengths;
         for (std::uint32_t i = 0; i < literalCount; ++i) {
             lengths.push_back(std::uint8_t(literals.entries[i].length));
@@ -191,7 +200,8 @@ public:
         }
     }
 
-    std::uint64_t cost() const {
+    std::uint64_t cost() const
+    {
         std::uint64_t cost = 3 + 5 + 5 + 4 + 3 * orderCount;
         for (const auto& [symbol, extra] : runs) {
             cost += lengthCode.entries[symbol].length + extraBits(symbol);
@@ -199,7 +209,8 @@ public:
         return cost;
     }
 
-    void write(BitWriter& bits) const {
+    void write(BitWriter& bits) const
+    {
         bits.bits(literalCount - 257, 5);
         bits.bits(distanceCount - 1, 5);
         bits.bits(orderCount - 4, 4);
@@ -213,9 +224,13 @@ public:
     }
 
 private:
-    static std::uint32_t extraBits(std::uint8_t symbol) { return symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0; }
+    static std::uint32_t extraBits(std::uint8_t symbol)
+    {
+        return symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0;
+    }
 
-    void add(std::uint8_t symbol, std::uint32_t extra) {
+    void add(std::uint8_t symbol, std::uint32_t extra)
+    {
         runs.emplace_back(symbol, std::uint8_t(extra));
         ++frequencies[symbol];
     }
@@ -232,7 +247,8 @@ private:
 
 BitWriter::BitWriter(WriteStream& stream) : stream(stream) { out.reserve(BIT_BUFFER); }
 
-void BitWriter::put(std::uint32_t value, std::uint32_t count) {
+void BitWriter::put(std::uint32_t value, std::uint32_t count)
+{
     for (std::uint32_t i = 0; i < count; ++i) {
         out.push_back(std::uint8_t(value >> (8 * i)));
     }
@@ -242,13 +258,15 @@ void BitWriter::put(std::uint32_t value, std::uint32_t count) {
     }
 }
 
-void BitWriter::align() {
+void BitWriter::align()
+{
     put(std::uint32_t(pending), (used + 7) / 8);
     pending = 0;
     used = 0;
 }
 
-void BitWriter::bytes(const std::uint8_t* source, std::uint32_t count) {
+void BitWriter::bytes(const std::uint8_t* source, std::uint32_t count)
+{
     align();
     if (out.size() + count < BIT_BUFFER) {
         out.insert(out.end(), source, source + count);
@@ -259,13 +277,15 @@ void BitWriter::bytes(const std::uint8_t* source, std::uint32_t count) {
     stream.write(source, count);
 }
 
-void BitWriter::flush() {
+void BitWriter::flush()
+{
     align();
     stream.write(out.data(), out.size());
     out.clear();
 }
 
-void writeStoredBlocks(BitWriter& bits, const std::uint8_t* bytes, std::uint32_t count, bool final) {
+void writeStoredBlocks(BitWriter& bits, const std::uint8_t* bytes, std::uint32_t count, bool final)
+{
     std::uint32_t offset = 0;
     do {
         const std::uint32_t remaining = count - offset;
@@ -278,7 +298,8 @@ void writeStoredBlocks(BitWriter& bits, const std::uint8_t* bytes, std::uint32_t
     } while (offset < count);
 }
 
-void buildLimitedCode(PrefixCode& code, const std::uint32_t* frequencies, std::uint32_t limit) {
+void buildLimitedCode(PrefixCode& code, const std::uint32_t* frequencies, std::uint32_t limit)
+{
     // Package-merge: the cheapest 2m - 2 items of the last list, where every
     // list merges the leaves with pairs of the previous one, give each leaf
     // as many bits as items that contain it.
@@ -347,9 +368,12 @@ void buildLimitedCode(PrefixCode& code, const std::uint32_t* frequencies, std::u
 
 Deflater::Deflater(WriteStream& stream)
     : bits(stream), window(CAPACITY), head(HASH_SIZE), previous(WINDOW), symbolValues(BLOCK_SYMBOLS),
-      symbolDistances(BLOCK_SYMBOLS), literalFrequencies(LITERAL_CODES), distanceFrequencies(DISTANCE_CODES) {}
+      symbolDistances(BLOCK_SYMBOLS), literalFrequencies(LITERAL_CODES), distanceFrequencies(DISTANCE_CODES)
+{
+}
 
-void Deflater::write(const std::uint8_t* bytes, std::uint32_t count) {
+void Deflater::write(const std::uint8_t* bytes, std::uint32_t count)
+{
     while (count > 0) {
         if (end == CAPACITY) {
             compress(false);
@@ -363,13 +387,15 @@ void Deflater::write(const std::uint8_t* bytes, std::uint32_t count) {
     }
 }
 
-void Deflater::finish() {
+void Deflater::finish()
+{
     compress(true);
     endBlock(true);
     bits.flush();
 }
 
-void Deflater::compress(bool flushing) {
+void Deflater::compress(bool flushing)
+{
     const std::uint32_t stop = flushing ? end : end - LOOKAHEAD;
     while (position < stop) {
         const std::uint32_t candidate = position + MIN_MATCH <= end ? insert(position) : 0;
@@ -407,7 +433,8 @@ void Deflater::compress(bool flushing) {
     }
 }
 
-void Deflater::slide() {
+void Deflater::slide()
+{
     std::memmove(window.data(), window.data() + WINDOW, end - WINDOW);
     end -= WINDOW;
     position -= WINDOW;
@@ -417,7 +444,8 @@ void Deflater::slide() {
     std::for_each(previous.begin(), previous.end(), rebase);
 }
 
-std::uint32_t Deflater::insert(std::uint32_t at) {
+std::uint32_t Deflater::insert(std::uint32_t at)
+{
     std::uint16_t& first = head[hashAt(window.data() + at)];
     const std::uint32_t older = first;
     previous[at & WINDOW_MASK] = first;
@@ -425,7 +453,9 @@ std::uint32_t Deflater::insert(std::uint32_t at) {
     return older;
 }
 
-std::uint32_t Deflater::longestMatch(std::uint32_t at, std::uint32_t candidate, std::uint32_t best, std::uint32_t& distance) const {
+std::uint32_t Deflater::longestMatch(std::uint32_t at, std::uint32_t candidate, std::uint32_t best,
+                                     std::uint32_t& distance) const
+{
     const std::uint32_t available = std::min(MAX_MATCH, end - at);
     if (available <= best) {
         return 0;
@@ -452,7 +482,8 @@ std::uint32_t Deflater::longestMatch(std::uint32_t at, std::uint32_t candidate, 
     return found;
 }
 
-void Deflater::literal(std::uint8_t byte) {
+void Deflater::literal(std::uint8_t byte)
+{
     symbolValues[symbolCount] = byte;
     symbolDistances[symbolCount] = 0;
     ++literalFrequencies[byte];
@@ -462,7 +493,8 @@ void Deflater::literal(std::uint8_t byte) {
     }
 }
 
-void Deflater::match(std::uint32_t length, std::uint32_t distance) {
+void Deflater::match(std::uint32_t length, std::uint32_t distance)
+{
     symbolValues[symbolCount] = std::uint8_t(length - MIN_MATCH);
     symbolDistances[symbolCount] = std::uint16_t(distance);
     ++literalFrequencies[257 + tables().lengthSymbol[length - MIN_MATCH]];
@@ -473,7 +505,8 @@ void Deflater::match(std::uint32_t length, std::uint32_t distance) {
     }
 }
 
-void Deflater::endBlock(bool final) {
+void Deflater::endBlock(bool final)
+{
     const Tables& table = tables();
     literalFrequencies[END_OF_BLOCK] = 1;
     PrefixCode literals(LITERAL_CODES);
@@ -489,13 +522,16 @@ void Deflater::endBlock(bool final) {
     for (std::uint32_t code = 0; code < DISTANCE_CODES; ++code) {
         extra += std::uint64_t(distanceFrequencies[code]) * table.distanceExtra[code];
     }
-    const std::uint64_t dynamicCost = header.cost() + extra + codeCost(literals, literalFrequencies.data(), LITERAL_CODES) +
-                                 codeCost(distances, distanceFrequencies.data(), DISTANCE_CODES);
-    const std::uint64_t fixedCost = 3 + extra + codeCost(table.fixedLiterals, literalFrequencies.data(), LITERAL_CODES) +
-                               codeCost(table.fixedDistances, distanceFrequencies.data(), DISTANCE_CODES);
+    const std::uint64_t dynamicCost = header.cost() + extra +
+                                      codeCost(literals, literalFrequencies.data(), LITERAL_CODES) +
+                                      codeCost(distances, distanceFrequencies.data(), DISTANCE_CODES);
+    const std::uint64_t fixedCost = 3 + extra +
+                                    codeCost(table.fixedLiterals, literalFrequencies.data(), LITERAL_CODES) +
+                                    codeCost(table.fixedDistances, distanceFrequencies.data(), DISTANCE_CODES);
     // The block's bytes can be stored only while the window still holds them.
     const bool storable = blockStart >= windowStart;
-    const std::uint64_t pieces = std::max<std::uint64_t>(1, (std::uint64_t(blockBytes) + STORED_LIMIT - 1) / STORED_LIMIT);
+    const std::uint64_t pieces =
+        std::max<std::uint64_t>(1, (std::uint64_t(blockBytes) + STORED_LIMIT - 1) / STORED_LIMIT);
     const std::uint64_t storedCost =
         8 * std::uint64_t(blockBytes) + 40 * pieces - 5 + (8 - (bits.partialBits() + 3) % 8) % 8;
 
@@ -517,7 +553,8 @@ void Deflater::endBlock(bool final) {
     blockBytes = 0;
 }
 
-void Deflater::writeSymbols(const PrefixCode& literals, const PrefixCode& distances) {
+void Deflater::writeSymbols(const PrefixCode& literals, const PrefixCode& distances)
+{
     const Tables& table = tables();
     for (std::uint32_t i = 0; i < symbolCount; ++i) {
         const std::uint32_t value = symbolValues[i];

@@ -18,7 +18,8 @@ public:
     explicit BitWriter(WriteStream& stream);
 
     // At most 32 bits; bits of `value` above `count` must be zero.
-    void bits(std::uint32_t value, std::uint32_t count) {
+    void bits(std::uint32_t value, std::uint32_t count)
+    {
         pending |= std::uint64_t(value) << used;
         used += count;
         if (used >= 32) {
@@ -69,7 +70,8 @@ private:
     void compress(bool flushing);
     void slide();
     std::uint32_t insert(std::uint32_t at);
-    std::uint32_t longestMatch(std::uint32_t at, std::uint32_t candidate, std::uint32_t best, std::uint32_t& distance) const;
+    std::uint32_t longestMatch(std::uint32_t at, std::uint32_t candidate, std::uint32_t best,
+                               std::uint32_t& distance) const;
     void literal(std::uint8_t byte);
     void match(std::uint32_t length, std::uint32_t distance);
     void endBlock(bool final);

@@ -19,8 +19,8 @@ constexpr std::uint32_t DISTANCE_SYMBOLS = 32;
 constexpr std::uint32_t MOST_LITERAL_LENGTHS = 286;
 constexpr std::uint32_t MOST_DISTANCE_LENGTHS = 30;
 constexpr std::uint32_t CODE_LENGTH_SYMBOLS = 19;
-constexpr std::uint32_t CODE_LENGTH_ORDER[CODE_LENGTH_SYMBOLS] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
-                                                             11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr std::uint32_t CODE_LENGTH_ORDER[CODE_LENGTH_SYMBOLS] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                                  11, 4,  12, 3, 13, 2, 14, 1, 15};
 constexpr std::uint32_t LARGEST_BUFFER = 0xFFFFFFFF;
 // Whole-word match copies may write this far past the match.
 constexpr std::uint32_t SLACK = 8;
@@ -68,15 +68,17 @@ constexpr auto DISTANCES = [] {
 
 // Codes must fill their space, except that a table may hold no code or one
 // code of one bit when `loneCode` allows it.
-void buildTable(PrefixTable& table, const PrefixCode& code, bool loneCode) {
+void buildTable(PrefixTable& table, const PrefixCode& code, bool loneCode)
+{
     const PrefixCode::Fill fill = code.fill();
     if (fill == PrefixCode::Fill::OverSubscribed || !table.build(code)) {
         fail("Over-subscribed code lengths. ");
     }
     if (fill == PrefixCode::Fill::Incomplete) {
         const std::uint32_t used = code.used();
-        const bool lone = used == 0 || (used == 1 && std::any_of(code.entries.begin(), code.entries.end(),
-                                                                 [](const PrefixCode::Entry& e) { return e.length == 1; }));
+        const bool lone =
+            used == 0 || (used == 1 && std::any_of(code.entries.begin(), code.entries.end(),
+                                                   [](const PrefixCode::Entry& e) { return e.length == 1; }));
         if (!loneCode || !lone) {
             fail("Incomplete code lengths. ");
         }
@@ -86,7 +88,8 @@ void buildTable(PrefixTable& table, const PrefixCode& code, bool loneCode) {
 // Copies a match of `length` bytes from `distance` bytes back, repeating
 // the bytes as a byte-by-byte copy would, in whole words that may write up
 // to SLACK bytes past the match.
-inline void copyMatch(std::uint8_t* target, std::uint32_t distance, std::uint32_t length) {
+inline void copyMatch(std::uint8_t* target, std::uint32_t distance, std::uint32_t length)
+{
     const std::uint8_t* source = target - distance;
     std::uint32_t done = 0;
     if (distance == 1) {
@@ -122,11 +125,14 @@ inline void copyMatch(std::uint8_t* target, std::uint32_t distance, std::uint32_
 class Inflater::Output {
 public:
     explicit Output(IncrementalBuffer& buffer)
-        : buffer(&buffer), start(buffer.size()), size(start), room(start), base(buffer.data()) {}
+        : buffer(&buffer), start(buffer.size()), size(start), room(start), base(buffer.data())
+    {
+    }
 
     // A window of the last WINDOW bytes at least, handed to `sink` as it
     // slides on.
-    Output(IncrementalBuffer& window, InflateSink& sink) : Output(window) {
+    Output(IncrementalBuffer& window, InflateSink& sink) : Output(window)
+    {
         window.setSize(WINDOW + SLIDE + SLACK);
         start = size = 0;
         room = window.size();
@@ -139,7 +145,8 @@ public:
     // Room for `count` more bytes. A buffer that must grow for them gets the
     // slack for word-wise copies too; one reserved for the whole output does
     // not, as that would double its capacity at the last bytes.
-    std::uint8_t* reserve(std::uint32_t count) {
+    std::uint8_t* reserve(std::uint32_t count)
+    {
         if (std::uint64_t(size) + count > LARGEST_BUFFER) {
             fail("Inflated data exceeds the largest buffer. ");
         }
@@ -147,16 +154,22 @@ public:
             slide();
         }
         if (std::uint64_t(size) + count > room) {
-            room = grow(*buffer, std::uint32_t(std::min<std::uint64_t>(LARGEST_BUFFER, std::uint64_t(size) + count + SLACK)));
+            room = grow(*buffer,
+                        std::uint32_t(std::min<std::uint64_t>(LARGEST_BUFFER, std::uint64_t(size) + count + SLACK)));
             base = buffer->data();
         }
         return base + size;
     }
 
-    void literal(std::uint32_t byte) { *reserve(1) = std::uint8_t(byte); ++size; }
+    void literal(std::uint32_t byte)
+    {
+        *reserve(1) = std::uint8_t(byte);
+        ++size;
+    }
     void advance(std::uint32_t count) { size += count; }
 
-    void copy(std::uint32_t distance, std::uint32_t length) {
+    void copy(std::uint32_t distance, std::uint32_t length)
+    {
         if (distance > size - start) {
             fail("Back reference refer beyond beginning of buffer. ");
         }
@@ -174,7 +187,8 @@ public:
         size += length;
     }
 
-    void close() {
+    void close()
+    {
         if (sink != nullptr) {
             sink->take(base + delivered, size - delivered);
             delivered = size;
@@ -191,9 +205,11 @@ public:
         const std::uint8_t* first;
         const std::uint8_t* last;
     };
-    Span span(std::uint32_t limit) const {
+    Span span(std::uint32_t limit) const
+    {
         // Bytes slid out count towards the limit; the output never passed it.
-        const std::uint64_t end = std::min<std::uint64_t>(room - std::min(room, SLACK), std::uint64_t(start) + limit - dropped);
+        const std::uint64_t end =
+            std::min<std::uint64_t>(room - std::min(room, SLACK), std::uint64_t(start) + limit - dropped);
         const bool fits = end >= std::uint64_t(size) + MAX_MATCH;
         return Span{base + size, base + start, fits ? base + (end - MAX_MATCH) : nullptr};
     }
@@ -203,7 +219,8 @@ private:
     // Hands on the bytes not yet given and keeps the last WINDOW, which
     // hold every byte a distance reaches: the bytes slid out need no
     // counting for the distance checks.
-    void slide() {
+    void slide()
+    {
         sink->take(base + delivered, size - delivered);
         const std::uint32_t kept = std::min(size, WINDOW);
         std::memmove(base, base + size - kept, kept);
@@ -213,7 +230,8 @@ private:
 
     // Sizes the buffer to at least `least` bytes, all its capacity, and
     // returns that size.
-    [[gnu::noinline]] static std::uint32_t grow(IncrementalBuffer& buffer, std::uint32_t least) {
+    [[gnu::noinline]] static std::uint32_t grow(IncrementalBuffer& buffer, std::uint32_t least)
+    {
         buffer.resize(std::max(buffer.capacity(), least));
         return buffer.size();
     }
@@ -237,7 +255,8 @@ class LocalBits {
 public:
     explicit LocalBits(BitReader& reader) : reader(reader) { load(); }
 
-    void refill() {
+    void refill()
+    {
         if (end - next >= 8) {
             BitReader::refillWord(hold, count, next);
         } else {
@@ -247,7 +266,8 @@ public:
         }
     }
 
-    std::uint32_t bits(std::uint32_t wanted) {
+    std::uint32_t bits(std::uint32_t wanted)
+    {
         if (count < wanted) {
             store();
             const std::uint32_t value = reader.bits(wanted);
@@ -257,7 +277,8 @@ public:
         return take(wanted);
     }
 
-    std::uint32_t decode(const PrefixTable& table) {
+    std::uint32_t decode(const PrefixTable& table)
+    {
         const PrefixTable::Entry entry = table.lookup(hold);
         if (entry.length != 0 && entry.length <= count) {
             hold >>= entry.length;
@@ -271,7 +292,8 @@ public:
     }
 
     // The distance of a match and its copy, after its length.
-    void match(Inflater::Output& out, std::uint32_t length, const PrefixTable& distances) {
+    void match(Inflater::Output& out, std::uint32_t length, const PrefixTable& distances)
+    {
         const std::uint32_t code = decode(distances);
         if (code > LAST_DISTANCE_SYMBOL) {
             fail("Invalid code word in distance code. ");
@@ -285,7 +307,8 @@ public:
     // symbol whose entry is SLOW or END, leaving it to the general step;
     // a distance that is SLOW takes the general walk here.
     void decodeFast(Inflater::Output& output, std::uint32_t limit, const PackedTable& literalTable,
-                    const PackedTable& distanceTable, const PrefixTable& slowDistances) {
+                    const PackedTable& distanceTable, const PrefixTable& slowDistances)
+    {
         Inflater::Output::Span span = output.span(limit);
         if (span.last == nullptr) {
             return;
@@ -360,7 +383,8 @@ public:
         output.moveTo(out);
     }
 
-    void store() {
+    void store()
+    {
         reader.hold = hold;
         reader.count = count;
         reader.next = next;
@@ -368,14 +392,16 @@ public:
 
 private:
     // The next `wanted` bits, which are there.
-    std::uint32_t take(std::uint32_t wanted) {
+    std::uint32_t take(std::uint32_t wanted)
+    {
         const std::uint32_t value = std::uint32_t(hold & ((std::uint64_t(1) << wanted) - 1));
         hold >>= wanted;
         count -= wanted;
         return value;
     }
 
-    void load() {
+    void load()
+    {
         hold = reader.hold;
         count = reader.count;
         next = reader.next;
@@ -390,7 +416,8 @@ private:
 };
 
 BitReader::BitReader(ReadStream& stream, IncrementalBuffer& piece)
-    : stream(stream), random(dynamic_cast<RandomReadStream*>(&stream)), piece(piece) {
+    : stream(stream), random(dynamic_cast<RandomReadStream*>(&stream)), piece(piece)
+{
     if (random) {
         const std::uint64_t position = random->tell();
         const std::uint64_t size = random->size();
@@ -398,7 +425,8 @@ BitReader::BitReader(ReadStream& stream, IncrementalBuffer& piece)
     }
 }
 
-bool BitReader::nextPiece() {
+bool BitReader::nextPiece()
+{
     if (remaining == 0) {
         return false;
     }
@@ -411,7 +439,8 @@ bool BitReader::nextPiece() {
     return true;
 }
 
-void BitReader::pullByte() {
+void BitReader::pullByte()
+{
     std::uint8_t byte = 0;
     if (next == end && !nextPiece()) {
         // Past the end this fails as the stream does.
@@ -423,14 +452,16 @@ void BitReader::pullByte() {
     count += 8;
 }
 
-void BitReader::refillSlowly() {
+void BitReader::refillSlowly()
+{
     while (count <= 56 && (next != end || nextPiece())) {
         hold |= std::uint64_t(*next++) << count;
         count += 8;
     }
 }
 
-void BitReader::copyBytes(std::uint8_t* target, std::uint32_t length) {
+void BitReader::copyBytes(std::uint8_t* target, std::uint32_t length)
+{
     for (; length > 0 && count > 0; --length) {
         *target++ = std::uint8_t(hold);
         drop(8);
@@ -448,18 +479,21 @@ void BitReader::copyBytes(std::uint8_t* target, std::uint32_t length) {
     }
 }
 
-void BitReader::finish() {
+void BitReader::finish()
+{
     if (random) {
         random->seek(random->tell() - std::uint64_t(end - next) - count / 8);
     }
 }
 
-void Inflater::Tables::pack(const PrefixCode& literalCode, const PrefixCode& distanceCode) {
+void Inflater::Tables::pack(const PrefixCode& literalCode, const PrefixCode& distanceCode)
+{
     packedLiterals.build(literalCode, packedLiteralBits, true, LENGTHS.data(), LENGTHS.size());
     packedDistances.build(distanceCode, packedDistanceBits, false, DISTANCES.data(), DISTANCES.size());
 }
 
-Inflater::Inflater() : codeLengthTable(7), fixed(9, 5, 9, 5), dynamic(8, 6, LITERAL_ROOT_BITS, 8) {
+Inflater::Inflater() : codeLengthTable(7), fixed(9, 5, 9, 5), dynamic(8, 6, LITERAL_ROOT_BITS, 8)
+{
     PrefixCode fixedCode(LITERAL_SYMBOLS);
     for (std::uint32_t symbol = 0; symbol < LITERAL_SYMBOLS; ++symbol) {
         fixedCode.entries[symbol].length = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
@@ -477,17 +511,20 @@ Inflater::Inflater() : codeLengthTable(7), fixed(9, 5, 9, 5), dynamic(8, 6, LITE
     fixed.pack(fixedCode, distances);
 }
 
-bool Inflater::inflate(ReadStream& stream, IncrementalBuffer& buffer, std::uint32_t limit) {
+bool Inflater::inflate(ReadStream& stream, IncrementalBuffer& buffer, std::uint32_t limit)
+{
     Output output(buffer);
     return inflate(stream, output, limit);
 }
 
-bool Inflater::inflate(ReadStream& stream, InflateSink& sink, std::uint32_t limit) {
+bool Inflater::inflate(ReadStream& stream, InflateSink& sink, std::uint32_t limit)
+{
     Output output(window, sink);
     return inflate(stream, output, limit);
 }
 
-bool Inflater::inflate(ReadStream& stream, Output& output, std::uint32_t limit) {
+bool Inflater::inflate(ReadStream& stream, Output& output, std::uint32_t limit)
+{
     BitReader bits(stream, piece);
     bool final = false;
     bool complete = true;
@@ -505,15 +542,12 @@ bool Inflater::inflate(ReadStream& stream, Output& output, std::uint32_t limit) 
             output.advance(length);
             break;
         }
-        case 1:
-            complete = inflateBlock(bits, output, limit, fixed);
-            break;
+        case 1: complete = inflateBlock(bits, output, limit, fixed); break;
         case 2:
             readDynamicTables(bits);
             complete = inflateBlock(bits, output, limit, dynamic);
             break;
-        default:
-            fail("Reserved block type detected. ");
+        default: fail("Reserved block type detected. ");
         }
         complete = complete && output.produced() <= limit;
     }
@@ -522,7 +556,8 @@ bool Inflater::inflate(ReadStream& stream, Output& output, std::uint32_t limit) 
     return complete;
 }
 
-void Inflater::readDynamicTables(BitReader& bits) {
+void Inflater::readDynamicTables(BitReader& bits)
+{
     const std::uint32_t literalCount = bits.bits(5) + 257;
     const std::uint32_t distanceCount = bits.bits(5) + 1;
     const std::uint32_t codeLengthCount = bits.bits(4) + 4;
@@ -579,7 +614,8 @@ void Inflater::readDynamicTables(BitReader& bits) {
     dynamic.pack(literalLengths, distanceLengths);
 }
 
-bool Inflater::inflateBlock(BitReader& reader, Output& output, std::uint32_t limit, const Tables& tables) {
+bool Inflater::inflateBlock(BitReader& reader, Output& output, std::uint32_t limit, const Tables& tables)
+{
     LocalBits bits(reader);
     Output out = output;
     for (;;) {

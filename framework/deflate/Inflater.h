@@ -24,7 +24,8 @@ public:
     BitReader(ReadStream& stream, IncrementalBuffer& piece);
 
     // Tops the buffer up to at least 56 bits while the read input lasts.
-    void refill() {
+    void refill()
+    {
         if (end - next >= 8) {
             refillWord(hold, count, next);
         } else {
@@ -34,7 +35,8 @@ public:
     std::uint64_t peek() const { return hold; }
     std::uint32_t available() const { return count; }
     // At most available() bits.
-    void drop(std::uint32_t bits) {
+    void drop(std::uint32_t bits)
+    {
         hold >>= bits;
         count -= bits;
     }
@@ -42,7 +44,8 @@ public:
     std::uint32_t bit() { return bits(1); }
     // `count` bits (at most 32), the first bit read in bit 0. Reading past
     // the end of the stream fails as the stream fails.
-    std::uint32_t bits(std::uint32_t wanted) {
+    std::uint32_t bits(std::uint32_t wanted)
+    {
         while (count < wanted) {
             pullByte();
         }
@@ -60,7 +63,8 @@ private:
     friend class LocalBits;
 
     // The eight bytes at `next`, the first in the low byte.
-    static std::uint64_t word(const std::uint8_t* next) {
+    static std::uint64_t word(const std::uint8_t* next)
+    {
         std::uint64_t word = 0;
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(&word, next, 8);
@@ -74,7 +78,8 @@ private:
 
     // With eight bytes at `next`: tops `hold` up to at least 56 bits. The
     // bits above `count` are left zero, as the byte-wise reads add theirs.
-    static void refillWord(std::uint64_t& hold, std::uint32_t& count, const std::uint8_t*& next) {
+    static void refillWord(std::uint64_t& hold, std::uint32_t& count, const std::uint8_t*& next)
+    {
         hold |= word(next) << count;
         next += (63 - count) >> 3;
         count |= 56;
@@ -131,7 +136,9 @@ private:
         Tables(std::uint32_t literalBits, std::uint32_t distanceBits, std::uint32_t packedLiteralBits,
                std::uint32_t packedDistanceBits)
             : literals(literalBits), distances(distanceBits), packedLiteralBits(packedLiteralBits),
-              packedDistanceBits(packedDistanceBits) {}
+              packedDistanceBits(packedDistanceBits)
+        {
+        }
         void pack(const PrefixCode& literalCode, const PrefixCode& distanceCode);
 
         PrefixTable literals;

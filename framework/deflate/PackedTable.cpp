@@ -8,13 +8,16 @@ namespace {
 
 constexpr std::uint32_t END_OF_BLOCK = 256;
 
-std::uint32_t packed(std::uint32_t codeBits, std::uint32_t extraBits, std::uint32_t flags, std::uint32_t base) {
+std::uint32_t packed(std::uint32_t codeBits, std::uint32_t extraBits, std::uint32_t flags, std::uint32_t base)
+{
     return codeBits | extraBits << 8 | flags | base << 16;
 }
 
 } // namespace
 
-void PackedTable::build(const PrefixCode& code, std::uint32_t bits, bool literals, const Base* bases, std::uint32_t baseCount) {
+void PackedTable::build(const PrefixCode& code, std::uint32_t bits, bool literals, const Base* bases,
+                        std::uint32_t baseCount)
+{
     const std::uint32_t size = 1u << bits;
     mask = size - 1;
     entries.assign(size, SLOW);
@@ -25,9 +28,10 @@ void PackedTable::build(const PrefixCode& code, std::uint32_t bits, bool literal
         if (entry.length == 0 || entry.length > bits) {
             continue;
         }
-        const std::uint32_t word = symbol >= first        ? packed(entry.length, bases[symbol - first].extraBits, 0, bases[symbol - first].value)
-                                   : symbol < END_OF_BLOCK ? packed(entry.length, 1, LITERAL, symbol)
-                                                           : packed(entry.length, 0, END, 0);
+        const std::uint32_t word =
+            symbol >= first ? packed(entry.length, bases[symbol - first].extraBits, 0, bases[symbol - first].value)
+            : symbol < END_OF_BLOCK ? packed(entry.length, 1, LITERAL, symbol)
+                                    : packed(entry.length, 0, END, 0);
         // Every index whose low bits are the code resolves to the symbol.
         for (std::uint32_t index = entry.code; index < size; index += 1u << entry.length) {
             entries[index] = word;

@@ -12,7 +12,8 @@ constexpr std::uint32_t MAX_LENGTH = 32;
 
 } // namespace
 
-void PrefixCode::assignCodes() {
+void PrefixCode::assignCodes()
+{
     std::uint32_t lengthCount[MAX_LENGTH + 1] = {};
     for (const Entry& entry : entries) {
         if (entry.length <= MAX_LENGTH) {
@@ -39,7 +40,8 @@ void PrefixCode::assignCodes() {
     }
 }
 
-PrefixCode::Fill PrefixCode::fill() const {
+PrefixCode::Fill PrefixCode::fill() const
+{
     // Each code of length L takes 2^(MAX_LENGTH - L) of the 2^MAX_LENGTH
     // code words.
     std::uint64_t taken = 0;
@@ -55,7 +57,8 @@ PrefixCode::Fill PrefixCode::fill() const {
     return taken > all ? Fill::OverSubscribed : taken < all ? Fill::Incomplete : Fill::Complete;
 }
 
-std::uint32_t PrefixCode::used() const {
+std::uint32_t PrefixCode::used() const
+{
     std::uint32_t count = 0;
     for (const Entry& entry : entries) {
         count += entry.length != 0;
@@ -63,7 +66,8 @@ std::uint32_t PrefixCode::used() const {
     return count;
 }
 
-bool PrefixTree::build(const PrefixCode& code) {
+bool PrefixTree::build(const PrefixCode& code)
+{
     count = static_cast<std::uint32_t>(code.entries.size());
     slots.assign(2, EMPTY);
     for (std::uint32_t symbol = 0; symbol < count; ++symbol) {
@@ -94,8 +98,8 @@ bool PrefixTree::build(const PrefixCode& code) {
     return true;
 }
 
-
-bool PrefixTable::build(const PrefixCode& code) {
+bool PrefixTable::build(const PrefixCode& code)
+{
     if (code.fill() == PrefixCode::Fill::OverSubscribed || code.entries.size() > 0x10000) {
         return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace ZARV::Deflate {
@@ -50,8 +50,9 @@ public:
     // Reads bits through `bits.bit()` until a symbol is reached. Returns
     // EMPTY when the walk falls into an unused slot, which only malformed
     // data with an incomplete code can cause.
-    template<class BitSource>
-    std::uint32_t decode(BitSource& bits) const {
+    template <class BitSource>
+    std::uint32_t decode(BitSource& bits) const
+    {
         std::uint32_t value = slots[bits.bit() & 1];
         while (value >= count) {
             if (value == EMPTY) {
@@ -94,8 +95,9 @@ public:
 
     // `bits` offers peek() (the next bits, first in bit 0; zeros past the
     // input), available(), drop(count) and bit().
-    template<class BitSource>
-    std::uint32_t decode(BitSource& bits) const {
+    template <class BitSource>
+    std::uint32_t decode(BitSource& bits) const
+    {
         const Entry entry = lookup(bits.peek());
         if (entry.length != 0 && entry.length <= bits.available()) {
             bits.drop(entry.length);
@@ -105,8 +107,9 @@ public:
     }
 
     // Kept out of line, so that the fast path inlines.
-    template<class BitSource>
-    [[gnu::noinline]] std::uint32_t decodeSlowly(BitSource& bits) const {
+    template <class BitSource>
+    [[gnu::noinline]] std::uint32_t decodeSlowly(BitSource& bits) const
+    {
         // `code` holds the bits read so far, first bit most significant;
         // the codes of each length follow those of the shorter ones.
         std::uint32_t code = 0;

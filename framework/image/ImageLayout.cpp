@@ -1,8 +1,8 @@
 #include "framework/image/ImageLayout.h"
 
+#include "framework/core/Convert.h"
 #include "framework/core/Exception.h"
 #include "framework/image/ImageMetadata.h"
-#include "framework/core/Convert.h"
 
 #include <typeinfo>
 #include <utility>

@@ -1,8 +1,8 @@
 #include "framework/image/ImageMetadata.h"
 
+#include "framework/core/Convert.h"
 #include "framework/core/Exception.h"
 #include "framework/text/CaptureMap.h"
-#include "framework/core/Convert.h"
 #include "framework/text/Matcher.h"
 
 #include <cstring>

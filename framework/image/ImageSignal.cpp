@@ -6,7 +6,10 @@ namespace ZARV::Image {
 
 namespace {
 
-Tuple<3, unsigned> extents(const ImageMetadata& image) { return Tuple<3, unsigned>(image.channels, image.width, image.height); }
+Tuple<3, unsigned> extents(const ImageMetadata& image)
+{
+    return Tuple<3, unsigned>(image.channels, image.width, image.height);
+}
 
 } // namespace
 

@@ -89,8 +89,8 @@ private:
     std::uint32_t remaining = 0;
 
     SourceWindow* window = nullptr;
-    bool ahead = false; // the buffer, not current and remaining, holds the state
-    std::uint64_t next = 0; // window position of the next byte to fetch
+    bool ahead = false;       // the buffer, not current and remaining, holds the state
+    std::uint64_t next = 0;   // window position of the next byte to fetch
     std::uint64_t buffer = 0; // bits from the top, the rest zero
     std::uint32_t count = 0;
 };

@@ -24,10 +24,7 @@ void EntropyDecoder::ByteUnstuffer::read(void* destination, std::uint64_t count)
     }
 }
 
-EntropyDecoder::EntropyDecoder(bool treeWalk) : treeWalk(treeWalk)
-{
-    bits.setSource(&unstuffer);
-}
+EntropyDecoder::EntropyDecoder(bool treeWalk) : treeWalk(treeWalk) { bits.setSource(&unstuffer); }
 
 void EntropyDecoder::installHuffmanTable(const HuffmanTable& table)
 {

@@ -4,25 +4,13 @@
 
 namespace ZARV::Jpeg {
 
-void FrameHeader::ImageComponent::serialize(Serialization& s)
-{
-    s(identifier)(sampling)(quantization);
-}
+void FrameHeader::ImageComponent::serialize(Serialization& s) { s(identifier)(sampling)(quantization); }
 
-void FrameHeader::serialize(Serialization& s)
-{
-    s(precision)(lines)(samplesPerLine)(components);
-}
+void FrameHeader::serialize(Serialization& s) { s(precision)(lines)(samplesPerLine)(components); }
 
-void ScanHeader::ScanComponent::serialize(Serialization& s)
-{
-    s(identifier)(tables);
-}
+void ScanHeader::ScanComponent::serialize(Serialization& s) { s(identifier)(tables); }
 
-void ScanHeader::serialize(Serialization& s)
-{
-    s(components)(spectralStart)(spectralEnd)(approximation);
-}
+void ScanHeader::serialize(Serialization& s) { s(components)(spectralStart)(spectralEnd)(approximation); }
 
 void QuantizationTable::serialize(Serialization& s)
 {

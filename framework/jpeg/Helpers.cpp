@@ -6,10 +6,7 @@
 
 namespace ZARV::Jpeg {
 
-void formatError(const std::string& detail)
-{
-    throw Migration::FormatException("jpeg", detail);
-}
+void formatError(const std::string& detail) { throw Migration::FormatException("jpeg", detail); }
 
 std::uint32_t ceilDivide(std::uint64_t value, std::uint64_t divisor)
 {

@@ -19,10 +19,7 @@ std::uint32_t ceilDivide(std::uint64_t value, std::uint64_t divisor);
 Size componentSize(Size imageSize, Size sampling, Size maxSampling);
 
 // Below 0 gives 0, above 255 gives 255; fractions are cut off.
-inline std::uint8_t clampToByte(float value)
-{
-    return value < 0.0f ? 0 : std::uint8_t(std::min(value, 255.0f));
-}
+inline std::uint8_t clampToByte(float value) { return value < 0.0f ? 0 : std::uint8_t(std::min(value, 255.0f)); }
 
 // One component's samples, (width, height), rows from the top of the picture.
 using Plane = Signal<2, unsigned char>;

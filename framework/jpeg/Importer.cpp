@@ -152,8 +152,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
             Image::checkPictureSize(frame.samplesPerLine, frame.lines);
             if (reductionChoice) {
                 const std::uint32_t orientation = exif.orientation() != 0 ? exif.orientation() : 1;
-                reader.setReduction(
-                    std::min(3u, reductionChoice(frame.samplesPerLine, frame.lines, orientation)));
+                reader.setReduction(std::min(3u, reductionChoice(frame.samplesPerLine, frame.lines, orientation)));
             }
             reader.startFrame(frame, code == 0xC2, bytesLeft(stream));
             break;

@@ -107,8 +107,7 @@ void InverseTransform::store(Plane& plane, Size origin, const std::uint8_t* samp
     const std::uint32_t rows = origin.second < height ? std::min(side, height - origin.second) : 0;
     const std::uint32_t columns = origin.first < width ? std::min(side, width - origin.first) : 0;
     for (std::uint32_t y = 0; y < rows; ++y)
-        std::copy_n(samples + side * y, columns,
-                    plane.data() + std::size_t(origin.second + y) * width + origin.first);
+        std::copy_n(samples + side * y, columns, plane.data() + std::size_t(origin.second + y) * width + origin.first);
 }
 
 } // namespace ZARV::Jpeg

@@ -34,7 +34,8 @@ Resampler::Resampler(const Plane& plane, std::uint32_t width, std::uint32_t heig
 {
     if (same)
         return;
-    const float sx = scale.reduction == 0 ? step(planeWidth, width) : step(scale.fullPlane.first, scale.fullImage.first);
+    const float sx =
+        scale.reduction == 0 ? step(planeWidth, width) : step(scale.fullPlane.first, scale.fullImage.first);
     sy = scale.reduction == 0 ? step(planeHeight, height) : step(scale.fullPlane.second, scale.fullImage.second);
     if (scale.reduction != 0) {
         startX = offset(scale, sx);

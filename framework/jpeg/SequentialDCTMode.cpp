@@ -77,17 +77,21 @@ bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
             // keeps one core busy.
             const InverseTransform& idct = reader.inverseTransform();
             const std::uint32_t side = idct.blockSide();
-            parallelRanges(end - first, 1, [&](std::uint32_t from, std::uint32_t to) {
-                std::int16_t* block = batch.data() + std::size_t(from) * rowBlocks * stride;
-                std::int16_t dcOnly[64] = {};
-                forEachBlock(first + from, first + to, [&](std::uint32_t i, std::uint32_t column, std::uint32_t row) {
-                    if (stride != 64)
-                        dcOnly[0] = block[0];
-                    idct.transformBlock(components[i].plane, {side * column, side * row}, *tables[i],
-                                        stride == 64 ? block : dcOnly);
-                    block += stride;
-                });
-            }, 1);
+            parallelRanges(
+                end - first, 1,
+                [&](std::uint32_t from, std::uint32_t to) {
+                    std::int16_t* block = batch.data() + std::size_t(from) * rowBlocks * stride;
+                    std::int16_t dcOnly[64] = {};
+                    forEachBlock(first + from, first + to,
+                                 [&](std::uint32_t i, std::uint32_t column, std::uint32_t row) {
+                                     if (stride != 64)
+                                         dcOnly[0] = block[0];
+                                     idct.transformBlock(components[i].plane, {side * column, side * row}, *tables[i],
+                                                         stride == 64 ? block : dcOnly);
+                                     block += stride;
+                                 });
+                },
+                1);
         });
     }
     transform.wait();

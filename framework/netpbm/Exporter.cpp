@@ -1,9 +1,9 @@
 #include "framework/netpbm/Exporter.h"
 
 #include "framework/core/Exception.h"
-#include "framework/stream/TextWriter.h"
 #include "framework/image/ImageLayout.h"
 #include "framework/image/ImageMetadata.h"
+#include "framework/stream/TextWriter.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "framework/netpbm/Importer.h"
 
+#include "framework/core/Convert.h"
 #include "framework/core/Exception.h"
 #include "framework/image/ImageLayout.h"
 #include "framework/image/PictureLimit.h"
-#include "framework/core/Convert.h"
 #include "framework/text/Matcher.h"
 
 #include <algorithm>
@@ -17,10 +17,7 @@ namespace {
 // before it can claim the memory, even for a single row.
 constexpr std::uint32_t rowPiece = 1u << 16;
 
-bool isWhitespace(char byte)
-{
-    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\0';
-}
+bool isWhitespace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\0'; }
 
 bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
 

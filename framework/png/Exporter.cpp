@@ -3,8 +3,8 @@
 #include "framework/core/Exception.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/png/Chunk.h"
-#include "framework/zlib/Zlib.h"
 #include "framework/stream/BufferStream.h"
+#include "framework/zlib/Zlib.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,14 +15,16 @@ namespace ZARV::Png {
 
 namespace {
 
-bool bitDepthAllowed(std::uint8_t colorType, std::uint32_t bits) {
+bool bitDepthAllowed(std::uint8_t colorType, std::uint32_t bits)
+{
     if (colorType == 0) {
         return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
     }
     return bits == 8 || bits == 16;
 }
 
-std::uint8_t colorTypeOf(const Image::ImageMetadata& image) {
+std::uint8_t colorTypeOf(const Image::ImageMetadata& image)
+{
     if (image.format != Image::ImageMetadata::Format::INTENSITY && image.format != Image::ImageMetadata::Format::RGBA) {
         throw SupportException(Image::toText(image.format));
     }
@@ -38,7 +40,8 @@ std::uint8_t colorTypeOf(const Image::ImageMetadata& image) {
     throw SupportException(Image::toText(image.format) + " with " + std::to_string(image.channels) + " channels");
 }
 
-std::uint8_t paeth(int left, int above, int corner) {
+std::uint8_t paeth(int left, int above, int corner)
+{
     // Distances of left + above - corner from each of the three.
     const int toLeft = std::abs(above - corner);
     const int toAbove = std::abs(left - corner);
@@ -51,7 +54,8 @@ std::uint8_t paeth(int left, int above, int corner) {
 
 // The sum of the bytes' magnitudes, taken as signed; counting stops once
 // it reaches `bound`.
-std::uint64_t magnitudes(const std::uint8_t* bytes, std::uint32_t count, std::uint64_t bound) {
+std::uint64_t magnitudes(const std::uint8_t* bytes, std::uint32_t count, std::uint64_t bound)
+{
     constexpr std::uint32_t STRETCH = 256;
     std::uint64_t sum = 0;
     for (std::uint32_t start = 0; start < count && sum < bound; start += STRETCH) {
@@ -70,7 +74,8 @@ std::uint64_t magnitudes(const std::uint8_t* bytes, std::uint32_t count, std::ui
 class RowFilter {
 public:
     RowFilter(std::uint32_t lineBytes, std::uint32_t pixelBytes, bool adaptive)
-        : lineBytes(lineBytes), pixelBytes(std::min(pixelBytes, lineBytes)), adaptive(adaptive), zeros(lineBytes) {
+        : lineBytes(lineBytes), pixelBytes(std::min(pixelBytes, lineBytes)), adaptive(adaptive), zeros(lineBytes)
+    {
         for (std::uint8_t type = 0; type < TYPES; ++type) {
             rows[type].assign(lineBytes + 1, type);
         }
@@ -78,7 +83,8 @@ public:
 
     // The filter type byte and the filtered row; `above` is null for the
     // image's first row.
-    const std::vector<std::uint8_t>& apply(const std::uint8_t* row, const std::uint8_t* above) {
+    const std::vector<std::uint8_t>& apply(const std::uint8_t* row, const std::uint8_t* above)
+    {
         std::copy(row, row + lineBytes, rows[0].begin() + 1);
         if (!adaptive) {
             return rows[0];
@@ -130,7 +136,8 @@ class ImageDataChunks : public WriteStream {
 public:
     explicit ImageDataChunks(Exporter& exporter) : exporter(exporter) {}
 
-    void write(const void* source, std::uint64_t count) override {
+    void write(const void* source, std::uint64_t count) override
+    {
         const auto* bytes = static_cast<const std::uint8_t*>(source);
         while (count > 0) {
             const std::uint32_t piece = std::uint32_t(std::min<std::uint64_t>(count, CHUNK_BYTES - pending.size()));
@@ -144,7 +151,8 @@ public:
     }
 
     // Writes what is pending as one chunk; nothing when nothing is.
-    void flush() override {
+    void flush() override
+    {
         if (pending.size() == 0) {
             return;
         }
@@ -162,7 +170,8 @@ private:
 
 } // namespace
 
-void Exporter::write(const Buffer& data, const Image::Metadata& metadata) {
+void Exporter::write(const Buffer& data, const Image::Metadata& metadata)
+{
     WriteStream& stream = output();
     const Image::ImageMetadata image(metadata);
     IHDR header;
@@ -211,7 +220,8 @@ void Exporter::write(const Buffer& data, const Image::Metadata& metadata) {
     writeChunk("IEND", content);
 }
 
-void Exporter::writeChunk(const char* type, const Buffer& content) {
+void Exporter::writeChunk(const char* type, const Buffer& content)
+{
     WriteStream& stream = output();
     const std::uint8_t* typeBytes = reinterpret_cast<const std::uint8_t*>(type);
     std::uint32_t length = content.size();

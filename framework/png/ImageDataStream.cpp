@@ -16,18 +16,21 @@ constexpr std::uint64_t TRAILER = 4;
 } // namespace
 
 ImageDataStream::ImageDataStream(RandomReadStream& file, std::uint64_t first, std::uint32_t length, std::uint64_t total)
-    : file(file), first(first), firstLength(length), total(total) {
+    : file(file), first(first), firstLength(length), total(total)
+{
     restart();
 }
 
-void ImageDataStream::restart() {
+void ImageDataStream::restart()
+{
     chunkData = first;
     chunkLength = firstLength;
     chunkStart = 0;
     file.seek(first);
 }
 
-void ImageDataStream::nextChunk() {
+void ImageDataStream::nextChunk()
+{
     const std::uint64_t start = chunkStart + chunkLength;
     std::uint64_t at = chunkData + chunkLength;
     for (;;) {
@@ -35,8 +38,8 @@ void ImageDataStream::nextChunk() {
         std::uint8_t fields[TRAILER + HEADER];
         file.read(fields, sizeof fields);
         const std::uint8_t* header = fields + TRAILER;
-        const std::uint32_t length = std::uint32_t(header[0]) << 24 | std::uint32_t(header[1]) << 16 |
-                                     std::uint32_t(header[2]) << 8 | header[3];
+        const std::uint32_t length =
+            std::uint32_t(header[0]) << 24 | std::uint32_t(header[1]) << 16 | std::uint32_t(header[2]) << 8 | header[3];
         at += TRAILER + HEADER;
         if (std::memcmp(header + 4, "IDAT", 4) == 0 && length > 0) {
             chunkData = at;
@@ -49,7 +52,8 @@ void ImageDataStream::nextChunk() {
     }
 }
 
-void ImageDataStream::read(void* destination, std::uint64_t count) {
+void ImageDataStream::read(void* destination, std::uint64_t count)
+{
     // As a buffer of the collected data would refuse it.
     if (count > total - position) {
         throw StreamException("Attempted to read over end of buffer. ");
@@ -67,7 +71,8 @@ void ImageDataStream::read(void* destination, std::uint64_t count) {
     }
 }
 
-void ImageDataStream::seek(std::uint64_t to) {
+void ImageDataStream::seek(std::uint64_t to)
+{
     to = std::min(to, total);
     if (to < chunkStart) {
         restart();

@@ -6,8 +6,8 @@
 #include "framework/image/PictureLimit.h"
 #include "framework/png/Chunk.h"
 #include "framework/png/ImageDataStream.h"
-#include "framework/zlib/Zlib.h"
 #include "framework/stream/BufferStream.h"
+#include "framework/zlib/Zlib.h"
 
 #include <algorithm>
 #include <array>
@@ -31,7 +31,8 @@ constexpr std::uint64_t LARGEST_BUFFER = 0xFFFFFFFF;
 
 bool isType(const std::uint8_t type[4], const char* name) { return std::memcmp(type, name, 4) == 0; }
 
-void readInto(ReadStream& stream, DynamicBuffer& target, std::uint32_t length) {
+void readInto(ReadStream& stream, DynamicBuffer& target, std::uint32_t length)
+{
     while (length > 0) {
         std::uint32_t piece = std::min(length, READ_PIECE);
         stream.read(target.grow(piece), piece);
@@ -43,7 +44,8 @@ void readInto(ReadStream& stream, DynamicBuffer& target, std::uint32_t length) {
 struct Pass {
     std::uint32_t x, y, dx, dy;
 
-    static std::uint32_t extent(std::uint32_t size, std::uint32_t origin, std::uint32_t step) {
+    static std::uint32_t extent(std::uint32_t size, std::uint32_t origin, std::uint32_t step)
+    {
         return size > origin ? (size - origin - 1) / step + 1 : 0;
     }
     std::uint32_t width(std::uint32_t size) const { return extent(size, x, dx); }
@@ -56,7 +58,8 @@ constexpr Pass ADAM7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4
 
 // Paeth's predictor by its three distances, written so that the choice is
 // a selection rather than a branch.
-inline int paeth(int left, int above, int upperLeft) {
+inline int paeth(int left, int above, int upperLeft)
+{
     const int toLeft = std::abs(above - upperLeft);
     const int toAbove = std::abs(left - upperLeft);
     const int toUpperLeft = std::abs(left + above - 2 * upperLeft);
@@ -64,7 +67,8 @@ inline int paeth(int left, int above, int upperLeft) {
     return toLeft <= toAbove && toLeft <= toUpperLeft ? left : nearer;
 }
 
-void moveBytes(std::uint8_t* target, const std::uint8_t* source, std::uint32_t count) {
+void moveBytes(std::uint8_t* target, const std::uint8_t* source, std::uint32_t count)
+{
     if (count > 0) {
         std::memmove(target, source, count);
     }
@@ -72,7 +76,8 @@ void moveBytes(std::uint8_t* target, const std::uint8_t* source, std::uint32_t c
 
 // Up adds whole blocks, each read before it is written: `line` may start
 // just before `source`.
-void unfilterUp(const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line, std::uint32_t count) {
+void unfilterUp(const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line, std::uint32_t count)
+{
     constexpr std::uint32_t BLOCK = 32;
     std::uint32_t i = 0;
     for (; i + BLOCK <= count; i += BLOCK) {
@@ -93,8 +98,9 @@ void unfilterUp(const std::uint8_t* source, const std::uint8_t* above, std::uint
 // in its own channel. The first pixel's missing neighbours are zeros. A
 // pixel is read whole before it is written.
 template <class Predict, std::size_t... C>
-void unfilterPixels(const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line, std::uint32_t count, Predict predict,
-                    std::index_sequence<C...>) {
+void unfilterPixels(const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line, std::uint32_t count,
+                    Predict predict, std::index_sequence<C...>)
+{
     constexpr std::uint32_t B = sizeof...(C);
     int left[B] = {};
     int upperLeft[B] = {};
@@ -107,8 +113,9 @@ void unfilterPixels(const std::uint8_t* source, const std::uint8_t* above, std::
 }
 
 template <class Predict>
-void unfilterPixels(std::uint32_t pixelBytes, const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line, std::uint32_t count,
-                    Predict predict) {
+void unfilterPixels(std::uint32_t pixelBytes, const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line,
+                    std::uint32_t count, Predict predict)
+{
     switch (pixelBytes) {
     case 1: return unfilterPixels(source, above, line, count, predict, std::make_index_sequence<1>());
     case 2: return unfilterPixels(source, above, line, count, predict, std::make_index_sequence<2>());
@@ -123,32 +130,26 @@ void unfilterPixels(std::uint32_t pixelBytes, const std::uint8_t* source, const 
 // One row of whole pixels; `above` is the previous row of the pass, zeros
 // for its first. `line` may start before `source` in the same block, as
 // long as it does not reach `above`.
-void unfilterRow(std::uint8_t type, const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line, std::uint32_t count,
-                 std::uint32_t pixelBytes) {
+void unfilterRow(std::uint8_t type, const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line,
+                 std::uint32_t count, std::uint32_t pixelBytes)
+{
     switch (type) {
-    case 0:
-        moveBytes(line, source, count);
-        break;
-    case 1:
-        unfilterPixels(pixelBytes, source, above, line, count, [](int left, int, int) { return left; });
-        break;
-    case 2:
-        unfilterUp(source, above, line, count);
-        break;
+    case 0: moveBytes(line, source, count); break;
+    case 1: unfilterPixels(pixelBytes, source, above, line, count, [](int left, int, int) { return left; }); break;
+    case 2: unfilterUp(source, above, line, count); break;
     case 3:
-        unfilterPixels(pixelBytes, source, above, line, count,
-                       [](int left, int up, int) { return (left + up) / 2; });
+        unfilterPixels(pixelBytes, source, above, line, count, [](int left, int up, int) { return (left + up) / 2; });
         break;
     case 4:
         unfilterPixels(pixelBytes, source, above, line, count,
                        [](int left, int up, int upperLeft) { return paeth(left, up, upperLeft); });
         break;
-    default:
-        throw BoundException<unsigned char>(type, 5);
+    default: throw BoundException<unsigned char>(type, 5);
     }
 }
 
-std::uint32_t samplesOf(std::uint8_t colorType) {
+std::uint32_t samplesOf(std::uint8_t colorType)
+{
     switch (colorType) {
     case 0: return 1;
     case 2: return 3;
@@ -159,7 +160,8 @@ std::uint32_t samplesOf(std::uint8_t colorType) {
     }
 }
 
-bool validDepth(std::uint8_t colorType, std::uint8_t depth) {
+bool validDepth(std::uint8_t colorType, std::uint8_t depth)
+{
     switch (colorType) {
     case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
     case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
@@ -170,7 +172,8 @@ bool validDepth(std::uint8_t colorType, std::uint8_t depth) {
     }
 }
 
-void checkHeader(const IHDR& header) {
+void checkHeader(const IHDR& header)
+{
     if (header.compression != 0) {
         throw SupportException("PNG compression method " + std::to_string(header.compression));
     }
@@ -185,7 +188,8 @@ void checkHeader(const IHDR& header) {
     }
 }
 
-void checkPalette(bool seen, std::uint32_t length, std::uint8_t bitDepth) {
+void checkPalette(bool seen, std::uint32_t length, std::uint8_t bitDepth)
+{
     if (seen) {
         fail("palette chunk has already appeared");
     }
@@ -207,8 +211,9 @@ public:
     // standard does not allow them, as they always have.
     PixelFormat(const IHDR& header, const Buffer& palette, const Buffer* transparency)
         : depth(header.bitDepth), samples(samplesOf(header.colorType)), indexed(header.colorType == 3),
-          keyed(transparency != nullptr && header.colorType != 4 && header.colorType != 6), channels((indexed ? 3 : samples) + (keyed ? 1 : 0)),
-          sampleBytes(depth == 16 ? 2 : 1) {
+          keyed(transparency != nullptr && header.colorType != 4 && header.colorType != 6),
+          channels((indexed ? 3 : samples) + (keyed ? 1 : 0)), sampleBytes(depth == 16 ? 2 : 1)
+    {
         if (indexed) {
             makeColors(palette, keyed ? transparency : nullptr);
         } else if (keyed) {
@@ -216,7 +221,8 @@ public:
         }
     }
 
-    Image::ImageMetadata metadata(const IHDR& header) const {
+    Image::ImageMetadata metadata(const IHDR& header) const
+    {
         Image::ImageMetadata image;
         image.width = header.width;
         image.height = header.height;
@@ -234,7 +240,8 @@ public:
     bool copies() const { return !indexed && !keyed && depth >= 8; }
 
     // `count` pixels of an unfiltered row into `out`, packed.
-    void convert(const std::uint8_t* row, std::uint32_t count, std::uint8_t* out) const {
+    void convert(const std::uint8_t* row, std::uint32_t count, std::uint8_t* out) const
+    {
         if (indexed) {
             const std::uint32_t size = pixelBytes();
             for (std::uint32_t i = 0; i < count; ++i, out += size) {
@@ -260,7 +267,8 @@ public:
                 out += size;
                 bool transparent = true;
                 for (std::uint32_t s = 0; s < samples; ++s) {
-                    const std::uint32_t value = sampleBytes == 2 ? std::uint32_t(row[2 * s]) << 8 | row[2 * s + 1] : row[s];
+                    const std::uint32_t value =
+                        sampleBytes == 2 ? std::uint32_t(row[2 * s]) << 8 | row[2 * s + 1] : row[s];
                     transparent = transparent && value == key[s];
                 }
                 std::memset(out, transparent ? 0 : 0xFF, sampleBytes);
@@ -271,7 +279,8 @@ public:
 
 private:
     // Sub-byte samples fill their bytes from the most significant bit.
-    std::uint32_t sample(const std::uint8_t* row, std::uint32_t i) const {
+    std::uint32_t sample(const std::uint8_t* row, std::uint32_t i) const
+    {
         if (depth == 8) {
             return row[i];
         }
@@ -280,7 +289,8 @@ private:
     }
 
     // Entries beyond the transparency list are opaque.
-    void makeColors(const Buffer& palette, const Buffer* transparency) {
+    void makeColors(const Buffer& palette, const Buffer* transparency)
+    {
         entries = palette.size() / 3;
         if (transparency && transparency->size() > entries) {
             fail("transparency chunk larger than the palette");
@@ -296,7 +306,8 @@ private:
     }
 
     // Key samples are 16 bits each in the file, whatever the depth.
-    void readKey(const Buffer& transparency) {
+    void readKey(const Buffer& transparency)
+    {
         if (transparency.size() != samples * 2) {
             fail("transparency chunk size missmatch");
         }
@@ -318,13 +329,15 @@ private:
 
 // An interlace pass without pixels has no rows, not even filter bytes; a
 // picture that is not interlaced has its filter bytes even at width 0.
-bool skipped(std::uint32_t passCount, const Pass& pass, std::uint32_t width, std::uint32_t height) {
+bool skipped(std::uint32_t passCount, const Pass& pass, std::uint32_t width, std::uint32_t height)
+{
     return passCount > 1 && (pass.width(width) == 0 || pass.height(height) == 0);
 }
 
 // The inflated size of all passes, or more than LARGEST_BUFFER.
 std::uint64_t filteredSize(const PixelFormat& format, const Pass* passes, std::uint32_t count, std::uint32_t width,
-                      std::uint32_t height) {
+                           std::uint32_t height)
+{
     std::uint64_t total = 0;
     for (const Pass* pass = passes; pass != passes + count; ++pass) {
         if (!skipped(count, *pass, width, height)) {
@@ -340,7 +353,8 @@ std::uint64_t filteredSize(const PixelFormat& format, const Pass* passes, std::u
 // Unfilters pass after pass into two alternating rows and puts each pixel
 // in its place, file row 0 at the last buffer row.
 void decodePasses(const std::uint8_t* filtered, const PixelFormat& format, const Pass* passes, std::uint32_t count,
-                  std::uint32_t width, std::uint32_t height, std::uint8_t* out) {
+                  std::uint32_t width, std::uint32_t height, std::uint8_t* out)
+{
     const bool interlaced = count > 1;
     const std::uint32_t pixelBytes = format.pixelBytes();
     const std::uint64_t outLine = std::uint64_t(width) * pixelBytes;
@@ -374,8 +388,8 @@ void decodePasses(const std::uint8_t* filtered, const PixelFormat& format, const
                 pixels = converted.data();
             }
             for (std::uint32_t i = 0; i < passWidth; ++i) {
-                std::memcpy(target + (pass->x + std::uint64_t(i) * pass->dx) * pixelBytes, pixels + std::uint64_t(i) * pixelBytes,
-                            pixelBytes);
+                std::memcpy(target + (pass->x + std::uint64_t(i) * pass->dx) * pixelBytes,
+                            pixels + std::uint64_t(i) * pixelBytes, pixelBytes);
             }
         }
     }
@@ -394,7 +408,8 @@ public:
             Image::DataImporter::RowTaker* taker)
         : format(format), width(width), height(height), lineBytes(std::uint32_t(format.lineBytes(width))),
           outLine(std::uint64_t(width) * format.pixelBytes()), out(out), fill(fill), taker(taker),
-          filtered(lineBytes + 1), zeros(lineBytes, 0) {
+          filtered(lineBytes + 1), zeros(lineBytes, 0)
+    {
         if (!format.copies() || taker) {
             rows[0].resize(lineBytes);
             rows[1].resize(lineBytes);
@@ -404,7 +419,8 @@ public:
         }
     }
 
-    void take(const std::uint8_t* bytes, std::uint32_t count) override {
+    void take(const std::uint8_t* bytes, std::uint32_t count) override
+    {
         received += count;
         while (count > 0 && row < height) {
             const std::uint32_t taken = std::min<std::uint32_t>(count, lineBytes + 1 - filling);
@@ -423,14 +439,16 @@ public:
     std::uint64_t size() const { return received; }
 
     // Raises what a row held wrong.
-    void check() const {
+    void check() const
+    {
         if (failure) {
             std::rethrow_exception(failure);
         }
     }
 
 private:
-    void finishRow() {
+    void finishRow()
+    {
         if (!fill || failure) {
             return;
         }
@@ -481,7 +499,8 @@ private:
 
 } // namespace
 
-void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
+void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
+{
     ReadStream& stream = input();
     std::uint8_t signature[8];
     stream.read(signature, 8);
@@ -617,10 +636,12 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata) {
             collected = IncrementalBuffer();
         }
     };
-    const char* const sizeMissmatch = header.colorType == 3 ? "palette image data size missmatch" : "image data size missmatch";
+    const char* const sizeMissmatch =
+        header.colorType == 3 ? "palette image data size missmatch" : "image data size missmatch";
     if (!header.interlace) {
         const bool fill = expected <= imageBytes * Zlib::LARGEST_EXPANSION;
-        Image::DataImporter::RowTaker* const taker = fill && rowTaker && rowTaker->takesRows(metadata) ? rowTaker : nullptr;
+        Image::DataImporter::RowTaker* const taker =
+            fill && rowTaker && rowTaker->takesRows(metadata) ? rowTaker : nullptr;
         if (fill && !taker) {
             data.setSize(std::uint32_t(outputBytes));
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/image/DataImporter.h"
 #include "framework/deflate/Inflater.h"
+#include "framework/image/DataImporter.h"
 #include "framework/stream/Crc32.h"
 
 namespace ZARV::Png {

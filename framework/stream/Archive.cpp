@@ -1,10 +1,10 @@
 #include "framework/stream/Archive.h"
 
+#include "framework/core/Convert.h"
 #include "framework/core/TypeName.h"
 #include "framework/stream/BufferStream.h"
 #include "framework/stream/SizeMeasureWriteStream.h"
 #include "framework/stream/StreamPump.h"
-#include "framework/core/Convert.h"
 
 #include <algorithm>
 #include <exception>
@@ -31,8 +31,8 @@ std::string indexTypeName()
 {
     const std::string s = typeName<std::string>();
     const std::string entry = "struct ZARV::Archive::IndexEntry";
-    return "class std::map<" + s + "," + entry + ",struct std::less<" + s + " >,class std::allocator<struct std::pair<" +
-           s + " const ," + entry + "> > >";
+    return "class std::map<" + s + "," + entry + ",struct std::less<" + s +
+           " >,class std::allocator<struct std::pair<" + s + " const ," + entry + "> > >";
 }
 
 std::uint64_t serializedSize(Serializable& record)
@@ -59,8 +59,7 @@ public:
     std::uint64_t position;
 };
 
-Archive::Header::Entry::Entry(const std::string& name, std::int64_t offset, std::uint64_t size,
-                              std::uint64_t append)
+Archive::Header::Entry::Entry(const std::string& name, std::int64_t offset, std::uint64_t size, std::uint64_t append)
     : name(name)
 {
     parameters.set("offset", std::to_string(offset));
@@ -429,8 +428,7 @@ void Archive::EntryReader::ArchiveReadStream::readHere(std::uint8_t* destination
 // flush; a flush commits the block.
 class Archive::EntryWriter::EntryStream : public WriteStream {
 public:
-    EntryStream(Archive& archive, const std::string& name, bool append)
-        : archive(archive), name(name), append(append)
+    EntryStream(Archive& archive, const std::string& name, bool append) : archive(archive), name(name), append(append)
     {
         begin();
     }

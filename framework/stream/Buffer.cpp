@@ -52,10 +52,7 @@ IncrementalBuffer::IncrementalBuffer(std::uint32_t capacity, std::uint32_t size)
     resize(size);
 }
 
-IncrementalBuffer::IncrementalBuffer(const IncrementalBuffer& other) : DynamicBuffer()
-{
-    assign(other);
-}
+IncrementalBuffer::IncrementalBuffer(const IncrementalBuffer& other) : DynamicBuffer() { assign(other); }
 
 IncrementalBuffer& IncrementalBuffer::operator=(const IncrementalBuffer& other)
 {

@@ -1,7 +1,7 @@
 #include "framework/stream/CppInStream.h"
 
-#include "framework/stream/CppOutStream.h"
 #include "framework/core/Exception.h"
+#include "framework/stream/CppOutStream.h"
 
 #include <string>
 

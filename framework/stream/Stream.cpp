@@ -89,9 +89,7 @@ void readUntil(ReadStream& stream, DynamicBuffer& buffer, const void* pattern, s
 void seekFrom(RandomStream& stream, std::uint64_t offset, std::uint32_t origin)
 {
     switch (origin) {
-    case Begin:
-        stream.seek(offset);
-        break;
+    case Begin: stream.seek(offset); break;
     case End: {
         const std::uint64_t size = stream.size();
         stream.seek(offset > size ? 0 : size - offset);
@@ -107,8 +105,7 @@ void seekFrom(RandomStream& stream, std::uint64_t offset, std::uint32_t origin)
         stream.seek(offset > at ? 0 : at - offset);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

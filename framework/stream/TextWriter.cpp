@@ -50,13 +50,9 @@ TextWriter& TextWriter::write(float number) { return write(format(number)); }
 TextWriter& TextWriter::write(Special special)
 {
     switch (special) {
-    case EndOfLine:
-        return write(newline);
-    case Tab:
-        return write('\t');
-    case Flush:
-        stream.flush();
-        return *this;
+    case EndOfLine: return write(newline);
+    case Tab: return write('\t');
+    case Flush: stream.flush(); return *this;
     }
     throw UnexpectedValueException(std::to_string(std::uint32_t(special)), "a known special text sequence");
 }

@@ -146,10 +146,7 @@ M::Disjunction* M::Disjunction::add(Pattern* pattern)
     return this;
 }
 
-std::unique_ptr<M::Pattern::State> M::Disjunction::createState() const
-{
-    return std::make_unique<State>(id, patterns);
-}
+std::unique_ptr<M::Pattern::State> M::Disjunction::createState() const { return std::make_unique<State>(id, patterns); }
 
 M::Disjunction::State::State(std::uint32_t id, const std::vector<std::unique_ptr<Pattern>>& patterns)
     : Pattern::State(id)

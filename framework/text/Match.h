@@ -171,7 +171,9 @@ public:
         class State : public FixedLength<1>::State {
         public:
             State(std::uint32_t id, std::unique_ptr<Pattern::State> inner)
-                : FixedLength<1>::State(id), inner(std::move(inner)) {}
+                : FixedLength<1>::State(id), inner(std::move(inner))
+            {
+            }
             bool accepts(const char* text, std::int32_t remaining) override;
 
         private:
@@ -196,7 +198,9 @@ public:
     class Fixed : public Pattern {
     public:
         Fixed(const char* bytes, std::uint32_t count, const std::uint32_t& id = defaultId)
-            : Pattern(id), text(bytes, bytes + count) {}
+            : Pattern(id), text(bytes, bytes + count)
+        {
+        }
         std::unique_ptr<Pattern::State> createState() const override;
 
         class State : public Pattern::State {

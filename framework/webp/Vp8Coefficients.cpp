@@ -113,14 +113,13 @@ Vp8CoefficientReader::Vp8CoefficientReader(const CoefficientProbabilities& proba
 }
 
 bool Vp8CoefficientReader::read(BooleanDecoder& bits, bool y2, const Vp8Dequantizer& steps, TokenContext& above,
-                               TokenContext& left, MacroblockCoefficients& out) const
+                                TokenContext& left, MacroblockCoefficients& out) const
 {
     std::uint32_t first = 0;
     BlockType lumaType = LUMA;
     if (y2) {
         alignas(16) std::int16_t y2Coefficients[16] = {};
-        const std::uint32_t end =
-            readBlock(bits, byPosition[Y2], above.y2 + left.y2, 0, steps.y2, y2Coefficients);
+        const std::uint32_t end = readBlock(bits, byPosition[Y2], above.y2 + left.y2, 0, steps.y2, y2Coefficients);
         above.y2 = left.y2 = end > 0;
         if (end > 1) {
             inverseWalshHadamard(y2Coefficients, out.blocks[0]);

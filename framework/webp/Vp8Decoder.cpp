@@ -22,8 +22,7 @@ constexpr std::ptrdiff_t BORDER = 8;
 
 struct Plane {
     Plane(std::uint32_t blocksAcross, std::uint32_t blocksDown, std::uint32_t blockSize)
-        : stride(std::ptrdiff_t(blocksAcross) * blockSize + 2 * BORDER),
-          rows(std::size_t(blocksDown) * blockSize + 1),
+        : stride(std::ptrdiff_t(blocksAcross) * blockSize + 2 * BORDER), rows(std::size_t(blocksDown) * blockSize + 1),
           // Left uninitialised: decoding writes every pixel before it is read.
           pixels(new std::uint8_t[std::size_t(stride) * rows])
     {
@@ -136,10 +135,9 @@ private:
 };
 
 FrameDecoder::FrameDecoder(Vp8Frame& frame)
-    : frame(frame), header(frame.header), blocksAcross((header.width + 15) / 16),
-      blocksDown((header.height + 15) / 16), luma(blocksAcross, blocksDown, 16), u(blocksAcross, blocksDown, 8),
-      v(blocksAcross, blocksDown, 8), coefficientReader(header.coefficients), modesAbove(4 * blocksAcross, B_DC),
-      tokensAbove(blocksAcross)
+    : frame(frame), header(frame.header), blocksAcross((header.width + 15) / 16), blocksDown((header.height + 15) / 16),
+      luma(blocksAcross, blocksDown, 16), u(blocksAcross, blocksDown, 8), v(blocksAcross, blocksDown, 8),
+      coefficientReader(header.coefficients), modesAbove(4 * blocksAcross, B_DC), tokensAbove(blocksAcross)
 {
     // The frame's filter level of 0 turns filtering off whatever the
     // segments and deltas say. A segment's quantizer index and filter level
@@ -251,8 +249,8 @@ Vp8Picture FrameDecoder::decode()
     Vp8Picture picture;
     picture.width = header.width;
     picture.height = header.height;
-    const Vp8Planes planes{luma.at(0, 0, 16), u.at(0, 0, 8), v.at(0, 0, 8), luma.stride, u.stride,
-                           header.width, header.height};
+    const Vp8Planes planes{luma.at(0, 0, 16), u.at(0, 0, 8), v.at(0, 0, 8), luma.stride,
+                           u.stride,          header.width,  header.height};
     // Four stages on four threads, each some rows of macroblocks behind the
     // one before: reading the partitions, reconstruction, loop filtering and
     // conversion to RGB. Row y is filtered once row y + 1 is reconstructed,
@@ -266,9 +264,8 @@ Vp8Picture FrameDecoder::decode()
     const auto convertUpTo = [&](std::uint32_t end) {
         if (end <= converted)
             return;
-        conversion.start([&picture, &planes, begin = converted, end] {
-            convertToRgb(planes, begin, end, picture.rgb.data());
-        });
+        conversion.start(
+            [&picture, &planes, begin = converted, end] { convertToRgb(planes, begin, end, picture.rgb.data()); });
         converted = end;
     };
     // Filters the rows up to `end` after those started before, which are

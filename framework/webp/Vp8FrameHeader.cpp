@@ -69,7 +69,10 @@ void readCoefficientProbabilities(BooleanDecoder& bits, Vp8FrameHeader& header)
                         header.coefficients[t][b][c][p] = std::uint8_t(bits.literal(8));
 }
 
-std::uint32_t little24(const std::uint8_t* p) { return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16); }
+std::uint32_t little24(const std::uint8_t* p)
+{
+    return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
+}
 
 } // namespace
 
@@ -132,8 +135,8 @@ Vp8Frame readVp8Frame(const std::uint8_t* data, std::size_t size)
         const std::uint64_t left = std::uint64_t(end - part);
         const std::uint64_t partSize = p + 1 < header.partitionCount ? little24(sizes + 3 * p) : left;
         if (partSize > left || (p + 1 == header.partitionCount && left == 0))
-            failVp8("VP8 token partition " + std::to_string(p + 1) + " of " +
-                    std::to_string(header.partitionCount) + " lies beyond the end of the data.");
+            failVp8("VP8 token partition " + std::to_string(p + 1) + " of " + std::to_string(header.partitionCount) +
+                    " lies beyond the end of the data.");
         frame.tokens[p] = BooleanDecoder(part, std::size_t(partSize));
         part += partSize;
     }

@@ -16,7 +16,7 @@ struct Vp8FrameHeader {
     std::uint32_t width = 0, height = 0;
 
     bool segmentation = false;
-    bool segmentMap = false; // each macroblock names its segment
+    bool segmentMap = false;           // each macroblock names its segment
     bool segmentValuesAbsolute = true; // also where no values are given, all then 0
     std::int32_t segmentQuantizer[SEGMENTS] = {};
     std::int32_t segmentFilterLevel[SEGMENTS] = {};

@@ -92,7 +92,8 @@ void predictSubblock(SubblockMode mode, std::uint8_t* pixels, std::ptrdiff_t str
 {
     const std::uint8_t* top = pixels - stride;
     const std::int32_t P = top[-1];
-    const std::int32_t A[8] = {top[0], top[1], top[2], top[3], aboveRight[0], aboveRight[1], aboveRight[2], aboveRight[3]};
+    const std::int32_t A[8] = {top[0],        top[1],        top[2],        top[3],
+                               aboveRight[0], aboveRight[1], aboveRight[2], aboveRight[3]};
     const std::int32_t L[4] = {pixels[-1], pixels[stride - 1], pixels[2 * stride - 1], pixels[3 * stride - 1]};
     // The left column bottom up, the corner, then the row above: the edge
     // that the diagonal modes walk along.
@@ -105,9 +106,7 @@ void predictSubblock(SubblockMode mode, std::uint8_t* pixels, std::ptrdiff_t str
         fill(pixels, stride, 4, std::uint8_t(sum >> 3));
         break;
     }
-    case B_TM:
-        trueMotion(pixels, stride, 4);
-        break;
+    case B_TM: trueMotion(pixels, stride, 4); break;
     case B_VE: {
         const std::uint8_t row[4] = {average3(P, A[0], A[1]), average3(A[0], A[1], A[2]), average3(A[1], A[2], A[3]),
                                      average3(A[2], A[3], A[4])};
@@ -116,8 +115,8 @@ void predictSubblock(SubblockMode mode, std::uint8_t* pixels, std::ptrdiff_t str
         break;
     }
     case B_HE: {
-        const std::uint8_t column[4] = {average3(P, L[0], L[1]), average3(L[0], L[1], L[2]),
-                                        average3(L[1], L[2], L[3]), average3(L[2], L[3], L[3])};
+        const std::uint8_t column[4] = {average3(P, L[0], L[1]), average3(L[0], L[1], L[2]), average3(L[1], L[2], L[3]),
+                                        average3(L[2], L[3], L[3])};
         for (int y = 0; y < 4; ++y)
             std::memset(pixels + y * stride, column[y], 4);
         break;
@@ -160,8 +159,7 @@ void predictSubblock(SubblockMode mode, std::uint8_t* pixels, std::ptrdiff_t str
     }
     case B_HD: {
         const std::uint8_t rows[4][4] = {
-            {average2(E[3], E[4]), average3(E[3], E[4], E[5]), average3(E[4], E[5], E[6]),
-             average3(E[5], E[6], E[7])},
+            {average2(E[3], E[4]), average3(E[3], E[4], E[5]), average3(E[4], E[5], E[6]), average3(E[5], E[6], E[7])},
             {average2(E[2], E[3]), average3(E[2], E[3], E[4]), average2(E[3], E[4]), average3(E[3], E[4], E[5])},
             {average2(E[1], E[2]), average3(E[1], E[2], E[3]), average2(E[2], E[3]), average3(E[2], E[3], E[4])},
             {average2(E[0], E[1]), average3(E[0], E[1], E[2]), average2(E[1], E[2]), average3(E[1], E[2], E[3])}};

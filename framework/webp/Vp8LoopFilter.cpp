@@ -35,17 +35,19 @@ Lanes clampSigned(Lanes x)
 {
     Pairs bytes[4], pairs[4];
     for (int i = 0; i < 4; ++i)
-        bytes[i] = __builtin_shufflevector(in[2 * i], in[2 * i + 1], 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+        bytes[i] =
+            __builtin_shufflevector(in[2 * i], in[2 * i + 1], 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
     for (int i = 0; i < 4; i += 2) {
-        pairs[i] = __builtin_shufflevector(bytes[i], bytes[i + 1], 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
-        pairs[i + 1] =
-            __builtin_shufflevector(bytes[i], bytes[i + 1], 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31);
+        pairs[i] =
+            __builtin_shufflevector(bytes[i], bytes[i + 1], 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
+        pairs[i + 1] = __builtin_shufflevector(bytes[i], bytes[i + 1], 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14,
+                                               15, 30, 31);
     }
     for (int i = 0; i < 2; ++i) {
         const Pairs low =
             __builtin_shufflevector(pairs[i], pairs[i + 2], 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
-        const Pairs high =
-            __builtin_shufflevector(pairs[i], pairs[i + 2], 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+        const Pairs high = __builtin_shufflevector(pairs[i], pairs[i + 2], 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15,
+                                                   28, 29, 30, 31);
         out[4 * i + 0] = __builtin_shufflevector(low, low, 0, 1, 2, 3, 4, 5, 6, 7);
         out[4 * i + 1] = __builtin_shufflevector(low, low, 8, 9, 10, 11, 12, 13, 14, 15);
         out[4 * i + 2] = __builtin_shufflevector(high, high, 0, 1, 2, 3, 4, 5, 6, 7);

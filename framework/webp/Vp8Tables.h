@@ -8,8 +8,7 @@ namespace ZARV::Webp {
 inline constexpr std::uint32_t BLOCK_TYPES = 4, COEFFICIENT_BANDS = 8, TOKEN_CONTEXTS = 3, TOKEN_PROBABILITIES = 11;
 inline constexpr std::uint32_t SUBBLOCK_MODES = 10;
 
-using CoefficientProbabilities =
-    std::uint8_t[BLOCK_TYPES][COEFFICIENT_BANDS][TOKEN_CONTEXTS][TOKEN_PROBABILITIES];
+using CoefficientProbabilities = std::uint8_t[BLOCK_TYPES][COEFFICIENT_BANDS][TOKEN_CONTEXTS][TOKEN_PROBABILITIES];
 
 // Quantizer step for each index 0 to 127.
 extern const std::uint16_t DC_QUANTIZER[128];

@@ -57,7 +57,8 @@ Words chromaWords(const Shorts halves[2], std::uint32_t quarter)
 {
     const Shorts h = halves[quarter / 2];
     typedef std::int16_t Shorts4 __attribute__((vector_size(8)));
-    const Shorts4 four = quarter % 2 ? __builtin_shufflevector(h, h, 4, 5, 6, 7) : __builtin_shufflevector(h, h, 0, 1, 2, 3);
+    const Shorts4 four =
+        quarter % 2 ? __builtin_shufflevector(h, h, 4, 5, 6, 7) : __builtin_shufflevector(h, h, 0, 1, 2, 3);
     return __builtin_convertvector(four, Words);
 }
 

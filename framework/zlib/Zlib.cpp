@@ -17,20 +17,23 @@ constexpr std::uint32_t ADLER_MODULUS = 65521;
 constexpr std::uint32_t ADLER_RUN = 5552;
 constexpr std::uint32_t ADLER_BLOCK = 32;
 
-template<class T>
-void serializeBigEndian(Serialization* direction, T& object) {
+template <class T>
+void serializeBigEndian(Serialization* direction, T& object)
+{
     SwapEndianness swapped(direction);
     object.serialize(swapped);
 }
 
-void writeHeader(WriteStream& stream, std::uint8_t flg) {
+void writeHeader(WriteStream& stream, std::uint8_t flg)
+{
     Header header;
     header.cmf = 0x78;
     header.flg = flg;
     serializeBigEndian(new Serializer(stream), header);
 }
 
-void writeChecksum(WriteStream& stream, std::uint32_t adler) {
+void writeChecksum(WriteStream& stream, std::uint32_t adler)
+{
     Checksum checksum;
     checksum.adler = adler;
     serializeBigEndian(new Serializer(stream), checksum);
@@ -38,14 +41,15 @@ void writeChecksum(WriteStream& stream, std::uint32_t adler) {
 
 } // namespace
 
-void deflateStored(const Buffer& input, WriteStream& stream) {
+void deflateStored(const Buffer& input, WriteStream& stream)
+{
     Deflate::BitWriter bits(stream);
     Deflate::writeStoredBlocks(bits, input.constData(), input.size(), true);
     bits.flush();
 }
 
-
-void Header::serialize(Serialization& serialization) {
+void Header::serialize(Serialization& serialization)
+{
     serialization(cmf)(flg);
     if ((cmf * 256u + flg) % 31 == 0 && (flg & 0x20)) {
         serialization(dictionary);
@@ -62,7 +66,8 @@ void Checksum::serialize(Serialization& serialization) { serialization(adler); }
 #define WIDE_VECTORS
 #endif
 
-WIDE_VECTORS std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler) {
+WIDE_VECTORS std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler)
+{
     std::uint32_t a = adler & 0xFFFF;
     std::uint32_t b = adler >> 16;
     while (count > 0) {
@@ -91,14 +96,16 @@ WIDE_VECTORS std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t coun
     return b * 65536 + a;
 }
 
-void readZlib(Deflate::Inflater& inflater, const Buffer& data, std::uint32_t expectedSize, IncrementalBuffer& output) {
+void readZlib(Deflate::Inflater& inflater, const Buffer& data, std::uint32_t expectedSize, IncrementalBuffer& output)
+{
     ConstBufferStream stream(data);
     readZlib(inflater, stream, expectedSize, output);
 }
 
 namespace {
 
-void readHeader(ReadStream& stream) {
+void readHeader(ReadStream& stream)
+{
     Header header;
     serializeBigEndian(new Deserializer(stream), header);
     if ((header.cmf * 256u + header.flg) % 31 != 0) {
@@ -115,7 +122,8 @@ void readHeader(ReadStream& stream) {
     }
 }
 
-void checkChecksum(ReadStream& stream, std::uint32_t adler) {
+void checkChecksum(ReadStream& stream, std::uint32_t adler)
+{
     Checksum checksum;
     serializeBigEndian(new Deserializer(stream), checksum);
     if (checksum.adler != adler) {
@@ -127,7 +135,8 @@ void checkChecksum(ReadStream& stream, std::uint32_t adler) {
 class ChecksumSink : public Deflate::InflateSink {
 public:
     explicit ChecksumSink(Deflate::InflateSink& sink) : sink(sink) {}
-    void take(const std::uint8_t* bytes, std::uint32_t count) override {
+    void take(const std::uint8_t* bytes, std::uint32_t count) override
+    {
         adler = adler32(bytes, count, adler);
         sink.take(bytes, count);
     }
@@ -138,7 +147,9 @@ public:
 
 } // namespace
 
-void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize, IncrementalBuffer& output) {
+void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize,
+              IncrementalBuffer& output)
+{
     const std::uint64_t size = stream.size() - std::min(stream.size(), stream.tell());
     readHeader(stream);
     std::uint64_t reserve = std::min<std::uint64_t>(expectedSize, size * LARGEST_EXPANSION);
@@ -149,7 +160,9 @@ void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32
     }
 }
 
-void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize, Deflate::InflateSink& sink) {
+void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize,
+              Deflate::InflateSink& sink)
+{
     readHeader(stream);
     ChecksumSink summed(sink);
     if (inflater.inflate(stream, summed, expectedSize)) {
@@ -157,7 +170,8 @@ void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32
     }
 }
 
-void writeZlib(const Buffer& input, WriteStream& stream) {
+void writeZlib(const Buffer& input, WriteStream& stream)
+{
     // Fastest level: nothing is compressed.
     writeHeader(stream, 0x01);
     deflateStored(input, stream);
@@ -167,12 +181,14 @@ void writeZlib(const Buffer& input, WriteStream& stream) {
 // The default level's header, as the level bits only inform.
 Writer::Writer(WriteStream& stream) : stream(stream), deflater(stream) { writeHeader(stream, 0x9C); }
 
-void Writer::write(const std::uint8_t* bytes, std::uint32_t count) {
+void Writer::write(const std::uint8_t* bytes, std::uint32_t count)
+{
     deflater.write(bytes, count);
     adler = adler32(bytes, count, adler);
 }
 
-void Writer::finish() {
+void Writer::finish()
+{
     deflater.finish();
     writeChecksum(stream, adler);
 }

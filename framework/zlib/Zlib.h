@@ -15,7 +15,7 @@ class WriteStream;
 namespace Deflate {
 class Inflater;
 class InflateSink;
-}
+} // namespace Deflate
 
 namespace Zlib {
 
@@ -25,7 +25,6 @@ constexpr std::uint64_t LARGEST_EXPANSION = 1032;
 
 // Writes `input` as DEFLATE stored blocks: no compression is attempted.
 void deflateStored(const Buffer& input, WriteStream& stream);
-
 
 // CMF and FLG; the dictionary identifier is present only when the check
 // bits are right and FLG asks for a preset dictionary.
@@ -55,10 +54,12 @@ std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint3
 void readZlib(Deflate::Inflater& inflater, const Buffer& data, std::uint32_t expectedSize, IncrementalBuffer& output);
 // The same for the zlib stream from the position of `stream` to its end,
 // which is read in pieces as it inflates.
-void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize, IncrementalBuffer& output);
+void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize,
+              IncrementalBuffer& output);
 // The same, handing the inflated bytes to `sink` as they come, so that
 // neither the compressed nor the inflated data is held whole.
-void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize, Deflate::InflateSink& sink);
+void readZlib(Deflate::Inflater& inflater, RandomReadStream& stream, std::uint32_t expectedSize,
+              Deflate::InflateSink& sink);
 
 // Writes `input` as a zlib stream of stored blocks.
 void writeZlib(const Buffer& input, WriteStream& stream);

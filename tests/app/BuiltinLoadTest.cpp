@@ -60,9 +60,10 @@ protected:
 };
 
 // A 2 x 1 gray picture in the native container: header, NUL, count, bytes.
-const std::string nativeImage = std::string("\"Width\"=\"2\"\n\"Height\"=\"1\"\n\"Channels\"=\"1\"\n"
-                                            "\"Type\"=\"8-bit unsigned little endian\"\n\"Format\"=\"INTENSITY\"\n"
-                                            "\"Pixel alignment\"=\"0\"\n\"Line alignment\"=\"0\"\n") +
+const std::string nativeImage = std::string(
+                                    "\"Width\"=\"2\"\n\"Height\"=\"1\"\n\"Channels\"=\"1\"\n"
+                                    "\"Type\"=\"8-bit unsigned little endian\"\n\"Format\"=\"INTENSITY\"\n"
+                                    "\"Pixel alignment\"=\"0\"\n\"Line alignment\"=\"0\"\n") +
                                 std::string("\0\2\0\0\0ab", 7);
 
 } // namespace
@@ -130,8 +131,9 @@ TEST_F(BuiltinLoadTest, UnrecognisedImageContent)
     ImageRequest request;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(QuiltoSubcommand::loadImage("picture.dat", request));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to load picture.dat\nIt is no picture quilto reads: " +
-                                                          ZARV::Codecs::readFormats() + " or quilto's own image files.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to load picture.dat\nIt is no picture quilto reads: " + ZARV::Codecs::readFormats() +
+                  " or quilto's own image files.\n");
 }
 
 TEST_F(BuiltinLoadTest, PatternsRoundTripThroughFiles)

@@ -102,11 +102,13 @@ TEST(CreateTest, ReshapeLaysThePatternsCentreOnCentre)
         {{"hex", "3", "--fill", "x", "--reshape", "hex3.txt"}, patternText("hex", {"a b c ", " d e f", "g h i "})},
         {{"circle", "2", "--fill", "x", "--reshape", "circle2.txt"}, patternText("circle", {"a", "bcdefg"})},
         // Larger boards: the whole input, centred.
-        {{"square", "4", "--fill", "x", "--reshape", "small.txt"}, patternText("square", {"xxxx", "xabx", "xcdx", "xxxx"})},
-        {{"square", "20", "--fill", "x", "--reshape", "sixteen.txt"}, patternText("square", placed(20, 'x', sixteen, 2))},
+        {{"square", "4", "--fill", "x", "--reshape", "small.txt"},
+         patternText("square", {"xxxx", "xabx", "xcdx", "xxxx"})},
+        {{"square", "20", "--fill", "x", "--reshape", "sixteen.txt"},
+         patternText("square", placed(20, 'x', sixteen, 2))},
         {{"hex", "6", "--fill", "x", "--reshape", "hex2.txt"},
-         patternText("hex", {"x x x x x x ", " x x x x x x", "x x a b x x ", " x x c d x x", "x x x x x x ",
-                             " x x x x x x"})},
+         patternText("hex",
+                     {"x x x x x x ", " x x x x x x", "x x a b x x ", " x x c d x x", "x x x x x x ", " x x x x x x"})},
         {{"circle", "3", "--fill", "x", "--reshape", "circle2.txt"},
          patternText("circle", {"a", "bcdefg", "xxxxxxxxxxxx"})},
         // Another type: each cell takes the input cell nearest to it.

@@ -39,11 +39,13 @@ TEST_F(HelpfulMessage, AMistypedBuiltinNameGetsTheClosestNames)
     const Case cases[] = {
         {{"picture", "in.ppm", "hama", "out.txt"}, "hama", "name is palettes/hama.txt"},
         {{"show", "Palettes/Ikea.TXT", "p.txt", "out.png"}, "Palettes/Ikea.TXT", "name is palettes/ikea.txt"},
-        {{"create", "square", "2", "--fill-palette", "palletes/nabbi.txt"}, "palletes/nabbi.txt",
+        {{"create", "square", "2", "--fill-palette", "palletes/nabbi.txt"},
+         "palletes/nabbi.txt",
          "name is palettes/nabbi.txt"},
         {{"instruction", "artkal-mini", "p.txt"}, "artkal-mini", "name is palettes/artkal_mini.txt"},
         {{"show", "pal.txt", "quilto_mimi", "out.png"}, "quilto_mimi", "name is palettes/quilto_mini.txt"},
-        {{"pack", "square", "4", "palettes/hama_mni.png", "p.txt"}, "palettes/hama_mni.png",
+        {{"pack", "square", "4", "palettes/hama_mni.png", "p.txt"},
+         "palettes/hama_mni.png",
          "name is palettes/hama_mini.txt"},
     };
     for (const Case& c : cases) {
@@ -66,18 +68,23 @@ TEST_F(HelpfulMessage, AnOptionJoinedToItsValueGetsTheCorrectedCall)
         std::string word, corrected;
     };
     const Case cases[] = {
-        {{"picture", "in.ppm", "pal.txt", "out.txt", "--pegboard=square", "29"}, "--pegboard=square",
+        {{"picture", "in.ppm", "pal.txt", "out.txt", "--pegboard=square", "29"},
+         "--pegboard=square",
          "quilto picture in.ppm pal.txt out.txt --pegboard square 29"},
         // Before the file names it would have been taken for one of them.
-        {{"picture", "--crop=0", "0", "1", "1", "in.ppm", "pal.txt", "my out.txt"}, "--crop=0",
+        {{"picture", "--crop=0", "0", "1", "1", "in.ppm", "pal.txt", "my out.txt"},
+         "--crop=0",
          "quilto picture --crop 0 0 1 1 in.ppm pal.txt 'my out.txt'"},
-        {{"show", "pal.txt", "p.txt", "out.png", "-s=8", "--background=1", "1", "1"}, "-s=8",
+        {{"show", "pal.txt", "p.txt", "out.png", "-s=8", "--background=1", "1", "1"},
+         "-s=8",
          "quilto show pal.txt p.txt out.png -s 8 --background 1 1 1"},
         {{"create", "square", "2", "-o=it's.txt"}, "-o=it's.txt", "quilto create square 2 -o 'it'\\''s.txt'"},
         // The pattern lists of instruction and pack end there, as at an option.
-        {{"instruction", "pal.txt", "p.txt", "--pitch=4mm", "-o", "g.pdf"}, "--pitch=4mm",
+        {{"instruction", "pal.txt", "p.txt", "--pitch=4mm", "-o", "g.pdf"},
+         "--pitch=4mm",
          "quilto instruction pal.txt p.txt --pitch 4mm -o g.pdf"},
-        {{"pack", "square", "29", "pal.txt", "p.txt", "-o=out.txt"}, "-o=out.txt",
+        {{"pack", "square", "29", "pal.txt", "p.txt", "-o=out.txt"},
+         "-o=out.txt",
          "quilto pack square 29 pal.txt p.txt -o out.txt"},
     };
     for (const Case& c : cases) {
@@ -93,8 +100,9 @@ TEST_F(HelpfulMessage, AnOptionJoinedToItsValueGetsTheCorrectedCall)
           std::vector<std::string>{"instruction", "pal.txt", "p.txt", "--mirror=no"}}) {
         const RunResult result = run(arguments);
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "'" + arguments.back() + "' is no option; " +
-                                                                  arguments.back().substr(0, arguments.back().find('=')) + " takes no value. ");
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+                  "'" + arguments.back() + "' is no option; " + arguments.back().substr(0, arguments.back().find('=')) +
+                      " takes no value. ");
     }
     // After the escape such a word is a file name.
     const RunResult result = run({"show", "pal.txt", "", "-s=1", "out.png"});

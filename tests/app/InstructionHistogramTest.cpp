@@ -25,7 +25,9 @@ std::vector<std::pair<char, std::uint32_t>> walk(const DenseHistogram<char>& his
 TEST(DenseHistogram, IteratesNonZeroCountsWithHighBytesFirst)
 {
     DenseHistogram<char> histogram;
-    const std::string data = "ba\x80\xff" "a\x01";
+    const std::string data =
+        "ba\x80\xff"
+        "a\x01";
     histogram.add(data.data(), static_cast<std::uint32_t>(data.size()));
     EXPECT_EQ(histogram.add('b'), 'b');
 

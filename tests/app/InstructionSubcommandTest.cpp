@@ -40,7 +40,8 @@ const std::string twoCellDocument =
     "\n"
     "\\begin{framed}\n"
     "\\begin{center}\n"
-    "\\begin{tikzpicture}[x=5mm,y=-5mm," + layerStyle +
+    "\\begin{tikzpicture}[x=5mm,y=-5mm," +
+    layerStyle +
     "\n"
     "% Palette. \n"
     "\\definecolor{color_a}{rgb}{1,0.5,0}\n"
@@ -182,8 +183,9 @@ TEST_F(InstructionCommand, EmptyArgumentPassesAPatternNamedLikeAnOption)
 TEST_F(InstructionCommand, UsageListIsSortedByCountWithEightEntriesARow)
 {
     // i three times, b twice, every other symbol once.
-    const auto result = instruction({file("p.txt", "a 0 0 0\nb 0 0 0\nc 0 0 0\nd 0 0 0\ne 0 0 0\nf 0 0 0\n"
-                                                   "g 0 0 0\nh 0 0 0\ni 0 0 0\n"),
+    const auto result = instruction({file("p.txt",
+                                          "a 0 0 0\nb 0 0 0\nc 0 0 0\nd 0 0 0\ne 0 0 0\nf 0 0 0\n"
+                                          "g 0 0 0\nh 0 0 0\ni 0 0 0\n"),
                                      file("a.txt", "square\n\nabcdefghiibi\n\n")});
     ASSERT_EQ(result.exitCode, 0);
     const std::vector<std::string> lines = usageLines(result.out, 0);
@@ -191,7 +193,11 @@ TEST_F(InstructionCommand, UsageListIsSortedByCountWithEightEntriesARow)
     const std::string order = "ibacdefgh";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string entry = std::string("\\node [outline] at (0, 0) {}; \\node [bead,draw=color_") + order[i] +
-                                  ",label={right:" + (i == 0 ? "3" : i == 1 ? "2" : "1") + "}] at (0, 0) {};";
+                                  ",label={right:" +
+                                  (i == 0   ? "3"
+                                   : i == 1 ? "2"
+                                            : "1") +
+                                  "}] at (0, 0) {};";
         const std::string ending = i == 7 || i == 8 ? " \\\\" : " &";
         EXPECT_EQ(lines[i], entry + ending) << "entry " << i;
     }
@@ -210,8 +216,7 @@ TEST_F(InstructionCommand, EqualCountsKeepByteOrderInLongUsageLists)
     std::string palette;
     for (const char c : symbols)
         palette += std::string(1, c) + " 0 0 0\n";
-    const auto result =
-        instruction({file("p.txt", palette), file("a.txt", "square\n\n" + symbols + "d\n\n")});
+    const auto result = instruction({file("p.txt", palette), file("a.txt", "square\n\n" + symbols + "d\n\n")});
     ASSERT_EQ(result.exitCode, 0);
     const std::vector<std::string> lines = usageLines(result.out, 0);
     ASSERT_EQ(lines.size(), symbols.size());
@@ -262,8 +267,8 @@ TEST_F(InstructionCommand, FailedLoadWritesNoDocument)
 
 TEST_F(InstructionCommand, PatternWithoutLayersIsRefused)
 {
-    const auto result = instruction({file("p.txt", "a 0 0 0\n"), file("a.txt", "square\n\na\n\n"),
-                                     file("empty.txt", "square\n\n")});
+    const auto result =
+        instruction({file("p.txt", "a 0 0 0\n"), file("a.txt", "square\n\na\n\n"), file("empty.txt", "square\n\n")});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "Pattern empty.txt holds no layer.\n");

@@ -131,8 +131,8 @@ TEST_F(PackCommand, BandsDoNotDependOnWhereTheBeadsBegin)
         Sizes expected;
     };
     const Case cases[] = {
-        {0, 39, {{19, 1}, {20, 1}}},  {9, 39, {{19, 1}, {20, 1}}},  {19, 39, {{19, 1}, {20, 1}}},
-        {3, 33, {{16, 1}, {17, 1}}},  {7, 59, {{15, 1}, {29, 1}, {15, 1}}}, {5, 50, {{29, 1}, {21, 1}}},
+        {0, 39, {{19, 1}, {20, 1}}}, {9, 39, {{19, 1}, {20, 1}}},          {19, 39, {{19, 1}, {20, 1}}},
+        {3, 33, {{16, 1}, {17, 1}}}, {7, 59, {{15, 1}, {29, 1}, {15, 1}}}, {5, 50, {{29, 1}, {21, 1}}},
     };
     for (const Case& c : cases) {
         // Background before the beads, and after them so that no row ends with them.
@@ -160,8 +160,9 @@ TEST_F(PackCommand, LayersAreCroppedToTheirBeadsAndKeepBackgroundSymbols)
     expected[2][2] = '.';
     EXPECT_EQ(layersOf(result.out), std::vector<Layer>{expected});
     // Symbols the palette lacks are background, and said so once.
-    EXPECT_EQ(result.err, "Warning: the palette palette.txt has no colour for \"q\" (1 cell), \"z\" (1 cell); "
-                          "those cells count as background.\n");
+    EXPECT_EQ(result.err,
+              "Warning: the palette palette.txt has no colour for \"q\" (1 cell), \"z\" (1 cell); "
+              "those cells count as background.\n");
 }
 
 TEST_F(PackCommand, LayersWithoutBeadsAddNothing)

@@ -49,12 +49,15 @@ TEST_F(PatternFile, WhatIsNoPatternIsRefusedWithItsLine)
          "bad.txt, line 3: Expected 1 cell, the centre, as the first row of a circle layer. \n"},
         {"square row too long", "square\n\nab\nabc\n\n",
          "bad.txt, line 4: Missmatching line length. Expected 2 bytes, as the layer's first row has. \n"},
-        {"circle ring of five", "circle\n\na\nabbaa\n\n", "bad.txt, line 4: Missmatching line length. Expected 6 cells, ring 1 of a circle. \n"},
+        {"circle ring of five", "circle\n\na\nabbaa\n\n",
+         "bad.txt, line 4: Missmatching line length. Expected 6 cells, ring 1 of a circle. \n"},
         {"hex without shift", "hex\n\na b \na b \n\n",
-         "bad.txt, line 4: Expected a blank at byte 1 of this hex row: blanks sit between the cells, and odd rows start "
+         "bad.txt, line 4: Expected a blank at byte 1 of this hex row: blanks sit between the cells, and odd rows "
+         "start "
          "with one. \n"},
         {"hex cells side by side", "hex\n\nab\nba\n\n",
-         "bad.txt, line 3: Expected a blank at byte 2 of this hex row: blanks sit between the cells, and odd rows start "
+         "bad.txt, line 3: Expected a blank at byte 2 of this hex row: blanks sit between the cells, and odd rows "
+         "start "
          "with one. \n"},
         {"hex row of odd length", "hex\n\na b\n b \n\n",
          "bad.txt, line 3: Expected an even number of bytes in a hex row, a cell and a blank for each peg. \n"},

@@ -31,7 +31,8 @@ Rows photo(unsigned width, unsigned height, unsigned channels, std::uint32_t see
             for (unsigned c = 0; c < channels; ++c) {
                 seed = seed * 1664525u + 1013904223u;
                 const int noise = int(seed >> 27) - 16;
-                int base = c == 3 ? (x * 7 + y * 3) % 256 : int((x * (40 + 50 * c) / (width + 1) + y * (200 - 60 * c) / (height + 1)));
+                int base = c == 3 ? (x * 7 + y * 3) % 256
+                                  : int((x * (40 + 50 * c) / (width + 1) + y * (200 - 60 * c) / (height + 1)));
                 if (c == 3 && x < width / 4)
                     base = 20;
                 rows[y].push_back(std::uint8_t(std::clamp(base + noise, 0, 255)));
@@ -88,7 +89,8 @@ const std::vector<std::vector<std::string>> optionSets = {
     {"--sharp", "--pegboard", "hex", "15"},
     {"--sharp", "--pegboard", "circle", "9"},
     {"--sharp", "--dithering", "--pegboard", "square", "20"},
-    {"--sharp", "--transparent-color", "0.5", "0.4", "0.3", "--transparent-threshold", "0.2", "--pegboard", "square", "12"},
+    {"--sharp", "--transparent-color", "0.5", "0.4", "0.3", "--transparent-threshold", "0.2", "--pegboard", "square",
+     "12"},
     {"--perceptual"},
     {"--perceptual", "--pegboard", "hex", "13"},
     {"--perceptual", "--dithering", "--pegboard", "square", "15"},
@@ -174,7 +176,8 @@ TEST(PictureGoldenTest, JpegPatternsOnABoardKeepTheFullDecodesCells)
             continue;
         writeFile(directory + "/in.jpg", picture.file);
         // The full decode, top row first.
-        const JPEGOracle::Picture full = JPEGOracle::importBytes(std::vector<std::uint8_t>(picture.file.begin(), picture.file.end()));
+        const JPEGOracle::Picture full =
+            JPEGOracle::importBytes(std::vector<std::uint8_t>(picture.file.begin(), picture.file.end()));
         Rows rows(full.height);
         for (std::uint32_t y = 0; y < full.height; ++y)
             rows[y].assign(full.samples.begin() + long(std::size_t(y) * full.width * 3),
@@ -185,7 +188,8 @@ TEST(PictureGoldenTest, JpegPatternsOnABoardKeepTheFullDecodesCells)
                 continue;
             std::string patterns[2];
             for (int i = 0; i < 2; ++i) {
-                std::vector<std::string> arguments = {"picture", i == 0 ? "in.jpg" : "full.ppm", "palettes/hama.txt", "out.txt"};
+                std::vector<std::string> arguments = {"picture", i == 0 ? "in.jpg" : "full.ppm", "palettes/hama.txt",
+                                                      "out.txt"};
                 arguments.insert(arguments.end(), options.begin(), options.end());
                 const RunResult result = runQuilto(arguments, directory);
                 ASSERT_EQ(result.exitCode, 0) << result.err;

@@ -38,8 +38,7 @@ std::string hugeBitmap()
         } while (z.avail_out == 0);
     }
     deflateEnd(&z);
-    const PNGTest::Bytes file =
-        PNGTest::FileBuilder().header(side, side, 1, 0).chunk("IDAT", compressed).end().bytes;
+    const PNGTest::Bytes file = PNGTest::FileBuilder().header(side, side, 1, 0).chunk("IDAT", compressed).end().bytes;
     return std::string(file.begin(), file.end());
 }
 
@@ -77,7 +76,8 @@ void drawNoisyPhoto(const std::string& path, std::uint32_t width, std::uint32_t 
     std::vector<std::uint8_t> compressed(size);
     compress2(compressed.data(), &size, rows.data(), uLong(rows.size()), 1);
     compressed.resize(size);
-    const PNGTest::Bytes file = PNGTest::FileBuilder().header(width, height, 8, 2).chunk("IDAT", compressed).end().bytes;
+    const PNGTest::Bytes file =
+        PNGTest::FileBuilder().header(width, height, 8, 2).chunk("IDAT", compressed).end().bytes;
     writeFile(path, std::string(file.begin(), file.end()));
 }
 

@@ -51,10 +51,9 @@ TEST_F(PictureOrientationTest, EveryOrientationIsShownUpright)
         std::string value;
         std::vector<std::string> upright;
     } cases[] = {
-        {"", {"234", "567"}},        {"1", {"234", "567"}},        {"9", {"234", "567"}},
-        {"06", {"234", "567"}},      {"2", {"432", "765"}},        {"3", {"765", "432"}},
-        {"4", {"567", "234"}},       {"5", {"25", "36", "47"}},    {"6", {"52", "63", "74"}},
-        {"7", {"74", "63", "52"}},   {"8", {"47", "36", "25"}},
+        {"", {"234", "567"}},      {"1", {"234", "567"}},     {"9", {"234", "567"}},     {"06", {"234", "567"}},
+        {"2", {"432", "765"}},     {"3", {"765", "432"}},     {"4", {"567", "234"}},     {"5", {"25", "36", "47"}},
+        {"6", {"52", "63", "74"}}, {"7", {"74", "63", "52"}}, {"8", {"47", "36", "25"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pattern("in.zarv", native(stored, 1, c.value.empty() ? "" : orientation(c.value))),
@@ -92,10 +91,10 @@ TEST_F(PictureOrientationTest, PaletteWalksTheUprightPicture)
 // An APP1 Exif segment whose only tag is the orientation.
 std::vector<std::uint8_t> exifOrientation(std::uint8_t value)
 {
-    const std::vector<std::uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, // little-endian header, IFD at 8
-                                            1, 0,                         // one entry
-                                            0x12, 0x01, 3, 0, 1, 0, 0, 0, value, 0, 0, 0, // 0x0112 SHORT 1
-                                            0, 0, 0, 0};                 // no further IFD
+    const std::vector<std::uint8_t> tiff = {'I',  'I',  42, 0, 8, 0, 0, 0, // little-endian header, IFD at 8
+                                            1,    0,                       // one entry
+                                            0x12, 0x01, 3,  0, 1, 0, 0, 0, value, 0, 0, 0, // 0x0112 SHORT 1
+                                            0,    0,    0,  0};                            // no further IFD
     std::vector<std::uint8_t> segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
     segment.insert(segment.end(), tiff.begin(), tiff.end());
     const std::size_t length = segment.size() - 2;

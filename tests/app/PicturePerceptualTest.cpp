@@ -62,8 +62,9 @@ TEST_F(PicturePerceptualTest, PhotoLikePicturesLookCloserWithEveryBuiltinPalette
             ASSERT_TRUE(Quilto::QuiltoSubcommand::loadPalette(name, palette)) << name;
             double figure[2];
             for (unsigned perceptual = 0; perceptual < 2; ++perceptual) {
-                const RunResult result = run(ppm(rows), name, perceptual ? std::vector<std::string>{"--perceptual"}
-                                                                         : std::vector<std::string>{});
+                const RunResult result =
+                    run(ppm(rows), name,
+                        perceptual ? std::vector<std::string>{"--perceptual"} : std::vector<std::string>{});
                 ASSERT_EQ(result.exitCode, 0) << result.err;
                 const std::string beads = cells();
                 ASSERT_EQ(beads.size(), std::size_t(picture.width) * picture.height);

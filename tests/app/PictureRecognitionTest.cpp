@@ -1,7 +1,7 @@
 // Pictures are told by their content; what is no picture is refused by name.
+#include "framework/codecs/Codecs.h"
 #include "tests/jpeg/JPEGOracle.h"
 #include "tests/support/RunProgram.h"
-#include "framework/codecs/Codecs.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +82,8 @@ TEST(PictureRecognition, TheFormatsReadAreNamedFromTheCodecs)
     writeFile(directory + "/x.xyz", "XYZ picture data");
     const RunResult result = runQuilto({"picture", "x.xyz", "palettes/hama.txt", "out.txt"}, directory);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed to load x.xyz\nIt is no picture quilto reads: " + formats +
-                              " or quilto's own image files.\n");
+    EXPECT_EQ(result.err,
+              "Failed to load x.xyz\nIt is no picture quilto reads: " + formats + " or quilto's own image files.\n");
     EXPECT_NE(formats.find("PNG"), std::string::npos);
     EXPECT_NE(formats.find("JPEG"), std::string::npos);
 }

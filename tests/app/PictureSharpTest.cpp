@@ -44,8 +44,8 @@ std::string draw(const Sprite& sprite, unsigned factor)
             rows.emplace_back();
             for (unsigned index : spriteRow)
                 for (unsigned j = 0; j < factor; ++j)
-                    rows.back().insert(rows.back().end(),
-                                       {spriteColours[index].red, spriteColours[index].green, spriteColours[index].blue});
+                    rows.back().insert(rows.back().end(), {spriteColours[index].red, spriteColours[index].green,
+                                                           spriteColours[index].blue});
         }
     return ppm(rows);
 }
@@ -137,7 +137,8 @@ TEST_F(PictureSharpTest, SmallerSpritesAreCentredAtOnePixelPerCell)
     for (const Case& c : cases) {
         const std::string picture = draw(makeSprite(c.width, c.height, c.width * 31 + c.height), 1);
         const std::string board = std::to_string(c.board);
-        for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"--dithering"}})
+        for (const std::vector<std::string>& mode :
+             {std::vector<std::string>{}, std::vector<std::string>{"--dithering"}})
             EXPECT_EQ(rows(picture, with(mode, {"--sharp", "--pegboard", "square", board})),
                       onBoard(rows(picture, mode), c.board, c.x, c.y))
                 << c.width << "x" << c.height << " on " << c.board << " " << mode.size();

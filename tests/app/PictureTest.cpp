@@ -131,19 +131,37 @@ TEST_F(PictureTest, PegboardResamplingAndPlacement)
         std::vector<std::string> expected;
     } cases[] = {
         // Halving 4 x 4 once, then an identity bilinear step; cells between pixels blend.
-        {"4x4 square 3", grey(4, 4, [](unsigned x, unsigned y) { return 50 + 17 * x + 5 * y; }), "square", "3",
+        {"4x4 square 3",
+         grey(4, 4, [](unsigned x, unsigned y) { return 50 + 17 * x + 5 * y; }),
+         "square",
+         "3",
          {"BIQ", "DLS", "GNV"}},
         // Halving to 4 x 3, bilinear to 3 x 2; the top pattern row lies beyond the picture.
-        {"9x7 square 4", grey(9, 7, [](unsigned x, unsigned y) { return 50 + (x * 7 + y * 11) % 70; }), "square",
-         "4", {"QZ__", "SX[\\", "]SOP", "...."}},
-        {"8x6 hex 5", grey(8, 6, [](unsigned x, unsigned y) { return 50 + (x * 9 + y * 13) % 70; }), "hex", "5",
+        {"9x7 square 4",
+         grey(9, 7, [](unsigned x, unsigned y) { return 50 + (x * 7 + y * 11) % 70; }),
+         "square",
+         "4",
+         {"QZ__", "SX[\\", "]SOP", "...."}},
+        {"8x6 hex 5",
+         grey(8, 6, [](unsigned x, unsigned y) { return 50 + (x * 9 + y * 13) % 70; }),
+         "hex",
+         "5",
          {"J R Y ] Z ", " R W W U R", "Y X U O K ", " V N M M P", ". . . . . "}},
-        {"5x5 circle 3", grey(5, 5, [](unsigned x, unsigned y) { return 50 + (x * 13 + y * 7) % 70; }), "circle",
-         "3", {"Z", "g^YMMZ", "@<@LZitYThYJ"}},
+        {"5x5 circle 3",
+         grey(5, 5, [](unsigned x, unsigned y) { return 50 + (x * 13 + y * 7) % 70; }),
+         "circle",
+         "3",
+         {"Z", "g^YMMZ", "@<@LZitYThYJ"}},
         // Targets one pixel wide: a halving to a single sample, then a bilinear step to width 1.
-        {"2x8 square 5", grey(2, 8, [](unsigned x, unsigned y) { return 50 + 9 * x + 7 * y; }), "square", "5",
+        {"2x8 square 5",
+         grey(2, 8, [](unsigned x, unsigned y) { return 50 + 9 * x + 7 * y; }),
+         "square",
+         "5",
          {"..??.", "..GG.", "..QQ.", "..ZZ.", "..bb."}},
-        {"3x12 square 5", grey(3, 12, [](unsigned x, unsigned y) { return 50 + 11 * x + 5 * y; }), "square", "5",
+        {"3x12 square 5",
+         grey(3, 12, [](unsigned x, unsigned y) { return 50 + 11 * x + 5 * y; }),
+         "square",
+         "5",
          {"..??.", "..II.", "..UU.", "..aa.", "..ll."}},
     };
     for (const auto& c : cases) {
@@ -271,7 +289,8 @@ TEST_F(PictureTest, CropTransparentKeepsTheBoundingBox)
     Rows rows(6, std::vector<std::uint8_t>(5, 255));
     rows[1][1] = 60;
     rows[3][3] = 70;
-    const RunResult result = run(pgm(rows), greyPalette(), {"--transparent-color", "1", "1", "1", "--crop-transparent"});
+    const RunResult result =
+        run(pgm(rows), greyPalette(), {"--transparent-color", "1", "1", "1", "--crop-transparent"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(pattern(), patternText("square", {"<..", "...", "..F"}));
 }
@@ -345,16 +364,15 @@ TEST_F(PictureTest, DitheringOnABoardFillsTheCellsSamplingFills)
     }
 
     // Mid grey dithers to a checkerboard that starts on the block's first cell.
-    const RunResult result = run(pgm(Rows(2, std::vector<std::uint8_t>(4, 128))), blackWhite,
-                                 {"--dithering", "--pegboard", "square", "5"});
+    const RunResult result =
+        run(pgm(Rows(2, std::vector<std::uint8_t>(4, 128))), blackWhite, {"--dithering", "--pegboard", "square", "5"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(pattern(), patternText("square", {".....", "10101", "01010", ".....", "....."}));
 }
 
 TEST_F(PictureTest, DitheringOnlyOnSquarePegboards)
 {
-    const RunResult result =
-        run(pgm({{128, 128}}), greyPalette(), {"--dithering", "--pegboard", "circle", "5"});
+    const RunResult result = run(pgm({{128, 128}}), greyPalette(), {"--dithering", "--pegboard", "circle", "5"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "Dithering is only supported for square patterns. \n");
     EXPECT_EQ(pattern(), "");
@@ -403,22 +421,30 @@ TEST_F(PictureTest, TransparentAlpha)
     } cases[] = {
         {"grey alpha", pngWithAlpha(greyAlpha, 2), {"--transparent-alpha"}, {"..>?", "FG.I"}},
         {"without the flag", pngWithAlpha(greyAlpha, 2), {}, {"<=>?", "FGHI"}},
-        {"alongside a colour", pngWithAlpha(rgba, 4), {"--transparent-alpha", "--transparent-color", "1", "1", "1"},
+        {"alongside a colour",
+         pngWithAlpha(rgba, 4),
+         {"--transparent-alpha", "--transparent-color", "1", "1", "1"},
          {"..P."}},
         {"rgba", pngWithAlpha(rgba, 4), {"--transparent-alpha"}, {"~.P."}},
         {"no alpha channel", pgm({{60, 61}}), {"--transparent-alpha"}, {"<="}},
-        {"crop to the opaque", pngWithAlpha({{60, 0, 61, 255, 62, 0}, {63, 0, 64, 255, 65, 0}}, 2),
-         {"--transparent-alpha", "--crop-transparent"}, {"=", "@"}},
+        {"crop to the opaque",
+         pngWithAlpha({{60, 0, 61, 255, 62, 0}, {63, 0, 64, 255, 65, 0}}, 2),
+         {"--transparent-alpha", "--crop-transparent"},
+         {"=", "@"}},
         // The flag is a criterion, but an opaque picture has nothing to crop.
         {"crop without alpha", pgm({{60, 61}}), {"--transparent-alpha", "--crop-transparent"}, {"<="}},
         // Halved to alpha 0, 15, 175, 255 (grey -, -, 80, 90); the cells blend between those columns.
-        {"on a pegboard", pngWithAlpha(Rows(8, {60, 0, 60, 0, 60, 0, 60, 0, 90, 255, 90, 255, 90, 255, 90, 255}), 2),
+        {"on a pegboard",
+         pngWithAlpha(Rows(8, {60, 0, 60, 0, 60, 0, 60, 0, 90, 255, 90, 255, 90, 255, 90, 255}), 2),
          {"--transparent-alpha", "--pegboard", "square", "5"},
          {"...RZ", "...RZ", "...RZ", "...RZ", "...RZ"}},
         // Sharp cells that take one pixel each, sampled or dithered.
-        {"sharp", pngWithAlpha(greyAlpha, 2), {"--transparent-alpha", "--pegboard", "square", "4", "--sharp"},
+        {"sharp",
+         pngWithAlpha(greyAlpha, 2),
+         {"--transparent-alpha", "--pegboard", "square", "4", "--sharp"},
          {"....", "..>?", "FG.I", "...."}},
-        {"sharp dithering", pngWithAlpha(greyAlpha, 2),
+        {"sharp dithering",
+         pngWithAlpha(greyAlpha, 2),
          {"--transparent-alpha", "--pegboard", "square", "4", "--sharp", "--dithering"},
          {"....", "..>?", "FG.I", "...."}},
     };
@@ -433,8 +459,8 @@ TEST_F(PictureTest, DitheringLeavesAlphaHolesEmptyAndDropsTheirError)
 {
     // Every pixel 128 over black and white; the second pixel of the top row is a hole.
     const Rows rows = {{128, 255, 128, 0, 128, 255, 128, 255}, {128, 255, 128, 255, 128, 255, 128, 255}};
-    const RunResult result =
-        run(pngWithAlpha(rows, 2), paletteText({{'0', 0, 0, 0}, {'1', 255, 255, 255}}), {"--transparent-alpha", "--dithering"});
+    const RunResult result = run(pngWithAlpha(rows, 2), paletteText({{'0', 0, 0, 0}, {'1', 255, 255, 255}}),
+                                 {"--transparent-alpha", "--dithering"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     // Had the hole passed its error on, the third pixel would turn black.
     EXPECT_EQ(pattern(), patternText("square", {"1.10", "0101"}));

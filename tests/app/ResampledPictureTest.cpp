@@ -25,7 +25,8 @@ void referenceHalveLine(const unsigned char* in, std::size_t inStride, unsigned 
     }
     out[0] = (6 * at(0) + 4 * at(1) + at(2)) / 11;
     for (unsigned i = 1; i + 1 < n; ++i)
-        out[i * outStride] = (at(2 * i - 2) + 4 * at(2 * i - 1) + 6 * at(2 * i) + 4 * at(2 * i + 1) + at(2 * i + 2)) / 16;
+        out[i * outStride] =
+            (at(2 * i - 2) + 4 * at(2 * i - 1) + 6 * at(2 * i) + 4 * at(2 * i + 1) + at(2 * i + 2)) / 16;
     out[(n - 1) * outStride] = (at(2 * n - 4) + 4 * at(2 * n - 3) + 6 * at(2 * n - 2)) / 11;
 }
 
@@ -76,8 +77,9 @@ Signal<3, unsigned char> reference(const Signal<3, unsigned char>& image, const 
         };
         for (unsigned y = 0; y < target[1]; ++y)
             for (unsigned x = 0; x < target[0]; ++x)
-                out.at(Tuple<3, unsigned>(x, y, c)) = Quilto::toByte(Quilto::bilinear(
-                    referenceCoordinate(x, sx, width, target[0]), referenceCoordinate(y, sy, height, target[1]), sample));
+                out.at(Tuple<3, unsigned>(x, y, c)) =
+                    Quilto::toByte(Quilto::bilinear(referenceCoordinate(x, sx, width, target[0]),
+                                                    referenceCoordinate(y, sy, height, target[1]), sample));
     }
     out.reorder(Tuple<3, unsigned>(2, 0, 1));
     return out;
@@ -123,15 +125,15 @@ TEST(ResampledPictureTest, MatchesThePlaneByPlaneForm)
     const struct {
         unsigned width, height, targetWidth, targetHeight;
     } sizes[] = {
-        {1, 1, 1, 1},    {2, 8, 1, 4},     {3, 12, 1, 4},    {4, 4, 2, 2},     {5, 5, 2, 2},    {9, 7, 4, 3},
-        {17, 3, 8, 1},   {31, 15, 28, 14}, {64, 48, 7, 5},   {101, 37, 11, 4}, {100, 100, 50, 50},
-        {10, 20, 30, 40}, {257, 129, 29, 14}, {6, 6, 5, 5},  {1000, 3, 9, 1},   {68, 4, 34, 2},
-        {69, 70, 34, 35}, {70, 6, 35, 3},
+        {1, 1, 1, 1},       {2, 8, 1, 4},     {3, 12, 1, 4},   {4, 4, 2, 2},     {5, 5, 2, 2},       {9, 7, 4, 3},
+        {17, 3, 8, 1},      {31, 15, 28, 14}, {64, 48, 7, 5},  {101, 37, 11, 4}, {100, 100, 50, 50}, {10, 20, 30, 40},
+        {257, 129, 29, 14}, {6, 6, 5, 5},     {1000, 3, 9, 1}, {68, 4, 34, 2},   {69, 70, 34, 35},   {70, 6, 35, 3},
     };
     std::uint32_t seed = 7;
     for (const auto& s : sizes)
         for (unsigned channels = 1; channels <= 4; ++channels)
-            expectReferenceBytes(channels, s.width, s.height, Tuple<2, unsigned>(s.targetWidth, s.targetHeight), ++seed);
+            expectReferenceBytes(channels, s.width, s.height, Tuple<2, unsigned>(s.targetWidth, s.targetHeight),
+                                 ++seed);
 }
 
 // Rows are shared out among threads by the output samples a row holds: one
@@ -146,14 +148,21 @@ TEST(ResampledPictureTest, MatchesThePlaneByPlaneFormAcrossThreads)
     const struct {
         unsigned width, height, targetWidth, targetHeight;
     } sizes[] = {
-        {512, 4 * rows - 1, 1, 1},       {512, 4 * rows, 7, 3},           {513, 4 * rows + 3, 255, 1},
-        {512, 8 * rows + 2, 64, 5},      {511, 8 * rows - 1, 100, 9},     {3, 1024 * rows + 1, 1, 7},
-        {2, 1024 * rows - 2, 1, 1},      {256, 4 * rows, 256, 4 * rows - 1}, {1, 1024 * rows, 1, 1024 * rows - 3},
+        {512, 4 * rows - 1, 1, 1},
+        {512, 4 * rows, 7, 3},
+        {513, 4 * rows + 3, 255, 1},
+        {512, 8 * rows + 2, 64, 5},
+        {511, 8 * rows - 1, 100, 9},
+        {3, 1024 * rows + 1, 1, 7},
+        {2, 1024 * rows - 2, 1, 1},
+        {256, 4 * rows, 256, 4 * rows - 1},
+        {1, 1024 * rows, 1, 1024 * rows - 3},
     };
     std::uint32_t seed = 70;
     for (const auto& s : sizes)
         for (unsigned channels : {1u, 3u})
-            expectReferenceBytes(channels, s.width, s.height, Tuple<2, unsigned>(s.targetWidth, s.targetHeight), ++seed);
+            expectReferenceBytes(channels, s.width, s.height, Tuple<2, unsigned>(s.targetWidth, s.targetHeight),
+                                 ++seed);
 }
 
 TEST(ResampledPictureTest, HalvingMoreThanFourChannelsIsRefused)

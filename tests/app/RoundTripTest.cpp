@@ -61,7 +61,8 @@ std::size_t countBeads(const std::vector<std::vector<std::string>>& layers)
     std::size_t beads = 0;
     for (const auto& layer : layers)
         for (const auto& row : layer)
-            beads += std::count_if(row.begin(), row.end(), [](char c) { return std::string("rgby").find(c) != std::string::npos; });
+            beads += std::count_if(row.begin(), row.end(),
+                                   [](char c) { return std::string("rgby").find(c) != std::string::npos; });
     return beads;
 }
 
@@ -119,8 +120,8 @@ TEST_F(RoundTrip, PictureFormatsAgreeOnThePattern)
     for (const std::string jpeg : {"baseline.jpg", "progressive.jpg"}) {
         const std::string text = pattern(jpeg);
         ASSERT_EQ(text.size(), reference.size()) << jpeg;
-        const auto same = std::inner_product(text.begin(), text.end(), reference.begin(), std::size_t(0),
-                                             std::plus<>(), std::equal_to<>());
+        const auto same = std::inner_product(text.begin(), text.end(), reference.begin(), std::size_t(0), std::plus<>(),
+                                             std::equal_to<>());
         EXPECT_GE(double(same) / double(text.size()), 0.9) << jpeg << "\n" << text;
     }
 }

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,7 +109,8 @@ TEST_F(SafeOutput, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsRead)
     for (const Case& c : cases) {
         const RunResult result = run(c.arguments);
         EXPECT_EQ(result.exitCode, 1) << c.arguments[0];
-        EXPECT_EQ(result.err, "Output " + std::string(c.output) + " is the input " + c.input + "; nothing was written.\n");
+        EXPECT_EQ(result.err,
+                  "Output " + std::string(c.output) + " is the input " + c.input + "; nothing was written.\n");
         EXPECT_EQ(read("in.ppm"), picture);
         EXPECT_EQ(read("pal.txt"), palette);
         EXPECT_EQ(read("p.txt"), pattern);
@@ -134,7 +135,8 @@ TEST_F(SafeOutput, BuiltinInputsAreNoFiles)
     // The built-in palette is read, not the local file of the same name, so writing that file is fine.
     fs::create_directory(path("palettes"));
     write("palettes/hama.txt", palette);
-    const RunResult result = run({"create", "square", "2", "--fill-palette", "palettes/hama.txt", "-o", "palettes/hama.txt"});
+    const RunResult result =
+        run({"create", "square", "2", "--fill-palette", "palettes/hama.txt", "-o", "palettes/hama.txt"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(read("palettes/hama.txt").substr(0, 8), "square\n\n");
 }
@@ -259,8 +261,8 @@ TEST_F(SafeOutput, AStandardOutputThatCannotBeWrittenFailsEveryCommand)
 {
     for (const char* arguments : {"help", "--version", "--help", "picture --help", "builtin", "create square 2",
                                   "pack square 4 pal.txt p.txt"}) {
-        const std::string command = "cd '" + directory + "' && '" QUILTO_BINARY "' " + arguments +
-                                    " > /dev/full 2> err.txt";
+        const std::string command =
+            "cd '" + directory + "' && '" QUILTO_BINARY "' " + arguments + " > /dev/full 2> err.txt";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << arguments;
         EXPECT_EQ(WEXITSTATUS(status), 1) << arguments;

@@ -61,28 +61,36 @@ TEST_P(Shell, PrintsExactlyAndExits)
 
 INSTANTIATE_TEST_SUITE_P(
     Application, Shell,
-    testing::Values(
-        ShellCase{{}, 0, subcommandList, ""},
-        ShellCase{{"help"}, 0, subcommandList, ""},
-        ShellCase{{"--help"}, 0, applicationHelp, ""},
-        // Only the first argument is seen at application level.
-        ShellCase{{"--help", "builtin"}, 0, applicationHelp, ""},
-        ShellCase{{"--version"}, 0, "quilto -- 20240707\n", ""},
-        ShellCase{{"--foo"}, 1, "", "--foo is not a recognized subcommand. \n" + subcommandList},
-        ShellCase{{"Builtin"}, 1, "", "Builtin is not a recognized subcommand. \n" + subcommandList},
-        ShellCase{{"help", "extra"}, 1, "",
-                  "No more unnamed arguments to be processed, 'extra' ignored. \n\nUsage:  help [--help]\n"},
-        ShellCase{{"help", "--help"}, 0, "Usage:  help [--help]\n\nhelp \n\nNamed options: \n"
-                                         "  --help        print this help message \n", ""},
-        // Subcommand processors have no version, so it is a surplus argument.
-        ShellCase{{"builtin", "palettes/hama.txt", "--version"}, 1, "",
-                  "No more unnamed arguments to be processed, '--version' ignored. \n\n"
-                  "Usage: quilto builtin [--help] [name]\n"},
-        ShellCase{{"builtin", "--help"}, 0,
-                  "Usage: quilto builtin [--help] [name]\n\nbuiltin -- List builtin resources. \n\n"
-                  "Positional arguments: \n"
-                  "  name          builtin resource to write to the standard output \n\nNamed options: \n"
-                  "  --help        print this help message \n", ""}));
+    testing::Values(ShellCase{{}, 0, subcommandList, ""}, ShellCase{{"help"}, 0, subcommandList, ""},
+                    ShellCase{{"--help"}, 0, applicationHelp, ""},
+                    // Only the first argument is seen at application level.
+                    ShellCase{{"--help", "builtin"}, 0, applicationHelp, ""},
+                    ShellCase{{"--version"}, 0, "quilto -- 20240707\n", ""},
+                    ShellCase{{"--foo"}, 1, "", "--foo is not a recognized subcommand. \n" + subcommandList},
+                    ShellCase{{"Builtin"}, 1, "", "Builtin is not a recognized subcommand. \n" + subcommandList},
+                    ShellCase{
+                        {"help", "extra"},
+                        1,
+                        "",
+                        "No more unnamed arguments to be processed, 'extra' ignored. \n\nUsage:  help [--help]\n"},
+                    ShellCase{{"help", "--help"},
+                              0,
+                              "Usage:  help [--help]\n\nhelp \n\nNamed options: \n"
+                              "  --help        print this help message \n",
+                              ""},
+                    // Subcommand processors have no version, so it is a surplus argument.
+                    ShellCase{{"builtin", "palettes/hama.txt", "--version"},
+                              1,
+                              "",
+                              "No more unnamed arguments to be processed, '--version' ignored. \n\n"
+                              "Usage: quilto builtin [--help] [name]\n"},
+                    ShellCase{{"builtin", "--help"},
+                              0,
+                              "Usage: quilto builtin [--help] [name]\n\nbuiltin -- List builtin resources. \n\n"
+                              "Positional arguments: \n"
+                              "  name          builtin resource to write to the standard output \n\nNamed options: \n"
+                              "  --help        print this help message \n",
+                              ""}));
 
 const std::string createUsage =
     "Usage: quilto create [-o pattern] [--fill symbol] [--fill-palette palette]\n"
@@ -92,23 +100,39 @@ INSTANTIATE_TEST_SUITE_P(
     Processor, Shell,
     testing::Values(
         ShellCase{{"create"}, 1, "", "The required value 'type' was not assigned. \n\n" + createUsage},
-        ShellCase{{"create", "square"}, 1, "",
+        ShellCase{{"create", "square"},
+                  1,
+                  "",
                   "Could only assign 1 of 2 values of option, end of argument list reached. \n\n" + createUsage},
-        ShellCase{{"create", "square", "3", "-o"}, 1, "",
+        ShellCase{{"create", "square", "3", "-o"},
+                  1,
+                  "",
                   "Could only assign 0 of 1 values of option, end of argument list reached. \n\n" + createUsage},
-        ShellCase{{"create", "square", "3", "-o", "a", "-o", "b"}, 1, "",
+        ShellCase{{"create", "square", "3", "-o", "a", "-o", "b"},
+                  1,
+                  "",
                   "Parameter (output pattern file) already assigned. \n\n" + createUsage},
-        ShellCase{{"create", "square", "3", "extra"}, 1, "",
+        ShellCase{{"create", "square", "3", "extra"},
+                  1,
+                  "",
                   "No more unnamed arguments to be processed, 'extra' ignored. \n\n" + createUsage},
         // A conversion failure is not a usage error: it escapes as an exception.
-        ShellCase{{"create", "square", "12x"}, 1, "",
+        ShellCase{{"create", "square", "12x"},
+                  1,
+                  "",
                   "ZARV class ZARV::Text::ConversionException: Failed to convert \"12x\" to unsigned int.\n"},
-        ShellCase{{"create", "square", "12 "}, 1, "",
+        ShellCase{{"create", "square", "12 "},
+                  1,
+                  "",
                   "ZARV class ZARV::Text::ConversionException: Failed to convert \"12 \" to unsigned int.\n"},
         // A negative size would wrap around to a huge board.
-        ShellCase{{"create", "square", "-5"}, 1, "",
+        ShellCase{{"create", "square", "-5"},
+                  1,
+                  "",
                   "ZARV class ZARV::Text::ConversionException: Failed to convert \"-5\" to unsigned int.\n"},
-        ShellCase{{"show", "p", "q", "r", "--background", "1", "green", "0"}, 1, "",
+        ShellCase{{"show", "p", "q", "r", "--background", "1", "green", "0"},
+                  1,
+                  "",
                   "ZARV class ZARV::Text::ConversionException: Failed to convert \"green\" to float.\n"}));
 
 const std::string packUsage = "Usage: quilto pack [-o pattern] [--help] type size palette pattern ... patternN\n";
@@ -117,11 +141,16 @@ const std::string packUsage = "Usage: quilto pack [-o pattern] [--help] type siz
 INSTANTIATE_TEST_SUITE_P(
     OptionsAfterLists, Shell,
     testing::Values(
-        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "-o"}, 1, "",
+        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "-o"},
+                  1,
+                  "",
                   "Could only assign 0 of 1 values of option, end of argument list reached. \n\n" + packUsage},
-        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "-o", "x", "b.txt"}, 1, "",
+        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "-o", "x", "b.txt"},
+                  1,
+                  "",
                   "No more unnamed arguments to be processed, 'b.txt' ignored. \n\n" + packUsage},
-        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "--help"}, 0,
+        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "--help"},
+                  0,
                   packUsage + "\npack -- Pack square patterns into pattern with layers of panels. \n\n"
                               "Positional arguments: \n"
                               "  type size     pegboard types are square | hex | circle \n"
@@ -133,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         // The escape passes a name like an option: processing succeeds and the palette is opened.
         ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "", "-o"}, 1, "", "Failed to open p.txt\n"},
-        ShellCase{{"pack", "square", "-1", "p.txt", "a.txt"}, 1, "",
+        ShellCase{{"pack", "square", "-1", "p.txt", "a.txt"},
+                  1,
+                  "",
                   "ZARV class ZARV::Text::ConversionException: Failed to convert \"-1\" to unsigned int.\n"}));
 
 TEST(SubcommandHelp, WrapsUsageAndRows)

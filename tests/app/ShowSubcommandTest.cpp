@@ -236,7 +236,8 @@ TEST_F(ShowCommand, GreyAndBitmapImagesHoldTheLumaOfTheColourImage)
             for (unsigned x = 0; x < width; ++x) {
                 const std::size_t pixel = std::size_t(y) * width + x;
                 const unsigned expected = luma(rgb, pixel);
-                EXPECT_EQ(unsigned(static_cast<unsigned char>(levels[pixel])), expected) << size << ": " << x << ", " << y;
+                EXPECT_EQ(unsigned(static_cast<unsigned char>(levels[pixel])), expected)
+                    << size << ": " << x << ", " << y;
                 const bool black = (static_cast<unsigned char>(bits[y * rowBytes + x / 8]) >> (7 - x % 8)) & 1;
                 EXPECT_EQ(black, expected < 128) << size << ": " << x << ", " << y;
             }
@@ -261,8 +262,9 @@ TEST_F(ShowCommand, NeedsLittleMoreMemoryThanTheLargestImage)
     }
     writeFile(directory + "/big.txt", layers);
     for (const char* image : {"big.ppm", "big.pgm", "big.png"}) {
-        const std::string command = "cd '" + directory + "' && ulimit -v 133000 && exec '" QUILTO_BINARY
-                                    "' show palette.txt big.txt " + image + " -s 150 2>/dev/null";
+        const std::string command = "cd '" + directory +
+                                    "' && ulimit -v 133000 && exec '" QUILTO_BINARY "' show palette.txt big.txt " +
+                                    image + " -s 150 2>/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << image;
     }
     EXPECT_EQ(QuiltoTest::readFile(directory + "/big_1.pgm").size(), std::size_t(5438) * 5438 + 17);
@@ -286,7 +288,8 @@ TEST_F(ShowCommand, PatternsOverAMillionRowsLongArePaintedCellByCell)
     ASSERT_EQ(image.size(), header.size() + 2 * 1310722 * 3);
     const std::size_t firstRed = 655362;
     for (std::size_t y = 0; y < 1310722; ++y) {
-        const std::string expected = y < firstRed ? std::string("\0\0\xff\0\0\xff", 6) : std::string("\xff\0\0\xff\0\0", 6);
+        const std::string expected =
+            y < firstRed ? std::string("\0\0\xff\0\0\xff", 6) : std::string("\xff\0\0\xff\0\0", 6);
         ASSERT_EQ(image.compare(header.size() + y * 6, 6, expected), 0) << "image row " << y;
     }
 }

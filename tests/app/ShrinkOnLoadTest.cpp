@@ -1,8 +1,8 @@
 // Shrinking a JPEG while it is decoded against the full decode the resampler
 // would otherwise halve: the resampled pictures and the patterns made from them.
-#include "app/RgbPicture.h"
-#include "app/ResampledPicture.h"
 #include "app/ShrinkOnLoad.h"
+#include "app/ResampledPicture.h"
+#include "app/RgbPicture.h"
 #include "framework/core/Color.h"
 #include "framework/core/Hyperrectangle.h"
 #include "tests/app/PictureFiles.h"
@@ -94,7 +94,8 @@ Fidelity compare(const std::vector<std::uint8_t>& file, unsigned board, std::uin
         for (unsigned c = 0; c < 3; ++c)
             clamped = clamped || a[c] < 24 || a[c] > 231;
         for (unsigned c = 0; c < 3 && !clamped; ++c)
-            fidelity.largestChannelDifference = std::max(fidelity.largestChannelDifference, std::abs(int(a[c]) - int(b[c])));
+            fidelity.largestChannelDifference =
+                std::max(fidelity.largestChannelDifference, std::abs(int(a[c]) - int(b[c])));
     }
     return fidelity;
 }
@@ -191,8 +192,8 @@ std::string fullDecode(const std::vector<std::uint8_t>& file, unsigned orientati
 // An APP1 Exif payload whose only tag is the orientation.
 JPEGOracle::FileKind exifOrientation(std::uint8_t value)
 {
-    std::vector<std::uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
-                                         0x12, 0x01, 3, 0, 1, 0, 0, 0, value, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> payload = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42,    0, 8, 0, 0, 0, 1, 0,
+                                         0x12, 0x01, 3,   0,   1, 0, 0,   0,   value, 0, 0, 0, 0, 0, 0, 0};
     return {JCS_UNKNOWN, {{JPEG_APP0 + 1, payload}}};
 }
 
@@ -229,7 +230,8 @@ TEST(ShrinkOnLoadTest, PatternsKeepTheFullDecodesCells)
     };
     for (const Case& c : cases) {
         const auto file = JPEGOracle::encode(c.picture, c.encoding,
-                                             c.orientation == 1 ? JPEGOracle::FileKind{} : exifOrientation(std::uint8_t(c.orientation)));
+                                             c.orientation == 1 ? JPEGOracle::FileKind{}
+                                                                : exifOrientation(std::uint8_t(c.orientation)));
         writeFile(directory + "/photo.jpg", asString(file));
         writeFile(directory + "/full.ppm", fullDecode(file, c.orientation));
         for (const auto& options : optionSets) {
@@ -263,8 +265,8 @@ TEST(ShrinkOnLoadTest, AnOrientationAfterTheFrameThatForbidsShrinkingGivesTheFul
     writeFile(directory + "/full.ppm", fullDecode(plain, 6));
     std::string patterns[2];
     for (int i = 0; i < 2; ++i) {
-        const RunResult result = runQuilto({"picture", i == 0 ? "photo.jpg" : "full.ppm", "palettes/hama.txt", "out.txt",
-                                            "--pegboard", "square", "29", "--crop", "16", "8", "640", "480"},
+        const RunResult result = runQuilto({"picture", i == 0 ? "photo.jpg" : "full.ppm", "palettes/hama.txt",
+                                            "out.txt", "--pegboard", "square", "29", "--crop", "16", "8", "640", "480"},
                                            directory);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         patterns[i] = readFile(directory + "/out.txt");

@@ -23,7 +23,9 @@ const uint8_t inks[6][3] = {{0, 0, 0}, {0, 0, 0}, {200, 30, 40}, {240, 200, 0}, 
 // A filled oval of red with a one-pixel black outline, eyes and a belt.
 Ink inkAt(uint32_t x, uint32_t y)
 {
-    const auto inside = [](float dx, float dy, float rx, float ry) { return dx * dx / (rx * rx) + dy * dy / (ry * ry) <= 1.0f; };
+    const auto inside = [](float dx, float dy, float rx, float ry) {
+        return dx * dx / (rx * rx) + dy * dy / (ry * ry) <= 1.0f;
+    };
     const float dx = float(x) - 23.5f, dy = float(y) - 19.5f;
     if (!inside(dx, dy, 20.0f, 16.0f))
         return Background;
@@ -113,7 +115,8 @@ TEST(SpriteTransparency, AlphaEmptiesTheBackgroundAndKeepsTheBlackOutline)
     EXPECT_GT(outline, 100u);
 
     // The colour key the background hides under takes the outline with it.
-    const std::vector<std::string> byPosition = patternRows(directory, "rgba.png", {"--transparent-position", "0", "0"});
+    const std::vector<std::string> byPosition =
+        patternRows(directory, "rgba.png", {"--transparent-position", "0", "0"});
     ASSERT_EQ(byPosition.size(), height);
     EXPECT_EQ(byPosition[20][4], '.');
     EXPECT_EQ(fromRgba[20][4], 'd');

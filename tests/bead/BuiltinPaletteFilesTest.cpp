@@ -55,7 +55,8 @@ TEST_P(BuiltinPaletteFile, LayoutAndContent)
     std::string::size_type start = 0;
     while (start < text.size()) {
         const std::string::size_type end = text.find("\r\n", start);
-        ASSERT_NE(end, std::string::npos) << "line " << symbols.size() + 1 << " lacks its carriage return and line feed";
+        ASSERT_NE(end, std::string::npos)
+            << "line " << symbols.size() + 1 << " lacks its carriage return and line feed";
         const std::string line = text.substr(start, end - start);
         ASSERT_EQ(line.find('\n'), std::string::npos);
         if (symbols.empty()) {
@@ -87,17 +88,17 @@ TEST_P(BuiltinPaletteFile, LayoutAndContent)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BuiltinPaletteFile,
-    testing::Values(
-        PaletteFile{"palettes/artkal.txt", 4160, digits + lower + upper.substr(0, 25) + std::string(28, 'Z'), white},
-        PaletteFile{"palettes/artkal_mini.txt", 4034, digits + lower + upper.substr(0, 25) + std::string(27, 'Z'),
-                    white},
-        PaletteFile{"palettes/hama.txt", 1478, digits + lower.substr(0, 22), white},
-        PaletteFile{"palettes/hama_mini.txt", 1478, digits + lower.substr(0, 22), white},
-        PaletteFile{"palettes/ikea.txt", 716, "awrgbyuopn", "a 0 0 0"},
-        PaletteFile{"palettes/nabbi.txt", 1386, digits + lower.substr(0, 20),
-                    "0 0.078431372549 0.078431372549 0.078431372549"},
-        PaletteFile{"palettes/quilto.txt", 2044, digits + lower + upper.substr(0, 9), white},
-        PaletteFile{"palettes/quilto_mini.txt", 756, digits + lower.substr(0, 7), white}),
+    testing::Values(PaletteFile{"palettes/artkal.txt", 4160,
+                                digits + lower + upper.substr(0, 25) + std::string(28, 'Z'), white},
+                    PaletteFile{"palettes/artkal_mini.txt", 4034,
+                                digits + lower + upper.substr(0, 25) + std::string(27, 'Z'), white},
+                    PaletteFile{"palettes/hama.txt", 1478, digits + lower.substr(0, 22), white},
+                    PaletteFile{"palettes/hama_mini.txt", 1478, digits + lower.substr(0, 22), white},
+                    PaletteFile{"palettes/ikea.txt", 716, "awrgbyuopn", "a 0 0 0"},
+                    PaletteFile{"palettes/nabbi.txt", 1386, digits + lower.substr(0, 20),
+                                "0 0.078431372549 0.078431372549 0.078431372549"},
+                    PaletteFile{"palettes/quilto.txt", 2044, digits + lower + upper.substr(0, 9), white},
+                    PaletteFile{"palettes/quilto_mini.txt", 756, digits + lower.substr(0, 7), white}),
     [](const testing::TestParamInfo<PaletteFile>& info) {
         std::string name = info.param.name + 9;
         return name.substr(0, name.size() - 4);

@@ -79,9 +79,9 @@ std::vector<Point<2, float>> probes(BeadPattern& pattern)
         points.emplace_back(bounds.origin[0] + bounds.size[0] * 0.5f + (bounds.size[0] + 2.0f) * spread(random) / 8.0f,
                             bounds.origin[1] + bounds.size[1] * 0.5f + (bounds.size[1] + 2.0f) * spread(random) / 8.0f);
     const float inf = std::numeric_limits<float>::infinity();
-    for (const Point<2, float>& far : {Point<2, float>(-1e6f, 3.0f), Point<2, float>(2.5f, 4e9f),
-                                      Point<2, float>(1e20f, -1e20f), Point<2, float>(inf, 0.0f),
-                                      Point<2, float>(std::nanf(""), 1.0f)})
+    for (const Point<2, float>& far :
+         {Point<2, float>(-1e6f, 3.0f), Point<2, float>(2.5f, 4e9f), Point<2, float>(1e20f, -1e20f),
+          Point<2, float>(inf, 0.0f), Point<2, float>(std::nanf(""), 1.0f)})
         points.push_back(far);
     return points;
 }
@@ -109,9 +109,8 @@ TEST(NearestSymbol, AgreesWithTheWalkOverEveryCell)
         for (const Point<2, float>& p : probes(pattern)) {
             const char fast = pattern.nearestSymbol(0, p), walked = pattern.walkNearestSymbol(0, p);
             if (fast != walked && ++mismatches <= 5)
-                ADD_FAILURE() << patternTypeNames[l.type] << " " << l.width << " x " << l.height << " extra "
-                              << l.extra << " at (" << p[0] << ", " << p[1] << "): " << int(fast) << " instead of "
-                              << int(walked);
+                ADD_FAILURE() << patternTypeNames[l.type] << " " << l.width << " x " << l.height << " extra " << l.extra
+                              << " at (" << p[0] << ", " << p[1] << "): " << int(fast) << " instead of " << int(walked);
         }
     }
 }

@@ -125,32 +125,35 @@ TEST_P(PaletteRead, Entry)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PaletteRead,
-    testing::Values(ReadCase{"White", "0 1.0 1.0 1.0\n", Outcome::Defines, '0', 1, 1, 1},
-                    ReadCase{"LaterLineReplaces", "a 1 0 0\na 0 0 1\n", Outcome::Defines, 'a', 0, 0, 1},
-                    ReadCase{"BlankSymbol", "  1 2 3\n", Outcome::Defines, ' ', 1, 2, 3},
-                    ReadCase{"TabsAndTrailingCarriageReturn", "x\t0.5\t.25\t1.  \r\n", Outcome::Defines, 'x', 0.5f,
-                             0.25f, 1},
-                    ReadCase{"ZeroByteIsWhitespace", std::string("x\0" "1 2 3\n", 8), Outcome::Defines, 'x', 1, 2, 3},
-                    ReadCase{"LongFraction", "x 0.1176470588235294117647058823529412 0 0\n", Outcome::Defines, 'x',
-                             30.0f / 255.0f, 0, 0},
-                    ReadCase{"EmptyLine", "\n", Outcome::Parse, 0, 0, 0, 0},
-                    ReadCase{"TwoNumbers", "x 1 2\n", Outcome::Parse, 0, 0, 0, 0},
-                    // After the three numbers the rest of the line is a name.
-                    ReadCase{"FourthNumberIsAName", "x 1 2 3 4\n", Outcome::Defines, 'x', 1, 2, 3, "4"},
-                    ReadCase{"Name", "4 0.792 0.118 0.165 H05 Red\n", Outcome::Defines, '4', 0.792f, 0.118f, 0.165f,
-                             "H05 Red"},
-                    ReadCase{"NameWithoutSurroundingWhitespace", "x 1 2 3 \t 80-19001  Light  Grey \t\r\n",
-                             Outcome::Defines, 'x', 1, 2, 3, "80-19001  Light  Grey"},
-                    ReadCase{"NameAfterNoFinalLineFeed", "x 1 2 3 C01", Outcome::Defines, 'x', 1, 2, 3, "C01"},
-                    ReadCase{"NameNotSeparated", "x 1 2 3H05\n", Outcome::Parse, 0, 0, 0, 0},
-                    ReadCase{"Sign", "x -1 2 3\n", Outcome::Parse, 0, 0, 0, 0},
-                    ReadCase{"Exponent", "x 1e0 2 3\n", Outcome::Parse, 0, 0, 0, 0},
-                    ReadCase{"SymbolNotFollowedByWhitespace", "xy 1 2 3\n", Outcome::Parse, 0, 0, 0, 0},
-                    ReadCase{"LoneFullStop", "x . 2 3\n", Outcome::Conversion, 0, 0, 0, 0},
-                    ReadCase{"TwoFullStops", "x 1 2.0.0 3\n", Outcome::Conversion, 0, 0, 0, 0},
-                    // Many editors save the last line without its line feed.
-                    ReadCase{"NoFinalLineFeed", "a 0 0 0\r\nx 1 2 3", Outcome::Defines, 'x', 1, 2, 3},
-                    ReadCase{"NoFinalLineFeedAfterBlanks", "x 1 2 3 \r", Outcome::Defines, 'x', 1, 2, 3}),
+    testing::Values(
+        ReadCase{"White", "0 1.0 1.0 1.0\n", Outcome::Defines, '0', 1, 1, 1},
+        ReadCase{"LaterLineReplaces", "a 1 0 0\na 0 0 1\n", Outcome::Defines, 'a', 0, 0, 1},
+        ReadCase{"BlankSymbol", "  1 2 3\n", Outcome::Defines, ' ', 1, 2, 3},
+        ReadCase{"TabsAndTrailingCarriageReturn", "x\t0.5\t.25\t1.  \r\n", Outcome::Defines, 'x', 0.5f, 0.25f, 1},
+        ReadCase{"ZeroByteIsWhitespace",
+                 std::string("x\0"
+                             "1 2 3\n",
+                             8),
+                 Outcome::Defines, 'x', 1, 2, 3},
+        ReadCase{"LongFraction", "x 0.1176470588235294117647058823529412 0 0\n", Outcome::Defines, 'x', 30.0f / 255.0f,
+                 0, 0},
+        ReadCase{"EmptyLine", "\n", Outcome::Parse, 0, 0, 0, 0},
+        ReadCase{"TwoNumbers", "x 1 2\n", Outcome::Parse, 0, 0, 0, 0},
+        // After the three numbers the rest of the line is a name.
+        ReadCase{"FourthNumberIsAName", "x 1 2 3 4\n", Outcome::Defines, 'x', 1, 2, 3, "4"},
+        ReadCase{"Name", "4 0.792 0.118 0.165 H05 Red\n", Outcome::Defines, '4', 0.792f, 0.118f, 0.165f, "H05 Red"},
+        ReadCase{"NameWithoutSurroundingWhitespace", "x 1 2 3 \t 80-19001  Light  Grey \t\r\n", Outcome::Defines, 'x',
+                 1, 2, 3, "80-19001  Light  Grey"},
+        ReadCase{"NameAfterNoFinalLineFeed", "x 1 2 3 C01", Outcome::Defines, 'x', 1, 2, 3, "C01"},
+        ReadCase{"NameNotSeparated", "x 1 2 3H05\n", Outcome::Parse, 0, 0, 0, 0},
+        ReadCase{"Sign", "x -1 2 3\n", Outcome::Parse, 0, 0, 0, 0},
+        ReadCase{"Exponent", "x 1e0 2 3\n", Outcome::Parse, 0, 0, 0, 0},
+        ReadCase{"SymbolNotFollowedByWhitespace", "xy 1 2 3\n", Outcome::Parse, 0, 0, 0, 0},
+        ReadCase{"LoneFullStop", "x . 2 3\n", Outcome::Conversion, 0, 0, 0, 0},
+        ReadCase{"TwoFullStops", "x 1 2.0.0 3\n", Outcome::Conversion, 0, 0, 0, 0},
+        // Many editors save the last line without its line feed.
+        ReadCase{"NoFinalLineFeed", "a 0 0 0\r\nx 1 2 3", Outcome::Defines, 'x', 1, 2, 3},
+        ReadCase{"NoFinalLineFeedAfterBlanks", "x 1 2 3 \r", Outcome::Defines, 'x', 1, 2, 3}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(Palette, ParseErrorNamesTheSourceAndLineAndKeepsEarlierEntries)
@@ -181,11 +184,12 @@ TEST(Palette, ReadingClearsFirst)
 
 TEST(Palette, NamesWriteBackAndCodesFindTheirSymbol)
 {
-    const std::string text = "0 1 1 1 H01 White\n"
-                             "4 0.792 0.118 0.165 H05 Red\n"
-                             "5 0.5 0.5 0.5\n"
-                             "6 0 0 0 H05 Red again\n"
-                             "\xE9 0 0 1 SE10\tWild Berry\n";
+    const std::string text =
+        "0 1 1 1 H01 White\n"
+        "4 0.792 0.118 0.165 H05 Red\n"
+        "5 0.5 0.5 0.5\n"
+        "6 0 0 0 H05 Red again\n"
+        "\xE9 0 0 1 SE10\tWild Berry\n";
     const Palette palette = read(text);
     EXPECT_EQ(write(palette), text);
     EXPECT_EQ(palette.codeOf('4'), "H05");

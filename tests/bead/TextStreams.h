@@ -18,10 +18,7 @@ struct TextSource {
 
 struct TextSink {
     TextSink() : stream(buffer) {}
-    std::string text() const
-    {
-        return std::string(reinterpret_cast<const char*>(buffer.constData()), buffer.size());
-    }
+    std::string text() const { return std::string(reinterpret_cast<const char*>(buffer.constData()), buffer.size()); }
     ZARV::IncrementalBuffer buffer;
     ZARV::BufferStream stream;
 };

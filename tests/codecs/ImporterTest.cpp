@@ -1,6 +1,6 @@
-#include "framework/core/Exception.h"
-#include "framework/codecs/Codecs.h"
 #include "framework/native/Importer.h"
+#include "framework/codecs/Codecs.h"
+#include "framework/core/Exception.h"
 #include "framework/stream/BufferStream.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,10 @@ bool is(const P& pointer)
 }
 
 struct Bytes {
-    explicit Bytes(std::string text) : text(std::move(text)), buffer(this->text.data(), std::uint32_t(this->text.size())), stream(buffer) {}
+    explicit Bytes(std::string text)
+        : text(std::move(text)), buffer(this->text.data(), std::uint32_t(this->text.size())), stream(buffer)
+    {
+    }
     std::string text;
     BorrowConstBuffer buffer;
     ConstBufferStream stream;

@@ -115,8 +115,8 @@ TEST(Color, CieLabOfReferenceColours)
     for (const Case& c : cases) {
         const D3 lab = c.color.toLab();
         for (unsigned i = 0; i < 3; ++i)
-            EXPECT_NEAR(lab[i], c.lab[i], 2e-3) << c.color.red() << " " << c.color.green() << " " << c.color.blue()
-                                                << " component " << i;
+            EXPECT_NEAR(lab[i], c.lab[i], 2e-3)
+                << c.color.red() << " " << c.color.green() << " " << c.color.blue() << " component " << i;
     }
 }
 

@@ -1,6 +1,6 @@
+#include "framework/core/Signal.h"
 #include "framework/core/BinarySignal.h"
 #include "framework/core/Exception.h"
-#include "framework/core/Signal.h"
 #include "tests/core/Wire.h"
 
 #include <gtest/gtest.h>

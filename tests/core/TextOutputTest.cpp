@@ -1,8 +1,8 @@
-#include "framework/stream/TextWrapper.h"
-#include "framework/stream/TextWriter.h"
 #include "framework/core/Exception.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"
+#include "framework/stream/TextWrapper.h"
+#include "framework/stream/TextWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@ TEST(TextWriter, FormatsNumbersAsTheClassicStream)
 
 TEST(TextWriter, NewlineConventions)
 {
-    for (const auto& [convention, expected] : {std::pair<std::uint32_t, std::string>{Lf, "\n"}, {Cr, "\r"},
-                                               {CrLf, "\r\n"}, {7, "\n"}}) {
+    for (const auto& [convention, expected] :
+         {std::pair<std::uint32_t, std::string>{Lf, "\n"}, {Cr, "\r"}, {CrLf, "\r\n"}, {7, "\n"}}) {
         Output out;
         out.writer.setNewline(convention);
         out.writer << EndOfLine << Tab;
@@ -101,8 +101,10 @@ std::string report(const Exception& exception)
 TEST(Exception, MessagesWithEdgeCases)
 {
     EXPECT_EQ(ArchiveImpairedException(0).message(), "Archive impaired, modification prohibited. ");
-    EXPECT_EQ(ArchiveImpairedException(7).message(), "Archive impaired, end of index CRC_MISSMATCH, modification prohibited. ");
-    EXPECT_EQ(ArchiveImpairedException(9).message(), "Archive impaired, end of index not recognized, modification prohibited. ");
+    EXPECT_EQ(ArchiveImpairedException(7).message(),
+              "Archive impaired, end of index CRC_MISSMATCH, modification prohibited. ");
+    EXPECT_EQ(ArchiveImpairedException(9).message(),
+              "Archive impaired, end of index not recognized, modification prohibited. ");
     EXPECT_EQ((BoundException<unsigned char>(7, 5).message()), "Value (7) out of bound (5). ");
     EXPECT_EQ((SpaceException<std::uint64_t>(10, 4).message()),
               "More space requested (10) than what is available (4). ");

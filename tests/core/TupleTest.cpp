@@ -1,6 +1,6 @@
+#include "framework/core/Tuple.h"
 #include "framework/core/Hyperellipsoid.h"
 #include "framework/core/Hyperrectangle.h"
-#include "framework/core/Tuple.h"
 #include "tests/core/Wire.h"
 
 #include <gtest/gtest.h>
@@ -52,15 +52,13 @@ TEST(Tuple, FloatConversionTruncatesTowardZeroAndWrapsUnsigned)
     EXPECT_EQ(U2(F2(-1.5f, 3.0f)), U2(4294967295u, 3u));
     EXPECT_EQ(U2(F2(-4294967296.0f, 4294967296.0f)), U2(0u, 0u));
     EXPECT_EQ(I2(F2(-2.7f, 2.7f)), I2(-2, 2));
-    EXPECT_EQ(VB3(F3(255.9f, -1.0f, 256.0f)),
-              VB3(255, 255, 0));
+    EXPECT_EQ(VB3(F3(255.9f, -1.0f, 256.0f)), VB3(255, 255, 0));
     EXPECT_EQ(F2(PI2(-3, 16777216)), F2(-3.0f, 16777216.0f));
 
     // Values the language leaves undefined get the processor's answer, not a
     // sanitizer report.
     const float nan = std::numeric_limits<float>::quiet_NaN(), huge = 1e30f;
-    EXPECT_EQ(I3(F3(nan, huge, -huge)),
-              I3(INT32_MIN, INT32_MIN, INT32_MIN));
+    EXPECT_EQ(I3(F3(nan, huge, -huge)), I3(INT32_MIN, INT32_MIN, INT32_MIN));
     EXPECT_EQ(U2(F2(nan, huge)), U2(0u, 0u));
 }
 
@@ -90,8 +88,7 @@ TEST(Tuple, RolesConvertAndArithmeticKeepsTheLeftRole)
     EXPECT_TRUE(std::isinf(v[2]));
 
     // Byte elements wrap in their own type.
-    EXPECT_EQ(VB3(250, 1, 2) + VB3(10, 1, 1),
-              VB3(4, 2, 3));
+    EXPECT_EQ(VB3(250, 1, 2) + VB3(10, 1, 1), VB3(4, 2, 3));
 }
 
 TEST(Tuple, VolumeMinimumAndMaximum)
@@ -182,7 +179,7 @@ TEST(Hyperrectangle, CentreAndRecentre)
 
 TEST(Hyperrectangle, ScaleKeepsTheAspectRatio)
 {
-        EXPECT_EQ(scaleToFit(F2(1000.0f, 500.0f), F2(28.0f, 28.0f)), F2(28.0f, 14.0f));
+    EXPECT_EQ(scaleToFit(F2(1000.0f, 500.0f), F2(28.0f, 28.0f)), F2(28.0f, 14.0f));
     EXPECT_EQ(scaleToFit(F2(10.0f, 40.0f), F2(28.0f, 28.0f)), F2(7.0f, 28.0f));
     EXPECT_EQ(scaleToCover(F2(28.0f, 28.0f), F2(27.0f, 13.0f)), F2(27.0f, 27.0f));
     EXPECT_EQ(scaleToCover(F2(2.0f, 1.0f), F2(4.0f, 6.0f)), F2(12.0f, 6.0f));

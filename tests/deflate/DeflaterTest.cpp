@@ -1,8 +1,8 @@
 #include "framework/deflate/Deflater.h"
 #include "framework/deflate/Inflater.h"
-#include "framework/zlib/Zlib.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"
+#include "framework/zlib/Zlib.h"
 #include "tests/deflate/DeflateTestSupport.h"
 #include "tests/support/ShowLikeImage.h"
 
@@ -17,10 +17,14 @@ using namespace DeflateTest;
 
 namespace {
 
-Bytes contentOf(const IncrementalBuffer& buffer) { return Bytes(buffer.constData(), buffer.constData() + buffer.size()); }
+Bytes contentOf(const IncrementalBuffer& buffer)
+{
+    return Bytes(buffer.constData(), buffer.constData() + buffer.size());
+}
 
 // Our DEFLATE stream of `input`, handed over in pieces of `piece` bytes.
-Bytes deflate(const Bytes& input, std::size_t piece = SIZE_MAX) {
+Bytes deflate(const Bytes& input, std::size_t piece = SIZE_MAX)
+{
     IncrementalBuffer written;
     BufferStream stream(written);
     Deflater deflater(stream);
@@ -33,7 +37,8 @@ Bytes deflate(const Bytes& input, std::size_t piece = SIZE_MAX) {
 }
 
 // zlib's raw inflate; fails the test on any error or trailing garbage.
-Bytes zlibInflate(const Bytes& compressed, std::size_t expected) {
+Bytes zlibInflate(const Bytes& compressed, std::size_t expected)
+{
     z_stream z{};
     EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
     Bytes output(expected + 1);
@@ -48,7 +53,8 @@ Bytes zlibInflate(const Bytes& compressed, std::size_t expected) {
     return output;
 }
 
-Bytes ownInflate(const Bytes& compressed) {
+Bytes ownInflate(const Bytes& compressed)
+{
     BorrowConstBuffer source(compressed.data(), std::uint32_t(compressed.size()));
     ConstBufferStream stream(source);
     Inflater inflater;
@@ -58,7 +64,8 @@ Bytes ownInflate(const Bytes& compressed) {
     return contentOf(output);
 }
 
-Bytes repeated(const Bytes& unit, std::size_t times) {
+Bytes repeated(const Bytes& unit, std::size_t times)
+{
     Bytes bytes;
     for (std::size_t i = 0; i < times; ++i) {
         bytes.insert(bytes.end(), unit.begin(), unit.end());
@@ -66,7 +73,8 @@ Bytes repeated(const Bytes& unit, std::size_t times) {
     return bytes;
 }
 
-Bytes showLikeRows() {
+Bytes showLikeRows()
+{
     ShowLike::Image image = ShowLike::draw(24, 6.0f);
     return Bytes(image.pixels.constData(), image.pixels.constData() + image.pixels.size());
 }
@@ -76,7 +84,8 @@ struct Input {
     Bytes bytes;
 };
 
-std::vector<Input> inputs() {
+std::vector<Input> inputs()
+{
     Bytes alternating;
     for (int i = 0; i < 70000; ++i) {
         alternating.push_back(std::uint8_t(i % 2 ? 0xAA : i % 251));
@@ -105,7 +114,8 @@ std::vector<Input> inputs() {
 
 } // namespace
 
-TEST(Deflater, ZlibAndOurInflaterReadWhatItWrites) {
+TEST(Deflater, ZlibAndOurInflaterReadWhatItWrites)
+{
     for (const Input& input : inputs()) {
         const Bytes compressed = deflate(input.bytes);
         EXPECT_EQ(zlibInflate(compressed, input.bytes.size()), input.bytes) << input.name;
@@ -113,7 +123,8 @@ TEST(Deflater, ZlibAndOurInflaterReadWhatItWrites) {
     }
 }
 
-TEST(Deflater, OutputDoesNotDependOnHowTheInputIsHandedOver) {
+TEST(Deflater, OutputDoesNotDependOnHowTheInputIsHandedOver)
+{
     for (const Input& input : inputs()) {
         const Bytes whole = deflate(input.bytes);
         EXPECT_EQ(deflate(input.bytes, 1), whole) << input.name;
@@ -121,7 +132,8 @@ TEST(Deflater, OutputDoesNotDependOnHowTheInputIsHandedOver) {
     }
 }
 
-TEST(Deflater, ChoosesTheSmallestBlockType) {
+TEST(Deflater, ChoosesTheSmallestBlockType)
+{
     // The type of the first block, in bits 1 and 2 of the first byte.
     struct Case {
         const char* name;
@@ -146,7 +158,8 @@ TEST(Deflater, ChoosesTheSmallestBlockType) {
     EXPECT_LT(deflate(Bytes(1 << 20, 7)).size(), 1200u);
 }
 
-TEST(Deflater, LimitedCodesAreOptimalAndComplete) {
+TEST(Deflater, LimitedCodesAreOptimalAndComplete)
+{
     // The cheapest lengths by exhaustive search, for small alphabets.
     auto cheapest = [](const std::vector<std::uint32_t>& frequencies, std::uint32_t limit) {
         const std::size_t n = frequencies.size();
@@ -211,7 +224,8 @@ TEST(Deflater, LimitedCodesAreOptimalAndComplete) {
     EXPECT_EQ(kraft, 1.0);
 }
 
-TEST(Deflater, CodesOfFewSymbolsAreStillComplete) {
+TEST(Deflater, CodesOfFewSymbolsAreStillComplete)
+{
     // Decoders may refuse an incomplete code, so one used symbol or none
     // still gives two codes of one bit.
     struct Case {
@@ -236,7 +250,8 @@ TEST(Deflater, CodesOfFewSymbolsAreStillComplete) {
     }
 }
 
-TEST(Writer, ZlibReadsTheStreamAndItsChecksum) {
+TEST(Writer, ZlibReadsTheStreamAndItsChecksum)
+{
     // Pieces of many sizes join their checksums; zlib checks the result.
     for (const Input& input : {Input{"empty", {}}, Input{"prose", prose(200000)}, Input{"noise", noise(70000, 2)},
                                Input{"ones", Bytes(100000, 0xFF)}}) {

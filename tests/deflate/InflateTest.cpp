@@ -1,8 +1,8 @@
 #include "framework/core/Exception.h"
 #include "framework/deflate/Inflater.h"
-#include "framework/zlib/Zlib.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"
+#include "framework/zlib/Zlib.h"
 #include "tests/deflate/DeflateTestSupport.h"
 #include "tests/deflate/ReferenceInflater.h"
 
@@ -17,7 +17,8 @@ using namespace DeflateTest;
 namespace {
 
 // Raw DEFLATE through zlib, so block types can be forced with a strategy.
-Bytes zlibDeflate(const Bytes& input, int level, int strategy) {
+Bytes zlibDeflate(const Bytes& input, int level, int strategy)
+{
     z_stream z{};
     EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
     Bytes output(deflateBound(&z, uLong(input.size())));
@@ -33,7 +34,8 @@ Bytes zlibDeflate(const Bytes& input, int level, int strategy) {
 
 // Stored, fixed and dynamic blocks in one stream, with matches reaching
 // back across the block boundaries.
-Bytes mixedBlocks(const Bytes& input) {
+Bytes mixedBlocks(const Bytes& input)
+{
     z_stream z{};
     EXPECT_EQ(deflateInit2(&z, 0, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
     Bytes output(deflateBound(&z, uLong(input.size())) + 1000);
@@ -52,7 +54,8 @@ Bytes mixedBlocks(const Bytes& input) {
     return output;
 }
 
-Bytes inflateAll(const Bytes& compressed) {
+Bytes inflateAll(const Bytes& compressed)
+{
     BorrowConstBuffer source(compressed.data(), std::uint32_t(compressed.size()));
     ConstBufferStream stream(source);
     IncrementalBuffer output;
@@ -62,7 +65,8 @@ Bytes inflateAll(const Bytes& compressed) {
 }
 
 // zlib's raw inflate: the output, or nothing when zlib refuses the stream.
-std::optional<Bytes> zlibInflate(const Bytes& compressed) {
+std::optional<Bytes> zlibInflate(const Bytes& compressed)
+{
     z_stream z{};
     EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
     Bytes output;
@@ -101,7 +105,8 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+std::ostream& operator<<(std::ostream& out, const Outcome& o)
+{
     return out << (o.error.empty() ? (o.complete ? "complete " : "cut ") : o.error) << o.output.size() << " bytes, at "
                << o.position;
 }
@@ -109,13 +114,17 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 // Collects what an inflater keeping only its window hands on.
 class CollectingSink : public Deflate::InflateSink {
 public:
-    void take(const std::uint8_t* bytes, std::uint32_t count) override { output.insert(output.end(), bytes, bytes + count); }
+    void take(const std::uint8_t* bytes, std::uint32_t count) override
+    {
+        output.insert(output.end(), bytes, bytes + count);
+    }
     Bytes output;
 };
 
 // The inflater through its window into a sink.
 struct WindowedInflater {
-    bool inflate(ReadStream& stream, IncrementalBuffer& output, std::uint32_t limit) {
+    bool inflate(ReadStream& stream, IncrementalBuffer& output, std::uint32_t limit)
+    {
         CollectingSink sink;
         const bool complete = inflater.inflate(stream, sink, limit);
         output.assign(sink.output.data(), std::uint32_t(sink.output.size()));
@@ -124,8 +133,9 @@ struct WindowedInflater {
     Deflate::Inflater inflater;
 };
 
-template<class Decoder>
-Outcome decode(const Bytes& compressed, std::uint32_t limit, bool seekable) {
+template <class Decoder>
+Outcome decode(const Bytes& compressed, std::uint32_t limit, bool seekable)
+{
     BorrowConstBuffer source(compressed.data(), std::uint32_t(compressed.size()));
     ConstBufferStream buffer(source);
     ForwardStream forward(buffer);
@@ -146,16 +156,20 @@ Outcome decode(const Bytes& compressed, std::uint32_t limit, bool seekable) {
 
 // The inflater gives what the reference decoder gives, reading a seekable
 // stream in pieces or any other stream bit by bit.
-void expectSameAsReference(const Bytes& compressed, const std::string& name, std::uint32_t limit = Deflate::Inflater::NO_LIMIT) {
+void expectSameAsReference(const Bytes& compressed, const std::string& name,
+                           std::uint32_t limit = Deflate::Inflater::NO_LIMIT)
+{
     for (bool seekable : {true, false}) {
         const Outcome reference = decode<ReferenceInflater>(compressed, limit, seekable);
-        EXPECT_EQ(decode<Deflate::Inflater>(compressed, limit, seekable), reference) << name << (seekable ? "" : " (unseekable)");
+        EXPECT_EQ(decode<Deflate::Inflater>(compressed, limit, seekable), reference)
+            << name << (seekable ? "" : " (unseekable)");
         EXPECT_EQ(decode<WindowedInflater>(compressed, limit, seekable), reference)
             << name << (seekable ? "" : " (unseekable)") << " through the window";
     }
 }
 
-std::string inflateError(const Bytes& compressed) {
+std::string inflateError(const Bytes& compressed)
+{
     try {
         inflateAll(compressed);
     } catch (const Exception& e) {
@@ -171,8 +185,9 @@ struct Step {
 
 // Header and tables of a final dynamic block. `codeLengthLengths` holds the
 // code length code's lengths by symbol; `steps` the code length symbols sent.
-BitStream dynamicBlock(std::uint32_t literals, std::uint32_t distances, const std::vector<std::uint32_t>& codeLengthLengths,
-                       const std::vector<Step>& steps) {
+BitStream dynamicBlock(std::uint32_t literals, std::uint32_t distances,
+                       const std::vector<std::uint32_t>& codeLengthLengths, const std::vector<Step>& steps)
+{
     static const std::uint32_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     std::uint32_t sent = 4;
     for (std::uint32_t i = 0; i < 19; ++i) {
@@ -188,14 +203,18 @@ BitStream dynamicBlock(std::uint32_t literals, std::uint32_t distances, const st
     std::vector<std::uint32_t> codes = canonicalCodes(codeLengthLengths);
     for (const Step& step : steps) {
         out.code(codes[step.symbol], codeLengthLengths[step.symbol]);
-        if (step.symbol == 16) out.bits(step.extra, 2);
-        if (step.symbol == 17) out.bits(step.extra, 3);
-        if (step.symbol == 18) out.bits(step.extra, 7);
+        if (step.symbol == 16)
+            out.bits(step.extra, 2);
+        if (step.symbol == 17)
+            out.bits(step.extra, 3);
+        if (step.symbol == 18)
+            out.bits(step.extra, 7);
     }
     return out;
 }
 
-std::vector<std::uint32_t> lengthsFor(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> symbolLengths) {
+std::vector<std::uint32_t> lengthsFor(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> symbolLengths)
+{
     std::vector<std::uint32_t> lengths(19, 0);
     for (auto [symbol, length] : symbolLengths) {
         lengths[symbol] = length;
@@ -216,7 +235,8 @@ void PrintTo(const OracleCase& c, std::ostream* out) { *out << c.name; }
 
 class InflateOracle : public testing::TestWithParam<OracleCase> {};
 
-TEST_P(InflateOracle, InflatesWhatZlibDeflates) {
+TEST_P(InflateOracle, InflatesWhatZlibDeflates)
+{
     const OracleCase& c = GetParam();
     Bytes compressed = zlibDeflate(c.data, c.level, c.strategy);
     // Bytes after the stream must stay unread: the zlib trailer follows there.
@@ -232,21 +252,21 @@ TEST_P(InflateOracle, InflatesWhatZlibDeflates) {
     EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), output.constData()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Zlib, InflateOracle,
-    testing::Values(OracleCase{"empty", {}, 6, Z_DEFAULT_STRATEGY},
-                    OracleCase{"storedProse", prose(150000), 0, Z_DEFAULT_STRATEGY},
-                    OracleCase{"fastProse", prose(150000), 1, Z_DEFAULT_STRATEGY},
-                    OracleCase{"defaultProse", prose(150000), 6, Z_DEFAULT_STRATEGY},
-                    OracleCase{"bestProse", prose(150000), 9, Z_DEFAULT_STRATEGY},
-                    OracleCase{"fixedProse", prose(70000), 9, Z_FIXED},
-                    OracleCase{"noise", noise(100000, 3), 9, Z_DEFAULT_STRATEGY},
-                    OracleCase{"huffmanOnly", noise(5000, 4), 6, Z_HUFFMAN_ONLY},
-                    OracleCase{"runs", Bytes(80000, 'x'), 9, Z_RLE},
-                    OracleCase{"fixedRuns", Bytes(3000, 0), 6, Z_FIXED}),
-    [](const testing::TestParamInfo<OracleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Zlib, InflateOracle,
+                         testing::Values(OracleCase{"empty", {}, 6, Z_DEFAULT_STRATEGY},
+                                         OracleCase{"storedProse", prose(150000), 0, Z_DEFAULT_STRATEGY},
+                                         OracleCase{"fastProse", prose(150000), 1, Z_DEFAULT_STRATEGY},
+                                         OracleCase{"defaultProse", prose(150000), 6, Z_DEFAULT_STRATEGY},
+                                         OracleCase{"bestProse", prose(150000), 9, Z_DEFAULT_STRATEGY},
+                                         OracleCase{"fixedProse", prose(70000), 9, Z_FIXED},
+                                         OracleCase{"noise", noise(100000, 3), 9, Z_DEFAULT_STRATEGY},
+                                         OracleCase{"huffmanOnly", noise(5000, 4), 6, Z_HUFFMAN_ONLY},
+                                         OracleCase{"runs", Bytes(80000, 'x'), 9, Z_RLE},
+                                         OracleCase{"fixedRuns", Bytes(3000, 0), 6, Z_FIXED}),
+                         [](const testing::TestParamInfo<OracleCase>& info) { return std::string(info.param.name); });
 
-TEST(Inflater, CopiesRepeatPatternsAsByteWiseCopies) {
+TEST(Inflater, CopiesRepeatPatternsAsByteWiseCopies)
+{
     struct Case {
         const char* name;
         BitStream stream;
@@ -254,17 +274,30 @@ TEST(Inflater, CopiesRepeatPatternsAsByteWiseCopies) {
     };
     std::vector<Case> cases;
     // Length 258 at distance 1 after one byte.
-    cases.push_back({"run", BitStream().bits(1, 1).bits(1, 2).fixed('z').fixed(285).code(0, 5).fixed(256),
-                     std::string(259, 'z')});
+    cases.push_back(
+        {"run", BitStream().bits(1, 1).bits(1, 2).fixed('z').fixed(285).code(0, 5).fixed(256), std::string(259, 'z')});
     // Length 10 at distance 3 overlaps its own output.
-    cases.push_back({"overlap",
-                     BitStream().bits(1, 1).bits(1, 2).fixed('a').fixed('b').fixed('c').fixed(264).code(2, 5).fixed(256),
-                     "abcabcabcabca"});
+    cases.push_back(
+        {"overlap", BitStream().bits(1, 1).bits(1, 2).fixed('a').fixed('b').fixed('c').fixed(264).code(2, 5).fixed(256),
+         "abcabcabcabca"});
     // Length 13 (symbol 266, extra bit 0) at distance 7 (symbol 5, extra bit 0):
     // the extra bits follow their codes least significant bit first.
     cases.push_back({"extraBits",
-                     BitStream().bits(1, 1).bits(1, 2).fixed('1').fixed('2').fixed('3').fixed('4').fixed('5')
-                         .fixed('6').fixed('7').fixed(266).bits(0, 1).code(5, 5).bits(0, 1).fixed(256),
+                     BitStream()
+                         .bits(1, 1)
+                         .bits(1, 2)
+                         .fixed('1')
+                         .fixed('2')
+                         .fixed('3')
+                         .fixed('4')
+                         .fixed('5')
+                         .fixed('6')
+                         .fixed('7')
+                         .fixed(266)
+                         .bits(0, 1)
+                         .code(5, 5)
+                         .bits(0, 1)
+                         .fixed(256),
                      "12345671234567123456"});
     // A stored block and a fixed block that refers back into it.
     BitStream mixed;
@@ -277,7 +310,8 @@ TEST(Inflater, CopiesRepeatPatternsAsByteWiseCopies) {
     }
 }
 
-TEST(Inflater, RepeatCarriesTheLastLiteralLengthIntoTheDistanceList) {
+TEST(Inflater, RepeatCarriesTheLastLiteralLengthIntoTheDistanceList)
+{
     // 258 literal/length lengths: 'a' 1, 256 and 257 both 2; then the four
     // distance lengths as one repeat of the previous length, 2.
     BitStream stream = dynamicBlock(258, 4, lengthsFor({{1, 2}, {2, 2}, {16, 2}, {18, 2}}),
@@ -288,7 +322,8 @@ TEST(Inflater, RepeatCarriesTheLastLiteralLengthIntoTheDistanceList) {
     EXPECT_EQ(std::string(output.begin(), output.end()), "aaaaaaa");
 }
 
-TEST(Inflater, RepeatRunsOnFromTheLiteralLengthsIntoTheDistanceLengths) {
+TEST(Inflater, RepeatRunsOnFromTheLiteralLengthsIntoTheDistanceLengths)
+{
     // 'a', 'b', 256 and 257 all 2 bits; the last repeat gives 257 its length
     // and runs on to give all four distance codes 2 bits, as one sequence.
     BitStream stream = dynamicBlock(258, 4, lengthsFor({{2, 1}, {16, 2}, {18, 2}}),
@@ -301,7 +336,8 @@ TEST(Inflater, RepeatRunsOnFromTheLiteralLengthsIntoTheDistanceLengths) {
     expectSameAsReference(compressed, "run into distances");
 }
 
-TEST(Inflater, BlockWithoutDistanceCodesHoldsOnlyLiterals) {
+TEST(Inflater, BlockWithoutDistanceCodesHoldsOnlyLiterals)
+{
     // 'a' 1, 256 and 257 both 2, one distance length 0.
     const BitStream tables = dynamicBlock(258, 1, lengthsFor({{0, 2}, {1, 2}, {2, 2}, {18, 2}}),
                                           {{18, 86}, {1}, {18, 127}, {18, 9}, {2}, {2}, {0}});
@@ -315,7 +351,8 @@ TEST(Inflater, BlockWithoutDistanceCodesHoldsOnlyLiterals) {
     expectSameAsReference(match, "match without distances");
 }
 
-TEST(Inflater, RejectsMalformedStreams) {
+TEST(Inflater, RejectsMalformedStreams)
+{
     const std::string prefix = "deflate : ";
     struct Case {
         const char* name;
@@ -355,15 +392,15 @@ TEST(Inflater, RejectsMalformedStreams) {
     cases.push_back({"repeatBeforeFirstLength", dynamicBlock(257, 1, lengthsFor({{1, 1}, {16, 1}}), {{16, 0}}),
                      prefix + "Repeat of the previous code length before the first. "});
     // 'a' and 'b' make a complete code without end of block.
-    cases.push_back({"missingEndOfBlock",
-                     dynamicBlock(257, 1, lengthsFor({{0, 2}, {1, 2}, {18, 1}}),
-                                  {{18, 86}, {1}, {1}, {18, 127}, {18, 9}, {0}}),
-                     prefix + "Missing end of block code. "});
+    cases.push_back(
+        {"missingEndOfBlock",
+         dynamicBlock(257, 1, lengthsFor({{0, 2}, {1, 2}, {18, 1}}), {{18, 86}, {1}, {1}, {18, 127}, {18, 9}, {0}}),
+         prefix + "Missing end of block code. "});
     // 'a' 1 and 256 2 leave a quarter of the code words unused.
-    cases.push_back({"incompleteLiteralCode",
-                     dynamicBlock(257, 1, lengthsFor({{1, 2}, {2, 2}, {18, 1}}),
-                                  {{18, 86}, {1}, {18, 127}, {18, 9}, {2}, {1}}),
-                     prefix + "Incomplete code lengths. "});
+    cases.push_back(
+        {"incompleteLiteralCode",
+         dynamicBlock(257, 1, lengthsFor({{1, 2}, {2, 2}, {18, 1}}), {{18, 86}, {1}, {18, 127}, {18, 9}, {2}, {1}}),
+         prefix + "Incomplete code lengths. "});
     // A single distance code of two bits.
     cases.push_back({"incompleteDistanceCode",
                      dynamicBlock(258, 2, lengthsFor({{0, 2}, {1, 2}, {2, 2}, {18, 2}}),
@@ -380,8 +417,10 @@ TEST(Inflater, RejectsMalformedStreams) {
         stream.code(0, 1).code(3, 2).code(1, 1);
         cases.push_back({"unusedDistanceCode", stream, prefix + "Invalid code word in distance code. "});
     }
-    cases.push_back({"truncated", BitStream().bits(1, 1).bits(1, 2).fixed('a'), "Attempted to read over end of buffer. "});
-    cases.push_back({"storedTruncated", BitStream().bits(1, 1).bits(0, 2).bits(0, 5).bits(3, 16).bits(0xFFFC, 16).bits('x', 8),
+    cases.push_back(
+        {"truncated", BitStream().bits(1, 1).bits(1, 2).fixed('a'), "Attempted to read over end of buffer. "});
+    cases.push_back({"storedTruncated",
+                     BitStream().bits(1, 1).bits(0, 2).bits(0, 5).bits(3, 16).bits(0xFFFC, 16).bits('x', 8),
                      "Attempted to read over end of buffer. "});
     for (const Case& c : cases) {
         EXPECT_EQ(inflateError(c.stream.bytes()), c.message) << c.name;
@@ -390,7 +429,8 @@ TEST(Inflater, RejectsMalformedStreams) {
     }
 }
 
-TEST(Inflater, StopsOncePastTheLimit) {
+TEST(Inflater, StopsOncePastTheLimit)
+{
     Bytes data = prose(200000);
     Bytes compressed = zlibDeflate(data, 9, Z_DEFAULT_STRATEGY);
     BorrowConstBuffer source(compressed.data(), std::uint32_t(compressed.size()));
@@ -409,7 +449,8 @@ TEST(Inflater, StopsOncePastTheLimit) {
     EXPECT_LT(limited.tell(), compressed.size());
 }
 
-TEST(DeflateStored, SplitsIntoBlocksOfAtMost65535Bytes) {
+TEST(DeflateStored, SplitsIntoBlocksOfAtMost65535Bytes)
+{
     struct Case {
         std::size_t size;
         std::vector<std::pair<std::uint32_t, bool>> blocks; // length, final
@@ -451,13 +492,15 @@ TEST(DeflateStored, SplitsIntoBlocksOfAtMost65535Bytes) {
     }
 }
 
-TEST(Inflater, DamagedStreamsAgreeWithZlibAndTheReference) {
+TEST(Inflater, DamagedStreamsAgreeWithZlibAndTheReference)
+{
     // Damaged dynamic, fixed and stored streams: what zlib inflates we
     // inflate to the same bytes, what it refuses we refuse with a framework
     // exception, and the reference decoder agrees on every refusal and
     // where it leaves the stream. The sanitizer build catches stray accesses.
     const std::vector<Bytes> streams = {zlibDeflate(prose(3000), 9, Z_DEFAULT_STRATEGY),
-                                        zlibDeflate(prose(2000), 6, Z_FIXED), zlibDeflate(noise(300, 2), 0, Z_DEFAULT_STRATEGY)};
+                                        zlibDeflate(prose(2000), 6, Z_FIXED),
+                                        zlibDeflate(noise(300, 2), 0, Z_DEFAULT_STRATEGY)};
     std::uint32_t seed = 1;
     std::set<std::string> messages;
     for (const Bytes& original : streams) {
@@ -476,7 +519,8 @@ TEST(Inflater, DamagedStreamsAgreeWithZlibAndTheReference) {
                 continue;
             }
             EXPECT_EQ(ours, decode<ReferenceInflater>(damaged, Deflate::Inflater::NO_LIMIT, true)) << name;
-            EXPECT_EQ(decode<WindowedInflater>(damaged, Deflate::Inflater::NO_LIMIT, true), ours) << name << " through the window";
+            EXPECT_EQ(decode<WindowedInflater>(damaged, Deflate::Inflater::NO_LIMIT, true), ours)
+                << name << " through the window";
             const std::optional<Bytes> expected = zlibInflate(damaged);
             EXPECT_EQ(ours.error.empty(), expected.has_value()) << name << ": " << ours;
             if (expected && ours.error.empty()) {
@@ -489,7 +533,8 @@ TEST(Inflater, DamagedStreamsAgreeWithZlibAndTheReference) {
     EXPECT_GE(messages.size(), 8u);
 }
 
-TEST(Inflater, MatchesTheReferenceByteForByte) {
+TEST(Inflater, MatchesTheReferenceByteForByte)
+{
     struct Case {
         const char* name;
         Bytes compressed;
@@ -524,7 +569,8 @@ TEST(Inflater, MatchesTheReferenceByteForByte) {
     }
 }
 
-TEST(Inflater, MatchesTheReferenceOnPngSuiteStreams) {
+TEST(Inflater, MatchesTheReferenceOnPngSuiteStreams)
+{
     const auto streams = pngSuiteStreams(QUILTO_SOURCE_DIR "/../shared/corpus/pngsuite");
     if (streams.empty()) {
         GTEST_SKIP() << "PngSuite not found beside the source folder";

@@ -1,5 +1,5 @@
-#include "framework/deflate/PackedTable.h"
 #include "framework/deflate/PrefixCode.h"
+#include "framework/deflate/PackedTable.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ struct Bits {
     std::uint32_t bit() { return text.at(position++) == '1' ? 1 : 0; }
 };
 
-Deflate::PrefixCode codeOf(const std::vector<std::uint32_t>& lengths) {
+Deflate::PrefixCode codeOf(const std::vector<std::uint32_t>& lengths)
+{
     Deflate::PrefixCode code(static_cast<std::uint32_t>(lengths.size()));
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         code.entries[i].length = lengths[i];
@@ -29,7 +30,8 @@ Deflate::PrefixCode codeOf(const std::vector<std::uint32_t>& lengths) {
     return code;
 }
 
-std::string wireBits(const Deflate::PrefixCode::Entry& entry) {
+std::string wireBits(const Deflate::PrefixCode::Entry& entry)
+{
     std::string text;
     for (std::uint32_t bit = 0; bit < entry.length; ++bit) {
         text += ((entry.code >> bit) & 1) ? '1' : '0';
@@ -40,7 +42,8 @@ std::string wireBits(const Deflate::PrefixCode::Entry& entry) {
 } // namespace
 
 // The example alphabet A..H of the DEFLATE format description.
-TEST(PrefixTree, CanonicalCodesAreStoredReversed) {
+TEST(PrefixTree, CanonicalCodesAreStoredReversed)
+{
     Deflate::PrefixCode code = codeOf({3, 3, 3, 3, 3, 2, 4, 4});
     const std::vector<std::string> expected = {"010", "011", "100", "101", "110", "00", "1110", "1111"};
     for (std::size_t symbol = 0; symbol < expected.size(); ++symbol) {
@@ -48,7 +51,8 @@ TEST(PrefixTree, CanonicalCodesAreStoredReversed) {
     }
 }
 
-TEST(PrefixTree, DecodesEverySymbolOfACompleteCode) {
+TEST(PrefixTree, DecodesEverySymbolOfACompleteCode)
+{
     Deflate::PrefixCode code = codeOf({3, 3, 3, 3, 3, 2, 4, 0, 4});
     Deflate::PrefixTree tree;
     ASSERT_TRUE(tree.build(code));
@@ -64,7 +68,8 @@ TEST(PrefixTree, DecodesEverySymbolOfACompleteCode) {
     EXPECT_EQ(bits.position, bits.text.size());
 }
 
-TEST(PrefixTree, IncompleteCodeReportsTheEmptySlot) {
+TEST(PrefixTree, IncompleteCodeReportsTheEmptySlot)
+{
     // One symbol of length 1 leaves the code "1" unused; lengths 1 and 3
     // give "0" and "100", leaving "101" and "11".
     Deflate::PrefixTree single;
@@ -88,12 +93,13 @@ TEST(PrefixTree, IncompleteCodeReportsTheEmptySlot) {
     EXPECT_EQ(none.decode(any), Deflate::PrefixTree::EMPTY);
 }
 
-TEST(PrefixTree, OverSubscribedCodesAreRefused) {
+TEST(PrefixTree, OverSubscribedCodesAreRefused)
+{
     const std::vector<std::vector<std::uint32_t>> cases = {
-        {1, 1, 1},          // three codes of one bit
-        {1, 2, 2, 2},       // a full code plus one
-        {2, 2, 2, 2, 3},    // the extra code past a full length-2 code
-        {33},               // longer than a code can be stored
+        {1, 1, 1},       // three codes of one bit
+        {1, 2, 2, 2},    // a full code plus one
+        {2, 2, 2, 2, 3}, // the extra code past a full length-2 code
+        {33},            // longer than a code can be stored
     };
     for (const auto& lengths : cases) {
         Deflate::PrefixTree tree;
@@ -108,7 +114,8 @@ namespace {
 struct PeekBits {
     std::string text;
     std::size_t position = 0;
-    std::uint64_t peek() const {
+    std::uint64_t peek() const
+    {
         std::uint64_t value = 0;
         for (std::size_t i = 0; i < 64 && position + i < text.size(); ++i) {
             value |= std::uint64_t(text[position + i] == '1') << i;
@@ -122,8 +129,9 @@ struct PeekBits {
 
 // Symbols and positions after each, until an unused code word (EMPTY) or
 // the end of the bits (the last entry then is "end").
-template<class Decoder, class Source>
-std::vector<std::string> decodeAll(const Decoder& decoder, Source bits) {
+template <class Decoder, class Source>
+std::vector<std::string> decodeAll(const Decoder& decoder, Source bits)
+{
     std::vector<std::string> steps;
     for (;;) {
         try {
@@ -141,7 +149,8 @@ std::vector<std::string> decodeAll(const Decoder& decoder, Source bits) {
 
 } // namespace
 
-TEST(PrefixTable, DecodesAsTheTreeDoes) {
+TEST(PrefixTable, DecodesAsTheTreeDoes)
+{
     // Complete codes with codes shorter and longer than the root table,
     // incomplete ones, a single one-bit code and no code at all.
     std::vector<std::uint32_t> deep;
@@ -153,8 +162,8 @@ TEST(PrefixTable, DecodesAsTheTreeDoes) {
     for (std::uint32_t symbol = 0; symbol < 288; ++symbol) {
         literalLike[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
     }
-    const std::vector<std::vector<std::uint32_t>> codes = {
-        {3, 3, 3, 3, 3, 2, 4, 4}, deep, literalLike, {1, 3}, {2, 0, 12, 5, 12}, {0, 1}, {0, 0, 0}};
+    const std::vector<std::vector<std::uint32_t>> codes = {{3, 3, 3, 3, 3, 2, 4, 4}, deep,   literalLike, {1, 3},
+                                                           {2, 0, 12, 5, 12},        {0, 1}, {0, 0, 0}};
     std::uint32_t seed = 5;
     for (const auto& lengths : codes) {
         const Deflate::PrefixCode code = codeOf(lengths);
@@ -179,12 +188,12 @@ TEST(PrefixTable, DecodesAsTheTreeDoes) {
     }
 }
 
-TEST(PrefixCode, TellsHowTheLengthsFillTheCode) {
+TEST(PrefixCode, TellsHowTheLengthsFillTheCode)
+{
     using Fill = Deflate::PrefixCode::Fill;
     const std::vector<std::pair<std::vector<std::uint32_t>, Fill>> cases = {
-        {{1, 1}, Fill::Complete},          {{3, 3, 3, 3, 3, 2, 4, 4}, Fill::Complete},
-        {{0, 1}, Fill::Incomplete},        {{0, 0}, Fill::Incomplete},
-        {{1, 2, 2, 2}, Fill::OverSubscribed}, {{33}, Fill::OverSubscribed},
+        {{1, 1}, Fill::Complete},   {{3, 3, 3, 3, 3, 2, 4, 4}, Fill::Complete}, {{0, 1}, Fill::Incomplete},
+        {{0, 0}, Fill::Incomplete}, {{1, 2, 2, 2}, Fill::OverSubscribed},       {{33}, Fill::OverSubscribed},
     };
     for (const auto& [lengths, fill] : cases) {
         EXPECT_EQ(codeOf(lengths).fill(), fill) << "count " << lengths.size();
@@ -198,13 +207,14 @@ using Deflate::PackedTable;
 
 // RFC 1951's length table for the symbols 257 to 285 and distance table.
 const std::vector<PackedTable::Base> LENGTH_BASES = {
-    {3, 0},  {4, 0},  {5, 0},  {6, 0},   {7, 0},   {8, 0},   {9, 0},   {10, 0},  {11, 1},  {13, 1},
-    {15, 1}, {17, 1}, {19, 2}, {23, 2},  {27, 2},  {31, 2},  {35, 3},  {43, 3},  {51, 3},  {59, 3},
+    {3, 0},  {4, 0},  {5, 0},  {6, 0},   {7, 0},   {8, 0},   {9, 0},   {10, 0},  {11, 1}, {13, 1},
+    {15, 1}, {17, 1}, {19, 2}, {23, 2},  {27, 2},  {31, 2},  {35, 3},  {43, 3},  {51, 3}, {59, 3},
     {67, 4}, {83, 4}, {99, 4}, {115, 4}, {131, 5}, {163, 5}, {195, 5}, {227, 5}, {258, 0}};
 const std::vector<PackedTable::Base> DISTANCE_BASES = {
-    {1, 0},    {2, 0},    {3, 0},    {4, 0},     {5, 1},     {7, 1},     {9, 2},     {13, 2},   {17, 3},    {25, 3},
-    {33, 4},   {49, 4},   {65, 5},   {97, 5},    {129, 6},   {193, 6},   {257, 7},   {385, 7},  {513, 8},   {769, 8},
-    {1025, 9}, {1537, 9}, {2049, 10}, {3073, 10}, {4097, 11}, {6145, 11}, {8193, 12}, {12289, 12}, {16385, 13}, {24577, 13}};
+    {1, 0},     {2, 0},     {3, 0},     {4, 0},      {5, 1},      {7, 1},     {9, 2},     {13, 2},
+    {17, 3},    {25, 3},    {33, 4},    {49, 4},     {65, 5},     {97, 5},    {129, 6},   {193, 6},
+    {257, 7},   {385, 7},   {513, 8},   {769, 8},    {1025, 9},   {1537, 9},  {2049, 10}, {3073, 10},
+    {4097, 11}, {6145, 11}, {8193, 12}, {12289, 12}, {16385, 13}, {24577, 13}};
 
 // The symbol the tree walk finds from `from` on in the index's bits, or
 // nothing when the bits run out or reach an unused code word.
@@ -214,7 +224,8 @@ struct Walk {
     std::uint32_t length = 0;
 };
 
-Walk walk(const Deflate::PrefixTree& tree, std::uint32_t index, std::uint32_t bits, std::uint32_t from) {
+Walk walk(const Deflate::PrefixTree& tree, std::uint32_t index, std::uint32_t bits, std::uint32_t from)
+{
     Bits source;
     for (std::uint32_t bit = from; bit < bits; ++bit) {
         source.text += ((index >> bit) & 1) ? '1' : '0';
@@ -231,7 +242,9 @@ Walk walk(const Deflate::PrefixTree& tree, std::uint32_t index, std::uint32_t bi
 }
 
 // Every index of the packed table says what the tree walk finds in its bits.
-void expectAsTheWalk(const std::vector<std::uint32_t>& lengths, std::uint32_t bits, bool literals, const std::string& name) {
+void expectAsTheWalk(const std::vector<std::uint32_t>& lengths, std::uint32_t bits, bool literals,
+                     const std::string& name)
+{
     const Deflate::PrefixCode code = codeOf(lengths);
     Deflate::PrefixTree tree;
     ASSERT_TRUE(tree.build(code));
@@ -273,7 +286,8 @@ void expectAsTheWalk(const std::vector<std::uint32_t>& lengths, std::uint32_t bi
 
 } // namespace
 
-TEST(PackedTable, EveryIndexResolvesAsTheTreeWalks) {
+TEST(PackedTable, EveryIndexResolvesAsTheTreeWalks)
+{
     // Short literal codes that pair up, codes longer than the root, the
     // symbols 286 and 287, and a code that leaves words unused.
     std::vector<std::uint32_t> skewed(288, 0);

@@ -19,7 +19,8 @@ namespace DeflateTest {
 
 class ReferenceInflater {
 public:
-    ReferenceInflater() {
+    ReferenceInflater()
+    {
         std::vector<std::uint32_t> lengths(288);
         for (std::uint32_t symbol = 0; symbol < 288; ++symbol) {
             lengths[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
@@ -27,7 +28,8 @@ public:
         fixedLiterals = tree(lengths, false);
     }
 
-    bool inflate(ZARV::ReadStream& stream, ZARV::IncrementalBuffer& output, std::uint32_t limit = 0xFFFFFFFF) {
+    bool inflate(ZARV::ReadStream& stream, ZARV::IncrementalBuffer& output, std::uint32_t limit = 0xFFFFFFFF)
+    {
         Bits bits{stream};
         const std::uint32_t start = output.size();
         for (bool final = false; !final;) {
@@ -67,7 +69,8 @@ private:
         std::uint8_t current = 0;
         std::uint32_t left = 0;
 
-        std::uint32_t bit() {
+        std::uint32_t bit()
+        {
             if (left == 0) {
                 stream.read(&current, 1);
                 left = 8;
@@ -77,7 +80,8 @@ private:
             --left;
             return value;
         }
-        std::uint32_t bits(std::uint32_t count) {
+        std::uint32_t bits(std::uint32_t count)
+        {
             std::uint32_t value = 0;
             for (std::uint32_t i = 0; i < count; ++i) {
                 value |= bit() << i;
@@ -88,7 +92,8 @@ private:
 
     [[noreturn]] static void fail(const char* detail) { throw ZARV::Migration::FormatException("deflate", detail); }
 
-    static std::uint8_t* grow(ZARV::IncrementalBuffer& output, std::uint32_t count) {
+    static std::uint8_t* grow(ZARV::IncrementalBuffer& output, std::uint32_t count)
+    {
         if (std::uint64_t(output.size()) + count > 0xFFFFFFFFu) {
             fail("Inflated data exceeds the largest buffer. ");
         }
@@ -97,7 +102,8 @@ private:
 
     // A code must be complete, or hold no code or a single one-bit code
     // where `lone` allows it.
-    static ZARV::Deflate::PrefixTree tree(const std::vector<std::uint32_t>& lengths, bool lone) {
+    static ZARV::Deflate::PrefixTree tree(const std::vector<std::uint32_t>& lengths, bool lone)
+    {
         ZARV::Deflate::PrefixCode code(std::uint32_t(lengths.size()));
         std::uint64_t space = 0;
         std::uint32_t used = 0;
@@ -121,7 +127,8 @@ private:
         return tree;
     }
 
-    void readTrees(Bits& bits, ZARV::Deflate::PrefixTree& literals, ZARV::Deflate::PrefixTree& distances) {
+    void readTrees(Bits& bits, ZARV::Deflate::PrefixTree& literals, ZARV::Deflate::PrefixTree& distances)
+    {
         static const std::uint32_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
         const std::uint32_t literalCount = bits.bits(5) + 257;
         const std::uint32_t distanceCount = bits.bits(5) + 1;
@@ -145,9 +152,9 @@ private:
             }
             const std::uint32_t length = symbol < 16 ? symbol : symbol == 16 ? lengths.back() : 0;
             const std::uint32_t repeat = symbol < 16    ? 1
-                                    : symbol == 16 ? bits.bits(2) + 3
-                                    : symbol == 17 ? bits.bits(3) + 3
-                                                   : bits.bits(7) + 11;
+                                         : symbol == 16 ? bits.bits(2) + 3
+                                         : symbol == 17 ? bits.bits(3) + 3
+                                                        : bits.bits(7) + 11;
             if (lengths.size() + repeat > literalCount + distanceCount) {
                 fail("Invalid number of code length symbols unpacked. ");
             }
@@ -162,7 +169,8 @@ private:
 
     // Without a distance tree, distances are the fixed 5-bit codes.
     static bool block(Bits& bits, ZARV::IncrementalBuffer& output, std::uint32_t start, std::uint32_t limit,
-                      const ZARV::Deflate::PrefixTree& literals, const ZARV::Deflate::PrefixTree* distances) {
+                      const ZARV::Deflate::PrefixTree& literals, const ZARV::Deflate::PrefixTree* distances)
+    {
         for (;;) {
             const std::uint32_t symbol = literals.decode(bits);
             if (symbol < 256) {

@@ -51,10 +51,7 @@ Bytes tiff(bool bigEndian, const std::vector<Entry>& entries, std::uint32_t dire
     return block;
 }
 
-std::uint32_t orientationOf(const Bytes& block)
-{
-    return ZARV::Exif::Block(block.data(), block.size()).orientation();
-}
+std::uint32_t orientationOf(const Bytes& block) { return ZARV::Exif::Block(block.data(), block.size()).orientation(); }
 
 const Entry width{0x0100, 4, 1, 640};
 const Entry make{0x010F, 2, 6, 200};
@@ -140,11 +137,9 @@ ZARV::Image::ImageMetadata jpegMetadata(const std::vector<JPEGOracle::Marker>& m
 TEST(ExifTest, JPEGApp1GivesTheOrientation)
 {
     using ZARV::Image::orientationKey;
-    EXPECT_EQ(jpegMetadata({{JPEG_APP0 + 1, exifSegment(tiff(false, {width, {0x0112, 3, 1, 6}}))}})
-                  .get(orientationKey),
+    EXPECT_EQ(jpegMetadata({{JPEG_APP0 + 1, exifSegment(tiff(false, {width, {0x0112, 3, 1, 6}}))}}).get(orientationKey),
               "6");
-    EXPECT_EQ(jpegMetadata({{JPEG_APP0 + 1, exifSegment(tiff(true, {{0x0112, 3, 1, 8}}))}}).get(orientationKey),
-              "8");
+    EXPECT_EQ(jpegMetadata({{JPEG_APP0 + 1, exifSegment(tiff(true, {{0x0112, 3, 1, 8}}))}}).get(orientationKey), "8");
     // Other APP1 contents, a damaged block and no marker leave it unset.
     const Bytes xmp{'h', 't', 't', 'p', ':', '/', '/', 0};
     EXPECT_FALSE(jpegMetadata({{JPEG_APP0 + 1, xmp}}).has(orientationKey));

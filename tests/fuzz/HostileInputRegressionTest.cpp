@@ -3,8 +3,8 @@
 // framework exception without claiming memory its bytes could not fill.
 
 #include "app/RgbPicture.h"
-#include "framework/core/Exception.h"
 #include "framework/codecs/Codecs.h"
+#include "framework/core/Exception.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/stream/BufferStream.h"
 #include "tests/png/PNGTestSupport.h"
@@ -121,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"pngOf3GiBInOneByte", "input.png",
              text(PNGTest::FileBuilder().header(60000, 60000, 8, 0).imageData({0}).end().bytes),
              tooLarge("60000 \xC3\x97 60000")},
-        Case{"nativeOf4GiBInOneByte", "input", literal("\"Width\"=\"1\"\n\0\xFF\xFF\xFF\xFFx"),
-             endOfBuffer}),
+        Case{"nativeOf4GiBInOneByte", "input", literal("\"Width\"=\"1\"\n\0\xFF\xFF\xFF\xFFx"), endOfBuffer}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // No column, yet 2^32 - 1 rows: the commands walked every one of them.

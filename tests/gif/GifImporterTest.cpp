@@ -49,9 +49,9 @@ std::vector<Case> giflibCases()
     const unsigned sizes[][2] = {{1, 1}, {2, 1}, {1, 2}, {3, 5}, {17, 13}, {255, 3}, {1, 77}, {301, 203}};
     for (const auto& size : sizes)
         for (const unsigned colors : {2u, 5u, 16u, 256u})
-            cases.push_back({std::to_string(size[0]) + "x" + std::to_string(size[1]) + " " + std::to_string(colors) +
-                                 " colours",
-                             still(size[0], size[1], colors), 3});
+            cases.push_back(
+                {std::to_string(size[0]) + "x" + std::to_string(size[1]) + " " + std::to_string(colors) + " colours",
+                 still(size[0], size[1], colors), 3});
     for (unsigned height : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 16u, 33u}) {
         Animation animation = still(7, height, 16);
         animation.frames[0].interlaced = true;
@@ -236,7 +236,8 @@ TEST(GifImporter, RefusesDamagedFilesNamingTheFault)
         {"minimum code size", changed(35, 9), "LZW minimum code size 9"},
         {"no colour table", noTable, "image without a colour table"},
         {"code not yet in the table", badCode(), "LZW code 7 beyond the table of 6 codes"},
-        {"indices beyond the table", withImageData(6, 4, colorRamp(2), lzwData(Bytes(24, 3), {2, 0, true, false, true})),
+        {"indices beyond the table",
+         withImageData(6, 4, colorRamp(2), lzwData(Bytes(24, 3), {2, 0, true, false, true})),
          "colour index beyond the colour table of 2 entries"},
         {"data ends early", withImageData(6, 4, colorRamp(4), lzwData(Bytes(23, 1), {2, 0, true, false, true})),
          "image data ends after 23 of 24 pixels"},

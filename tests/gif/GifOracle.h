@@ -415,13 +415,32 @@ inline Bytes withImageData(unsigned width, unsigned height, const std::vector<Rg
     unsigned sizeField = 0;
     while ((2u << sizeField) < colors.size())
         ++sizeField;
-    Bytes out = {'G', 'I', 'F', '8', '9', 'a', std::uint8_t(width), std::uint8_t(width >> 8), std::uint8_t(height),
-                 std::uint8_t(height >> 8), std::uint8_t(0x80 | sizeField), 0, 0};
+    Bytes out = {'G',
+                 'I',
+                 'F',
+                 '8',
+                 '9',
+                 'a',
+                 std::uint8_t(width),
+                 std::uint8_t(width >> 8),
+                 std::uint8_t(height),
+                 std::uint8_t(height >> 8),
+                 std::uint8_t(0x80 | sizeField),
+                 0,
+                 0};
     for (unsigned i = 0; i < (2u << sizeField); ++i)
         for (unsigned c = 0; c < 3; ++c)
             out.push_back(i < colors.size() ? colors[i][c] : 0);
-    const Bytes descriptor = {0x2C, 0, 0, 0, 0, std::uint8_t(width), std::uint8_t(width >> 8), std::uint8_t(height),
-                              std::uint8_t(height >> 8), 0};
+    const Bytes descriptor = {0x2C,
+                              0,
+                              0,
+                              0,
+                              0,
+                              std::uint8_t(width),
+                              std::uint8_t(width >> 8),
+                              std::uint8_t(height),
+                              std::uint8_t(height >> 8),
+                              0};
     out.insert(out.end(), descriptor.begin(), descriptor.end());
     out.insert(out.end(), imageData.begin(), imageData.end());
     out.push_back(0x3B);

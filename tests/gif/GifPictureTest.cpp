@@ -48,8 +48,8 @@ void write(const std::string& path, const Bytes& bytes) { writeFile(path, std::s
 // The same pixels, as libpng writes them.
 Bytes asPng(const GifTest::Screen& screen)
 {
-    PNGTest::Picture picture{screen.width, screen.height, screen.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                             8, {}, {}, {}};
+    PNGTest::Picture picture{
+        screen.width, screen.height, screen.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, 8, {}, {}, {}};
     const std::size_t line = std::size_t(screen.width) * screen.channels;
     for (unsigned y = 0; y < screen.height; ++y)
         picture.rows.emplace_back(screen.pixels.begin() + std::ptrdiff_t(y * line),
@@ -95,7 +95,8 @@ TEST(GifPicture, TransparentSpriteGivesWhatItsPngGives)
         }
     }
     // Pixel for pixel, the corner off the first frame and the ring's outside are empty pegs.
-    const std::string pattern = run(directory, {"picture", "sprite.gif", "palettes/hama.txt", "p.txt", "--transparent-alpha"}, "p.txt");
+    const std::string pattern =
+        run(directory, {"picture", "sprite.gif", "palettes/hama.txt", "p.txt", "--transparent-alpha"}, "p.txt");
     const std::size_t rows = pattern.find("\n\n") + 2;
     EXPECT_EQ(pattern.substr(rows, 27), std::string(27, '.'));
     EXPECT_EQ(pattern.substr(rows + 28 * 10, 27).find_first_not_of('.'), 4u);
@@ -118,12 +119,14 @@ TEST(GifPicture, DamagedFilesAreRefusedWithNothingWritten)
     } cases[] = {
         {"cut.gif", Bytes(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2)),
          "ZARV class ZARV::Migration::FormatException: gif : file ends in the image data\n"},
-        {"code.gif", badCode,
-         "ZARV class ZARV::Migration::FormatException: gif : LZW code 7 before any string\n"},
-        {"huge.gif", {'G', 'I', 'F', '8', '7', 'a', 0x00, 0x80, 0x00, 0x80, 0, 0, 0},
-         "ZARV class ZARV::Image::PictureSizeException: Picture of 32768 × 32768 pixels is larger than the limit of 268435456 "
+        {"code.gif", badCode, "ZARV class ZARV::Migration::FormatException: gif : LZW code 7 before any string\n"},
+        {"huge.gif",
+         {'G', 'I', 'F', '8', '7', 'a', 0x00, 0x80, 0x00, 0x80, 0, 0, 0},
+         "ZARV class ZARV::Image::PictureSizeException: Picture of 32768 × 32768 pixels is larger than the limit of "
+         "268435456 "
          "pixels.\n"},
-        {"version.png", {'G', 'I', 'F', '8', '8', 'a', 1, 0, 1, 0, 0, 0, 0},
+        {"version.png",
+         {'G', 'I', 'F', '8', '8', 'a', 1, 0, 1, 0, 0, 0, 0},
          "ZARV class ZARV::Migration::FormatException: gif : signature is neither GIF87a nor GIF89a\n"},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
+#include "framework/image/ImageCanvas.h"
 #include "framework/core/Color.h"
 #include "framework/core/CoverageShape.h"
 #include "framework/core/Exception.h"
-#include "framework/image/ImageCanvas.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/stream/Buffer.h"
 
@@ -11,8 +11,8 @@
 
 using ZARV::Color;
 using ZARV::CoverageShape;
-using ZARV::Image::ImageCanvas;
 using ZARV::IncrementalBuffer;
+using ZARV::Image::ImageCanvas;
 using ZARV::Image::ImageMetadata;
 
 namespace {

@@ -34,8 +34,9 @@ TEST(MetadataTest, SampleTypeText)
         metadata.set("Type", "16-bit signed big endian");
         FAIL();
     } catch (const ParseException& e) {
-        EXPECT_EQ(e.message(), "String \"16-bit signed big endian\" could not be parsed into "
-                               "\"class ZARV::Migration::Value\". ");
+        EXPECT_EQ(e.message(),
+                  "String \"16-bit signed big endian\" could not be parsed into "
+                  "\"class ZARV::Migration::Value\". ");
     }
     try {
         metadata.set("Type", "-bit unsigned big endian");

@@ -61,8 +61,8 @@ void expectContained(const Bytes& file, const std::string& what)
 
 // Three correction passes over split bands.
 const std::vector<jpeg_scan_info> deepScript = {
-    {1, {0}, 0, 0, 0, 1}, {1, {0}, 1, 5, 0, 3},  {1, {0}, 6, 63, 0, 3}, {1, {0}, 1, 63, 3, 2},
-    {1, {0}, 0, 0, 1, 0}, {1, {0}, 1, 9, 2, 1},  {1, {0}, 10, 63, 2, 1}, {1, {0}, 1, 63, 1, 0},
+    {1, {0}, 0, 0, 0, 1}, {1, {0}, 1, 5, 0, 3}, {1, {0}, 6, 63, 0, 3},  {1, {0}, 1, 63, 3, 2},
+    {1, {0}, 0, 0, 1, 0}, {1, {0}, 1, 9, 2, 1}, {1, {0}, 10, 63, 2, 1}, {1, {0}, 1, 63, 1, 0},
 };
 
 struct Source {
@@ -94,12 +94,13 @@ TEST_P(JPEGHostileDataTest, DamagedBytesAndTruncationsAreContained)
         expectContained(Bytes(file.begin(), file.begin() + std::ptrdiff_t(size)), "size " + std::to_string(size));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, JPEGHostileDataTest,
-                         testing::Values(Source{"GrayRestarts", pattern(40, 24, 1), {false, 80, 1, 1, 2}},
-                                         Source{"Color420", pattern(35, 27, 3), {false, 70, 2, 2, 0}},
-                                         Source{"GrayProgressive", pattern(30, 30, 1), {true, 85, 1, 1, 0}},
-                                         Source{"Color422Progressive", pattern(37, 19, 3), {true, 60, 2, 1, 0}},
-                                         Source{"GrayDeepRefinement", pattern(33, 25, 1), {true, 95, 1, 1, 0, &deepScript}}),
-                         [](const testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, JPEGHostileDataTest,
+    testing::Values(Source{"GrayRestarts", pattern(40, 24, 1), {false, 80, 1, 1, 2}},
+                    Source{"Color420", pattern(35, 27, 3), {false, 70, 2, 2, 0}},
+                    Source{"GrayProgressive", pattern(30, 30, 1), {true, 85, 1, 1, 0}},
+                    Source{"Color422Progressive", pattern(37, 19, 3), {true, 60, 2, 1, 0}},
+                    Source{"GrayDeepRefinement", pattern(33, 25, 1), {true, 95, 1, 1, 0, &deepScript}}),
+    [](const testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -37,11 +37,11 @@ PrefixCode codeOf(const std::vector<std::uint32_t>& counts)
 TEST(JPEGHuffmanLookupTest, AgreesWithTheTreeOnEveryPattern)
 {
     const std::vector<std::vector<std::uint32_t>> tables = {
-        {0, 1, 5, 1, 1, 1, 1, 1, 1},                                // a typical DC table
-        {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7D},        // a typical AC table, to 16 bits
-        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},           // one code of each length
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},           // only long codes, most patterns empty
-        {0, 0, 0, 0, 0, 0, 0, 0, 2},                                // nine bits, the table's own length
+        {0, 1, 5, 1, 1, 1, 1, 1, 1},                         // a typical DC table
+        {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7D}, // a typical AC table, to 16 bits
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},    // one code of each length
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},    // only long codes, most patterns empty
+        {0, 0, 0, 0, 0, 0, 0, 0, 2},                         // nine bits, the table's own length
     };
     for (const std::vector<std::uint32_t>& counts : tables) {
         const PrefixCode code = codeOf(counts);

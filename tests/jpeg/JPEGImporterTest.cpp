@@ -166,15 +166,9 @@ struct Malformed {
 
 class JPEGMalformedTest : public testing::TestWithParam<Malformed> {};
 
-TEST_P(JPEGMalformedTest, Fails)
-{
-    EXPECT_EQ(importFailure(GetParam().file), GetParam().failure);
-}
+TEST_P(JPEGMalformedTest, Fails) { EXPECT_EQ(importFailure(GetParam().file), GetParam().failure); }
 
-JPEGStreamBuilder gray()
-{
-    return JPEGStreamBuilder().grayHeader(8, 8);
-}
+JPEGStreamBuilder gray() { return JPEGStreamBuilder().grayHeader(8, 8); }
 
 Bytes truncatedAt(Bytes bytes, std::size_t size)
 {

@@ -52,7 +52,8 @@ TEST(JPEGKindsTest, ExtendedSequentialDecodesAsBaseline)
 {
     const Encoding color420{false, 90, 2, 2, 0};
     const Encoding grayRestarts{false, 75, 1, 1, 2};
-    for (const auto& [picture, encoding] : {std::pair{pattern(37, 21, 3), color420}, {pattern(20, 30, 1), grayRestarts}}) {
+    for (const auto& [picture, encoding] :
+         {std::pair{pattern(37, 21, 3), color420}, {pattern(20, 30, 1), grayRestarts}}) {
         const Bytes baseline = encode(picture, encoding);
         Bytes extended = baseline;
         extended[segmentAt(extended, 0xC0) + 1] = 0xC1;
@@ -95,10 +96,8 @@ TEST(JPEGKindsTest, AdobeRGBIsDeliveredWithoutConversion)
 TEST(JPEGKindsTest, FourComponentFilesAreRefused)
 {
     const Picture cmyk = pattern(16, 8, 4);
-    EXPECT_EQ(importError(encode(cmyk, {}, {JCS_CMYK, {}})),
-              "No support for CMYK JPEG pictures. ");
-    EXPECT_EQ(importError(encode(cmyk, {}, {JCS_YCCK, {}})),
-              "No support for YCCK JPEG pictures. ");
+    EXPECT_EQ(importError(encode(cmyk, {}, {JCS_CMYK, {}})), "No support for CMYK JPEG pictures. ");
+    EXPECT_EQ(importError(encode(cmyk, {}, {JCS_YCCK, {}})), "No support for YCCK JPEG pictures. ");
 }
 
 } // namespace

@@ -165,10 +165,7 @@ struct Refusal {
 
 class JPEGProgressiveRefusalTest : public testing::TestWithParam<Refusal> {};
 
-TEST_P(JPEGProgressiveRefusalTest, Fails)
-{
-    EXPECT_EQ(importFailure(GetParam().file), GetParam().failure);
-}
+TEST_P(JPEGProgressiveRefusalTest, Fails) { EXPECT_EQ(importFailure(GetParam().file), GetParam().failure); }
 
 JPEGStreamBuilder progressiveColor()
 {

@@ -109,7 +109,7 @@ TEST(JPEGReducedTest, ProgressiveFilesAtOneEighthGiveTheBaselineBytes)
 {
     // DC in two steps of successive approximation, AC bands split.
     const std::vector<jpeg_scan_info> script = {
-        {3, {0, 1, 2}, 0, 0, 0, 1}, {1, {0}, 1, 5, 0, 2}, {1, {1}, 1, 63, 0, 0}, {1, {2}, 1, 63, 0, 0},
+        {3, {0, 1, 2}, 0, 0, 0, 1}, {1, {0}, 1, 5, 0, 2},       {1, {1}, 1, 63, 0, 0}, {1, {2}, 1, 63, 0, 0},
         {1, {0}, 6, 63, 0, 2},      {3, {0, 1, 2}, 0, 0, 1, 0}, {1, {0}, 1, 63, 2, 1}, {1, {0}, 1, 63, 1, 0},
     };
     struct Case {
@@ -133,7 +133,8 @@ TEST(JPEGReducedTest, ProgressiveFilesAtOneEighthGiveTheBaselineBytes)
             const Reduced got = importReduced(progressive, 3, reference);
             EXPECT_EQ(got.reduction, 3u) << c.name;
             EXPECT_EQ(got.picture.width, expected.picture.width) << c.name;
-            EXPECT_EQ(got.picture.samples, expected.picture.samples) << c.name << (reference ? ", reference paths" : "");
+            EXPECT_EQ(got.picture.samples, expected.picture.samples)
+                << c.name << (reference ? ", reference paths" : "");
         }
     }
 }

@@ -1,5 +1,5 @@
-#include "framework/core/Exception.h"
 #include "framework/codecs/Codecs.h"
+#include "framework/core/Exception.h"
 #include "framework/image/ImageLayout.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/native/Importer.h"
@@ -45,12 +45,12 @@ TEST(NativeTest, Score)
         // Quote runs shrink across line ends too: two lines leave five marks.
         {"\"a\"=\"b\"\n\"c\"=\"d\"\n" + nul, 0},
         {"\"a\"=\"b\"\n\"c\"=\"d\"\n\"e\"=\"f\"\n\"g\"=\"h\"\n" + nul, 1.0},
-        {"abc" + nul + std::string(20, 'x'), 0},      // fewer than 7 bytes up to the NUL
-        {"plain text" + nul, 0},                      // no quotes at all
-        {"\"a\"=\"b\"=\n" + nul, 0},                  // six marks
-        {"\"\"\"\"a=\"\"b\"\"\"\n" + nul, 1.0},       // ten marks whose quote runs shrink to three
-        {"\"a\"==\"b\"\"\n" + nul, 0},                // five marks that do not shrink to three
-        {std::string(16384, 'x'), 0.1},               // no NUL in the first 16384 bytes
+        {"abc" + nul + std::string(20, 'x'), 0}, // fewer than 7 bytes up to the NUL
+        {"plain text" + nul, 0},                 // no quotes at all
+        {"\"a\"=\"b\"=\n" + nul, 0},             // six marks
+        {"\"\"\"\"a=\"\"b\"\"\"\n" + nul, 1.0},  // ten marks whose quote runs shrink to three
+        {"\"a\"==\"b\"\"\n" + nul, 0},           // five marks that do not shrink to three
+        {std::string(16384, 'x'), 0.1},          // no NUL in the first 16384 bytes
         {std::string(16383, 'x') + nul, 0},
     };
     for (const Case& c : cases)
@@ -68,11 +68,12 @@ TEST(NativeTest, Unescape)
 
 TEST(NativeTest, ReadsHeaderAndData)
 {
-    const std::string header = "junk \"Width\" = \"2\" trailing\n\"Height\"=\"1\"\n\"Channels\"=\"3\"\n"
-                               "\"Type\"=\"8-bit unsigned little endian\"\n\"Format\"=\"RGBA\"\n"
-                               "\"Pixel alignment\"=\"0\"\n"
-                               "\"no\\'te\"=\"say \\'hi\\'\"\n" +
-                               std::string(1, '\0');
+    const std::string header =
+        "junk \"Width\" = \"2\" trailing\n\"Height\"=\"1\"\n\"Channels\"=\"3\"\n"
+        "\"Type\"=\"8-bit unsigned little endian\"\n\"Format\"=\"RGBA\"\n"
+        "\"Pixel alignment\"=\"0\"\n"
+        "\"no\\'te\"=\"say \\'hi\\'\"\n" +
+        std::string(1, '\0');
     const std::string bytes = withCount(header, "abcdef");
     BorrowConstBuffer buffer(bytes.data(), std::uint32_t(bytes.size()));
     ConstBufferStream stream(buffer);

@@ -1,5 +1,5 @@
-#include "framework/core/Exception.h"
 #include "framework/codecs/Codecs.h"
+#include "framework/core/Exception.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/image/PictureLimit.h"
 #include "framework/netpbm/Exporter.h"

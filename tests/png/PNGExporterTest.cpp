@@ -10,13 +10,15 @@ using ZARV::Image::ImageMetadata;
 
 namespace {
 
-ImageMetadata metadataFor(std::uint32_t width, std::uint32_t height, std::uint32_t channels, std::uint32_t bits) {
+ImageMetadata metadataFor(std::uint32_t width, std::uint32_t height, std::uint32_t channels, std::uint32_t bits)
+{
     ImageMetadata metadata(width, height, channels, bits * channels);
     metadata.type.bigEndian = bits > 8;
     return metadata;
 }
 
-Bytes encode(const Bytes& buffer, const ZARV::Image::Metadata& metadata) {
+Bytes encode(const Bytes& buffer, const ZARV::Image::Metadata& metadata)
+{
     ZARV::IncrementalBuffer written;
     ZARV::BufferStream stream(written);
     ZARV::Png::Exporter exporter;
@@ -30,10 +32,12 @@ struct Chunk {
     Bytes data;
 };
 
-std::vector<Chunk> chunksOf(const Bytes& file) {
+std::vector<Chunk> chunksOf(const Bytes& file)
+{
     std::vector<Chunk> chunks;
     for (std::size_t position = 8; position + 12 <= file.size();) {
-        std::uint32_t length = std::uint32_t(file[position] << 24 | file[position + 1] << 16 | file[position + 2] << 8 | file[position + 3]);
+        std::uint32_t length = std::uint32_t(file[position] << 24 | file[position + 1] << 16 | file[position + 2] << 8 |
+                                             file[position + 3]);
         chunks.push_back({std::string(file.begin() + long(position) + 4, file.begin() + long(position) + 8),
                           Bytes(file.begin() + long(position) + 8, file.begin() + long(position + 8 + length))});
         position += 12 + length;
@@ -43,7 +47,8 @@ std::vector<Chunk> chunksOf(const Bytes& file) {
 
 } // namespace
 
-TEST(PNGExporter, LibpngAndOurImporterReadTheDrawnPixels) {
+TEST(PNGExporter, LibpngAndOurImporterReadTheDrawnPixels)
+{
     struct Kind {
         int colorType;
         int bitDepth;
@@ -63,7 +68,8 @@ TEST(PNGExporter, LibpngAndOurImporterReadTheDrawnPixels) {
     }
 }
 
-TEST(PNGExporter, PacksSubByteGrayRowsIntoWholeBytes) {
+TEST(PNGExporter, PacksSubByteGrayRowsIntoWholeBytes)
+{
     // Width 10 leaves a partial last byte in every row at each depth.
     for (std::uint32_t bits : {1u, 2u, 4u}) {
         const std::uint32_t lineBytes = (10 * bits + 7) / 8;
@@ -84,7 +90,8 @@ TEST(PNGExporter, PacksSubByteGrayRowsIntoWholeBytes) {
     }
 }
 
-TEST(PNGExporter, WritesOneImageDataChunkOfRowsTopRowFirst) {
+TEST(PNGExporter, WritesOneImageDataChunkOfRowsTopRowFirst)
+{
     // Bottom row (blue, white) first in the buffer, as the importer hands it over.
     const Bytes buffer = {0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0};
     Bytes file = encode(buffer, metadataFor(2, 2, 3, 8));
@@ -110,7 +117,8 @@ TEST(PNGExporter, WritesOneImageDataChunkOfRowsTopRowFirst) {
     EXPECT_EQ(read.rows, (std::vector<Bytes>{{255, 0, 0, 0, 255, 0}, {0, 0, 255, 255, 255, 255}}));
 }
 
-TEST(PNGExporter, FlatAreasCompressToAFractionOfTheirSize) {
+TEST(PNGExporter, FlatAreasCompressToAFractionOfTheirSize)
+{
     // A board of discs on a plain background, as the show command draws it.
     ShowLike::Image image = ShowLike::draw(40, 8.0f);
     const Bytes buffer(image.pixels.constData(), image.pixels.constData() + image.pixels.size());
@@ -119,7 +127,8 @@ TEST(PNGExporter, FlatAreasCompressToAFractionOfTheirSize) {
     EXPECT_EQ(decode(file).data, buffer);
 }
 
-TEST(PNGExporter, SixteenBitGrayRoundTripsByteForByte) {
+TEST(PNGExporter, SixteenBitGrayRoundTripsByteForByte)
+{
     Picture drawn = drawPicture(9, 6, PNG_COLOR_TYPE_GRAY, 16);
     Decoded first = decode(writeWithLibpng(drawn));
     EXPECT_EQ(first.metadata.get("Type"), "16-bit unsigned big endian");
@@ -133,7 +142,8 @@ TEST(PNGExporter, SixteenBitGrayRoundTripsByteForByte) {
     EXPECT_EQ(encode(second.data, second.metadata), written);
 }
 
-TEST(PNGExporter, RefusesWhatPNGCannotHoldBeforeWritingAnything) {
+TEST(PNGExporter, RefusesWhatPNGCannotHoldBeforeWritingAnything)
+{
     auto with = [](std::uint32_t channels, std::uint32_t bits, auto change) {
         ImageMetadata metadata = metadataFor(2, 2, channels, bits);
         change(metadata);

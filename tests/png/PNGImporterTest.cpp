@@ -17,10 +17,14 @@ struct Kind {
 };
 
 const Kind kinds[] = {
-    {"gray8", PNG_COLOR_TYPE_GRAY, 8, 1, "INTENSITY"},       {"gray16", PNG_COLOR_TYPE_GRAY, 16, 1, "INTENSITY"},
-    {"grayAlpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2, "INTENSITY"}, {"grayAlpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, 2, "INTENSITY"},
-    {"rgb8", PNG_COLOR_TYPE_RGB, 8, 3, "RGBA"},              {"rgb16", PNG_COLOR_TYPE_RGB, 16, 3, "RGBA"},
-    {"rgba8", PNG_COLOR_TYPE_RGBA, 8, 4, "RGBA"},            {"rgba16", PNG_COLOR_TYPE_RGBA, 16, 4, "RGBA"},
+    {"gray8", PNG_COLOR_TYPE_GRAY, 8, 1, "INTENSITY"},
+    {"gray16", PNG_COLOR_TYPE_GRAY, 16, 1, "INTENSITY"},
+    {"grayAlpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2, "INTENSITY"},
+    {"grayAlpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, 2, "INTENSITY"},
+    {"rgb8", PNG_COLOR_TYPE_RGB, 8, 3, "RGBA"},
+    {"rgb16", PNG_COLOR_TYPE_RGB, 16, 3, "RGBA"},
+    {"rgba8", PNG_COLOR_TYPE_RGBA, 8, 4, "RGBA"},
+    {"rgba16", PNG_COLOR_TYPE_RGBA, 16, 4, "RGBA"},
     {"palette8", PNG_COLOR_TYPE_PALETTE, 8, 3, "RGBA"},
 };
 
@@ -29,14 +33,15 @@ struct Filter {
     int flag;
 };
 
-const Filter filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB}, {"up", PNG_FILTER_UP},
+const Filter filters[] = {{"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
                           {"average", PNG_FILTER_AVG}, {"paeth", PNG_FILTER_PAETH}, {"adaptive", PNG_ALL_FILTERS}};
 
 void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
 void PrintTo(const Filter& filter, std::ostream* out) { *out << filter.name; }
 
 // Rows under filter 0, each preceded by its filter byte.
-Bytes unfiltered(const std::vector<Bytes>& rows) {
+Bytes unfiltered(const std::vector<Bytes>& rows)
+{
     Bytes filtered;
     for (const Bytes& row : rows) {
         filtered.push_back(0);
@@ -49,7 +54,8 @@ Bytes unfiltered(const std::vector<Bytes>& rows) {
 
 class PNGImporterOracle : public testing::TestWithParam<std::tuple<Kind, Filter>> {};
 
-TEST_P(PNGImporterOracle, DecodesWhatLibpngWrites) {
+TEST_P(PNGImporterOracle, DecodesWhatLibpngWrites)
+{
     auto [kind, filter] = GetParam();
     // An odd size, so that no row or pixel count lines up with anything.
     Picture picture = drawPicture(23, 11, kind.colorType, kind.bitDepth);
@@ -70,7 +76,8 @@ TEST_P(PNGImporterOracle, DecodesWhatLibpngWrites) {
     EXPECT_EQ(decoded.metadata.lineAlignment, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Libpng, PNGImporterOracle, testing::Combine(testing::ValuesIn(kinds), testing::ValuesIn(filters)),
+INSTANTIATE_TEST_SUITE_P(Libpng, PNGImporterOracle,
+                         testing::Combine(testing::ValuesIn(kinds), testing::ValuesIn(filters)),
                          [](const testing::TestParamInfo<std::tuple<Kind, Filter>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -85,26 +92,40 @@ struct ExpandedKind {
 };
 
 const ExpandedKind expandedKinds[] = {
-    {"gray1", PNG_COLOR_TYPE_GRAY, 1, false},        {"gray2", PNG_COLOR_TYPE_GRAY, 2, false},
-    {"gray4", PNG_COLOR_TYPE_GRAY, 4, false},        {"gray8", PNG_COLOR_TYPE_GRAY, 8, false},
-    {"gray16", PNG_COLOR_TYPE_GRAY, 16, false},      {"grayAlpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},
-    {"grayAlpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false}, {"rgb8", PNG_COLOR_TYPE_RGB, 8, false},
-    {"rgb16", PNG_COLOR_TYPE_RGB, 16, false},        {"rgba8", PNG_COLOR_TYPE_RGBA, 8, false},
-    {"rgba16", PNG_COLOR_TYPE_RGBA, 16, false},      {"palette1", PNG_COLOR_TYPE_PALETTE, 1, false},
-    {"palette2", PNG_COLOR_TYPE_PALETTE, 2, false},  {"palette4", PNG_COLOR_TYPE_PALETTE, 4, false},
-    {"palette8", PNG_COLOR_TYPE_PALETTE, 8, false},  {"gray1Key", PNG_COLOR_TYPE_GRAY, 1, true},
-    {"gray2Key", PNG_COLOR_TYPE_GRAY, 2, true},      {"gray4Key", PNG_COLOR_TYPE_GRAY, 4, true},
-    {"gray8Key", PNG_COLOR_TYPE_GRAY, 8, true},      {"gray16Key", PNG_COLOR_TYPE_GRAY, 16, true},
-    {"rgb8Key", PNG_COLOR_TYPE_RGB, 8, true},        {"rgb16Key", PNG_COLOR_TYPE_RGB, 16, true},
-    {"palette1Alpha", PNG_COLOR_TYPE_PALETTE, 1, true}, {"palette2Alpha", PNG_COLOR_TYPE_PALETTE, 2, true},
-    {"palette4Alpha", PNG_COLOR_TYPE_PALETTE, 4, true}, {"palette8Alpha", PNG_COLOR_TYPE_PALETTE, 8, true},
+    {"gray1", PNG_COLOR_TYPE_GRAY, 1, false},
+    {"gray2", PNG_COLOR_TYPE_GRAY, 2, false},
+    {"gray4", PNG_COLOR_TYPE_GRAY, 4, false},
+    {"gray8", PNG_COLOR_TYPE_GRAY, 8, false},
+    {"gray16", PNG_COLOR_TYPE_GRAY, 16, false},
+    {"grayAlpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},
+    {"grayAlpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false},
+    {"rgb8", PNG_COLOR_TYPE_RGB, 8, false},
+    {"rgb16", PNG_COLOR_TYPE_RGB, 16, false},
+    {"rgba8", PNG_COLOR_TYPE_RGBA, 8, false},
+    {"rgba16", PNG_COLOR_TYPE_RGBA, 16, false},
+    {"palette1", PNG_COLOR_TYPE_PALETTE, 1, false},
+    {"palette2", PNG_COLOR_TYPE_PALETTE, 2, false},
+    {"palette4", PNG_COLOR_TYPE_PALETTE, 4, false},
+    {"palette8", PNG_COLOR_TYPE_PALETTE, 8, false},
+    {"gray1Key", PNG_COLOR_TYPE_GRAY, 1, true},
+    {"gray2Key", PNG_COLOR_TYPE_GRAY, 2, true},
+    {"gray4Key", PNG_COLOR_TYPE_GRAY, 4, true},
+    {"gray8Key", PNG_COLOR_TYPE_GRAY, 8, true},
+    {"gray16Key", PNG_COLOR_TYPE_GRAY, 16, true},
+    {"rgb8Key", PNG_COLOR_TYPE_RGB, 8, true},
+    {"rgb16Key", PNG_COLOR_TYPE_RGB, 16, true},
+    {"palette1Alpha", PNG_COLOR_TYPE_PALETTE, 1, true},
+    {"palette2Alpha", PNG_COLOR_TYPE_PALETTE, 2, true},
+    {"palette4Alpha", PNG_COLOR_TYPE_PALETTE, 4, true},
+    {"palette8Alpha", PNG_COLOR_TYPE_PALETTE, 8, true},
 };
 
 void PrintTo(const ExpandedKind& kind, std::ostream* out) { *out << kind.name; }
 
 class PNGImporterExpanded : public testing::TestWithParam<ExpandedKind> {
 protected:
-    void check(std::uint32_t width, std::uint32_t height, int interlace) {
+    void check(std::uint32_t width, std::uint32_t height, int interlace)
+    {
         const ExpandedKind& kind = GetParam();
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + (interlace ? " interlaced" : ""));
         Picture picture = drawPicture(width, height, kind.colorType, kind.bitDepth);
@@ -130,13 +151,15 @@ protected:
     }
 };
 
-TEST_P(PNGImporterExpanded, OddWidths) {
+TEST_P(PNGImporterExpanded, OddWidths)
+{
     for (std::uint32_t width : {1u, 3u, 7u, 9u, 31u}) {
         check(width, 5, PNG_INTERLACE_NONE);
     }
 }
 
-TEST_P(PNGImporterExpanded, EveryInterlacedSizeToNine) {
+TEST_P(PNGImporterExpanded, EveryInterlacedSizeToNine)
+{
     for (std::uint32_t height = 1; height <= 9; ++height) {
         for (std::uint32_t width = 1; width <= 9; ++width) {
             check(width, height, PNG_INTERLACE_ADAM7);
@@ -148,7 +171,8 @@ TEST_P(PNGImporterExpanded, EveryInterlacedSizeToNine) {
 INSTANTIATE_TEST_SUITE_P(Libpng, PNGImporterExpanded, testing::ValuesIn(expandedKinds),
                          [](const testing::TestParamInfo<ExpandedKind>& info) { return std::string(info.param.name); });
 
-TEST(PNGImporter, DecodesALargePictureInManyChunks) {
+TEST(PNGImporter, DecodesALargePictureInManyChunks)
+{
     Picture picture = drawPicture(301, 257, PNG_COLOR_TYPE_RGBA, 8);
     WriteOptions options;
     options.level = 9;
@@ -165,12 +189,14 @@ public:
     using Buffer::constData;
     using Buffer::data;
     void setSize(std::uint32_t size) override { resize(size); }
-    void resize(std::uint32_t size) override {
+    void resize(std::uint32_t size) override
+    {
         bytes.resize(size);
         size_ = size;
     }
     using DynamicBuffer::assign;
-    void assign(const void* source, std::uint32_t count) override {
+    void assign(const void* source, std::uint32_t count) override
+    {
         const std::uint8_t* from = static_cast<const std::uint8_t*>(source);
         bytes.assign(from, from + count);
         size_ = count;
@@ -179,7 +205,8 @@ public:
     Bytes bytes;
 };
 
-TEST(PNGImporter, FillsAnyDynamicBuffer) {
+TEST(PNGImporter, FillsAnyDynamicBuffer)
+{
     for (int colorType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_PALETTE}) {
         Picture picture = drawPicture(17, 9, colorType, 8);
         Bytes file = writeWithLibpng(picture);
@@ -194,26 +221,25 @@ TEST(PNGImporter, FillsAnyDynamicBuffer) {
     }
 }
 
-TEST(PNGImporter, HandsOverTheBottomRowFirst) {
+TEST(PNGImporter, HandsOverTheBottomRowFirst)
+{
     Picture picture{2, 2, PNG_COLOR_TYPE_RGB, 8, {{255, 0, 0, 0, 255, 0}, {0, 0, 255, 255, 255, 255}}, {}, {}};
     Decoded decoded = decode(writeWithLibpng(picture));
     EXPECT_EQ(decoded.data, (Bytes{0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0}));
 }
 
-TEST(PNGImporter, ExpandsPaletteIndices) {
-    Bytes file = FileBuilder()
-                     .header(2, 1, 8, 3)
-                     .chunk("PLTE", {10, 20, 30, 40, 50, 60})
-                     .imageData({0, 0, 1})
-                     .end()
-                     .bytes;
+TEST(PNGImporter, ExpandsPaletteIndices)
+{
+    Bytes file =
+        FileBuilder().header(2, 1, 8, 3).chunk("PLTE", {10, 20, 30, 40, 50, 60}).imageData({0, 0, 1}).end().bytes;
     Decoded decoded = decode(file);
     EXPECT_EQ(decoded.data, (Bytes{10, 20, 30, 40, 50, 60}));
     EXPECT_EQ(decoded.metadata.channels, 3u);
     EXPECT_EQ(decoded.metadata.get("Format"), "RGBA");
 }
 
-TEST(PNGImporter, AlphaChannelsIgnoreTransparencyChunks) {
+TEST(PNGImporter, AlphaChannelsIgnoreTransparencyChunks)
+{
     // The key matches the pixel's colour; its own alpha stays.
     for (std::uint8_t colorType : {std::uint8_t(4), std::uint8_t(6)}) {
         const std::uint32_t samples = colorType == 4 ? 2 : 4;
@@ -221,14 +247,16 @@ TEST(PNGImporter, AlphaChannelsIgnoreTransparencyChunks) {
         pixel.back() = 7;
         Bytes filtered = {0};
         filtered.insert(filtered.end(), pixel.begin(), pixel.end());
-        Bytes file = FileBuilder().header(1, 1, 8, colorType).chunk("tRNS", Bytes(6, 0)).imageData(filtered).end().bytes;
+        Bytes file =
+            FileBuilder().header(1, 1, 8, colorType).chunk("tRNS", Bytes(6, 0)).imageData(filtered).end().bytes;
         Decoded decoded = decode(file);
         EXPECT_EQ(decoded.data, pixel) << int(colorType);
         EXPECT_EQ(decoded.metadata.channels, samples);
     }
 }
 
-TEST(PNGImporter, SkipsAncillaryChunksAnywhere) {
+TEST(PNGImporter, SkipsAncillaryChunksAnywhere)
+{
     Bytes file = FileBuilder()
                      .chunk("tEXt", {'a', 0, 'b'})
                      .header(1, 1, 8, 0)
@@ -240,7 +268,8 @@ TEST(PNGImporter, SkipsAncillaryChunksAnywhere) {
     EXPECT_EQ(decode(file).data, Bytes{77});
 }
 
-TEST(PNGImporter, RejectsMalformedFiles) {
+TEST(PNGImporter, RejectsMalformedFiles)
+{
     const std::string png = "png : ";
     const auto tooLarge = [](const std::string& size) {
         return "Picture of " + size + " pixels is larger than the limit of 268435456 pixels.";
@@ -279,8 +308,10 @@ TEST(PNGImporter, RejectsMalformedFiles) {
         {"grayAlpha1", FileBuilder().header(1, 1, 1, 4).bytes, png + "bit depth 1 with color type 4"},
         {"rgba32", FileBuilder().header(1, 1, 32, 6).bytes, png + "bit depth 32 with color type 6"},
         {"noHeader", FileBuilder().imageData({0, 0}).end().bytes, png + "missing header chunk"},
-        {"colorType1", FileBuilder().header(1, 1, 8, 1).imageData({0, 0}).end().bytes, "No support for PNG color type 1. "},
-        {"colorType7", FileBuilder().header(1, 1, 8, 7).imageData({0, 0}).end().bytes, "No support for PNG color type 7. "},
+        {"colorType1", FileBuilder().header(1, 1, 8, 1).imageData({0, 0}).end().bytes,
+         "No support for PNG color type 1. "},
+        {"colorType7", FileBuilder().header(1, 1, 8, 7).imageData({0, 0}).end().bytes,
+         "No support for PNG color type 7. "},
         {"missingPalette", FileBuilder().header(1, 1, 8, 3).imageData({0, 0}).end().bytes,
          png + "missing palette indicated by header"},
         {"secondPalette", FileBuilder().header(1, 1, 8, 3).chunk("PLTE", {1, 2, 3}).chunk("PLTE", {1, 2, 3}).bytes,
@@ -297,7 +328,12 @@ TEST(PNGImporter, RejectsMalformedFiles) {
         {"oneBitGrayShort", FileBuilder().header(9, 2, 1, 0).imageData({0, 0xAA, 0, 0x55}).end().bytes,
          png + "image data size missmatch"},
         {"fourBitPaletteLong",
-         FileBuilder().header(2, 2, 4, 3).chunk("PLTE", {1, 2, 3, 4, 5, 6}).imageData({0, 0x01, 0, 0x10, 0}).end().bytes,
+         FileBuilder()
+             .header(2, 2, 4, 3)
+             .chunk("PLTE", {1, 2, 3, 4, 5, 6})
+             .imageData({0, 0x01, 0, 0x10, 0})
+             .end()
+             .bytes,
          png + "palette image data size missmatch"},
         {"fourBitIndexBeyondPalette",
          FileBuilder().header(3, 1, 4, 3).chunk("PLTE", {1, 2, 3, 4, 5, 6}).imageData({0, 0x01, 0x20}).end().bytes,
@@ -307,8 +343,7 @@ TEST(PNGImporter, RejectsMalformedFiles) {
         // passes 2 and 3 have no pixels and so no rows.
         {"interlacedSize", FileBuilder().header(3, 3, 8, 0, 1).imageData(Bytes(16, 0)).end().bytes,
          png + "image data size missmatch"},
-        {"secondTransparency",
-         FileBuilder().header(1, 1, 8, 0).chunk("tRNS", {0, 1}).chunk("tRNS", {0, 1}).bytes,
+        {"secondTransparency", FileBuilder().header(1, 1, 8, 0).chunk("tRNS", {0, 1}).chunk("tRNS", {0, 1}).bytes,
          png + "transparency chunk has already appeared"},
         {"grayKeySize", FileBuilder().header(1, 1, 8, 0).chunk("tRNS", {0, 1, 0}).imageData({0, 0}).end().bytes,
          png + "transparency chunk size missmatch"},
@@ -326,12 +361,23 @@ TEST(PNGImporter, RejectsMalformedFiles) {
         {"filterType5Short", FileBuilder().header(2, 3, 8, 0).imageData({0, 1, 2, 5, 3, 4}).end().bytes,
          png + "image data size missmatch"},
         {"indexBeyondThenFilterType5",
-         FileBuilder().header(3, 2, 8, 3).chunk("PLTE", {1, 2, 3, 4, 5, 6}).imageData({0, 0, 1, 2, 5, 0, 0, 0}).end().bytes,
+         FileBuilder()
+             .header(3, 2, 8, 3)
+             .chunk("PLTE", {1, 2, 3, 4, 5, 6})
+             .imageData({0, 0, 1, 2, 5, 0, 0, 0})
+             .end()
+             .bytes,
          png + "palette index beyond the palette entries"},
         {"filterType5ThenIndexBeyond",
-         FileBuilder().header(3, 2, 8, 3).chunk("PLTE", {1, 2, 3, 4, 5, 6}).imageData({5, 0, 1, 0, 0, 0, 1, 2}).end().bytes,
+         FileBuilder()
+             .header(3, 2, 8, 3)
+             .chunk("PLTE", {1, 2, 3, 4, 5, 6})
+             .imageData({5, 0, 1, 0, 0, 0, 1, 2})
+             .end()
+             .bytes,
          "Value (5) out of bound (5). "},
-        {"badZlib", FileBuilder().header(1, 1, 8, 0).chunk("IDAT", {0x78, 0x02}).end().bytes, png + "invalid zlib header"},
+        {"badZlib", FileBuilder().header(1, 1, 8, 0).chunk("IDAT", {0x78, 0x02}).end().bytes,
+         png + "invalid zlib header"},
         {"noImageData", FileBuilder().header(1, 1, 8, 0).end().bytes, png + "missing image data"},
         // Pictures over the pixel limit are refused from their header, before anything is inflated.
         {"hugeGray", FileBuilder().header(0x10000, 0x10000, 8, 0).imageData({0}).end().bytes,
@@ -340,8 +386,7 @@ TEST(PNGImporter, RejectsMalformedFiles) {
          tooLarge("4294967295 \xC3\x97 1")},
         {"hugeInterlaced", FileBuilder().header(0xFFFFFFFF, 0xFFFFFFFF, 1, 0, 1).imageData({0}).end().bytes,
          tooLarge("4294967295 \xC3\x97 4294967295")},
-        {"hugePalette",
-         FileBuilder().header(0x10000, 0x8000, 8, 3).chunk("PLTE", {1, 2, 3}).imageData({0}).end().bytes,
+        {"hugePalette", FileBuilder().header(0x10000, 0x8000, 8, 3).chunk("PLTE", {1, 2, 3}).imageData({0}).end().bytes,
          tooLarge("65536 \xC3\x97 32768")},
         {"justOverTheLimit", FileBuilder().header(16385, 16384, 1, 0).imageData({0}).end().bytes,
          tooLarge("16385 \xC3\x97 16384")},
@@ -351,14 +396,16 @@ TEST(PNGImporter, RejectsMalformedFiles) {
     }
 }
 
-TEST(PNGImporter, LargeDeclaredSizeReservesNoMoreThanTheDataCanHold) {
+TEST(PNGImporter, LargeDeclaredSizeReservesNoMoreThanTheDataCanHold)
+{
     // 16384 x 16384 gray is within the limit, but the few bytes of data cannot
     // produce it: the file must fail on its size, not on an allocation.
     Bytes file = FileBuilder().header(16384, 16384, 8, 0).imageData({0, 1, 2}).end().bytes;
     EXPECT_EQ(decodeError(file), "png : image data size missmatch");
 }
 
-TEST(PNGImporter, CorruptedFilesEndInFrameworkExceptions) {
+TEST(PNGImporter, CorruptedFilesEndInFrameworkExceptions)
+{
     // Damage anywhere but in the CRCs, which are made to match again, so that
     // the damage reaches the header, palette and image data checks.
     Picture picture = drawPicture(19, 7, PNG_COLOR_TYPE_PALETTE, 8);
@@ -385,7 +432,7 @@ TEST(PNGImporter, CorruptedFilesEndInFrameworkExceptions) {
             // Walk the chunks and rewrite each CRC over the damaged bytes.
             for (std::size_t position = 8; position + 12 <= damaged.size();) {
                 std::uint64_t length = std::uint64_t(damaged[position]) << 24 | damaged[position + 1] << 16 |
-                                  damaged[position + 2] << 8 | damaged[position + 3];
+                                       damaged[position + 2] << 8 | damaged[position + 3];
                 if (position + 12 + length > damaged.size()) {
                     break;
                 }
@@ -423,7 +470,8 @@ private:
 };
 
 // The decoded bytes, or the refusal, from a stream that can seek or not.
-std::string outcome(const Bytes& file, bool seekable) {
+std::string outcome(const Bytes& file, bool seekable)
+{
     ZARV::BorrowConstBuffer source(file.data(), std::uint32_t(file.size()));
     ZARV::ConstBufferStream buffer(source);
     ForwardStream forward(buffer);
@@ -441,7 +489,8 @@ std::string outcome(const Bytes& file, bool seekable) {
 
 // The zlib stream in image data chunks of `piece` bytes, with an ancillary
 // chunk and an empty image data chunk after every third.
-Bytes splitFile(std::uint32_t width, std::uint32_t height, const Bytes& zlib, std::size_t piece) {
+Bytes splitFile(std::uint32_t width, std::uint32_t height, const Bytes& zlib, std::size_t piece)
+{
     FileBuilder file;
     file.header(width, height, 8, 2);
     for (std::size_t at = 0, count = 0; at < zlib.size(); at += piece, ++count) {
@@ -453,7 +502,8 @@ Bytes splitFile(std::uint32_t width, std::uint32_t height, const Bytes& zlib, st
     return file.end().bytes;
 }
 
-Bytes compressed(const Bytes& data) {
+Bytes compressed(const Bytes& data)
+{
     uLongf size = compressBound(uLong(data.size()));
     Bytes out(size);
     compress2(out.data(), &size, data.data(), uLong(data.size()), 9);
@@ -463,7 +513,8 @@ Bytes compressed(const Bytes& data) {
 
 } // namespace
 
-TEST(PNGImporter, ReadsImageDataSplitAnywhereAsOneStream) {
+TEST(PNGImporter, ReadsImageDataSplitAnywhereAsOneStream)
+{
     // Rows of noise and of repeats, so that codes, matches and their extra
     // bits, the block tables and the checksum all cross chunk boundaries.
     const std::uint32_t width = 37, height = 23;
@@ -492,10 +543,15 @@ TEST(PNGImporter, ReadsImageDataSplitAnywhereAsOneStream) {
             const std::string name = "pieces of " + std::to_string(piece) + (seekable ? "" : ", unseekable");
             EXPECT_EQ(outcome(splitFile(width, height, zlib, piece), seekable), whole) << name;
             EXPECT_EQ(outcome(splitFile(width, height, trailing, piece), seekable), whole) << name;
-            EXPECT_EQ(outcome(splitFile(width, height, cut, piece), seekable), "Attempted to read over end of buffer. ") << name;
-            EXPECT_EQ(outcome(splitFile(width, height, wrongChecksum, piece), seekable), "png : zlib checksum missmatch") << name;
+            EXPECT_EQ(outcome(splitFile(width, height, cut, piece), seekable), "Attempted to read over end of buffer. ")
+                << name;
+            EXPECT_EQ(outcome(splitFile(width, height, wrongChecksum, piece), seekable),
+                      "png : zlib checksum missmatch")
+                << name;
             // The checksum is told before what a row holds wrong.
-            EXPECT_EQ(outcome(splitFile(width, height, badFilterAndChecksum, piece), seekable), "png : zlib checksum missmatch") << name;
+            EXPECT_EQ(outcome(splitFile(width, height, badFilterAndChecksum, piece), seekable),
+                      "png : zlib checksum missmatch")
+                << name;
         }
     }
 }

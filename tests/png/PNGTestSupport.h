@@ -35,7 +35,8 @@ struct Picture {
     Bytes transparency;
 };
 
-inline int channelsOf(int colorType) {
+inline int channelsOf(int colorType)
+{
     switch (colorType) {
     case PNG_COLOR_TYPE_GRAY: return 1;
     case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
@@ -48,14 +49,16 @@ inline int channelsOf(int colorType) {
 // Every sample differs from its neighbours in a way that exercises each
 // filter's predictor, with values across the whole range. Samples below 8
 // bits are packed as the file holds them, most significant bits first.
-inline Picture drawPicture(std::uint32_t width, std::uint32_t height, int colorType, int bitDepth) {
+inline Picture drawPicture(std::uint32_t width, std::uint32_t height, int colorType, int bitDepth)
+{
     Picture picture{width, height, colorType, bitDepth, {}, {}, {}};
     const std::uint32_t samples = width * std::uint32_t(channelsOf(colorType));
     const std::uint32_t maximum = (1u << bitDepth) - 1;
     const std::uint32_t entries = std::min<std::uint32_t>(7, maximum + 1);
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         for (std::uint32_t i = 0; i < entries; ++i) {
-            picture.palette.insert(picture.palette.end(), {std::uint8_t(i * 37), std::uint8_t(255 - i * 20), std::uint8_t(i * i * 5)});
+            picture.palette.insert(picture.palette.end(),
+                                   {std::uint8_t(i * 37), std::uint8_t(255 - i * 20), std::uint8_t(i * i * 5)});
         }
     }
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -87,7 +90,8 @@ inline Picture drawPicture(std::uint32_t width, std::uint32_t height, int colorT
 
 // A tRNS chunk for the picture: for a palette, alphas for all entries but
 // the last (0 first); otherwise the key of the first pixel.
-inline Bytes transparencyFor(const Picture& picture) {
+inline Bytes transparencyFor(const Picture& picture)
+{
     if (picture.colorType == PNG_COLOR_TYPE_PALETTE) {
         Bytes alphas;
         for (std::size_t i = 0; i + 1 < picture.palette.size() / 3; ++i) {
@@ -111,12 +115,14 @@ inline Bytes transparencyFor(const Picture& picture) {
 
 // The buffer a PNG importer hands over for the picture: bottom row first,
 // palette indices expanded to RGB.
-inline Bytes expectedBuffer(const Picture& picture) {
+inline Bytes expectedBuffer(const Picture& picture)
+{
     Bytes buffer;
     for (std::uint32_t y = picture.height; y-- > 0;) {
         for (std::uint8_t sample : picture.rows[y]) {
             if (picture.colorType == PNG_COLOR_TYPE_PALETTE) {
-                buffer.insert(buffer.end(), picture.palette.begin() + sample * 3, picture.palette.begin() + sample * 3 + 3);
+                buffer.insert(buffer.end(), picture.palette.begin() + sample * 3,
+                              picture.palette.begin() + sample * 3 + 3);
             } else {
                 buffer.push_back(sample);
             }
@@ -127,7 +133,8 @@ inline Bytes expectedBuffer(const Picture& picture) {
 
 namespace detail {
 
-inline void append(png_structp png, png_bytep data, png_size_t length) {
+inline void append(png_structp png, png_bytep data, png_size_t length)
+{
     Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
 }
@@ -139,12 +146,14 @@ struct Source {
     std::size_t position;
 };
 
-inline void take(png_structp png, png_bytep data, png_size_t length) {
+inline void take(png_structp png, png_bytep data, png_size_t length)
+{
     Source* source = static_cast<Source*>(png_get_io_ptr(png));
     if (source->position + length > source->bytes->size()) {
         png_error(png, "read past end");
     }
-    std::copy(source->bytes->begin() + long(source->position), source->bytes->begin() + long(source->position + length), data);
+    std::copy(source->bytes->begin() + long(source->position), source->bytes->begin() + long(source->position + length),
+              data);
     source->position += length;
 }
 
@@ -160,7 +169,8 @@ struct WriteOptions {
 };
 
 // Writes the picture with libpng; empty on a libpng error.
-inline Bytes writeWithLibpng(const Picture& picture, const WriteOptions& options = {}) {
+inline Bytes writeWithLibpng(const Picture& picture, const WriteOptions& options = {})
+{
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -188,7 +198,9 @@ inline Bytes writeWithLibpng(const Picture& picture, const WriteOptions& options
     }
     if (!picture.transparency.empty()) {
         const Bytes& t = picture.transparency;
-        auto sample = [&](std::size_t i) { return png_uint_16(t.size() > 2 * i + 1 ? t[2 * i] << 8 | t[2 * i + 1] : 0); };
+        auto sample = [&](std::size_t i) {
+            return png_uint_16(t.size() > 2 * i + 1 ? t[2 * i] << 8 | t[2 * i + 1] : 0);
+        };
         png_color_16 key{0, sample(0), sample(1), sample(2), sample(0)};
         if (picture.colorType == PNG_COLOR_TYPE_PALETTE) {
             png_set_tRNS(png, info, t.data(), int(t.size()), nullptr);
@@ -220,7 +232,8 @@ enum class Transform {
 };
 
 // Reads a file with libpng, deinterlaced; false on a libpng error.
-inline bool readWithLibpng(const Bytes& file, Picture& picture, Transform transform = Transform::None) {
+inline bool readWithLibpng(const Bytes& file, Picture& picture, Transform transform = Transform::None)
+{
     detail::Source source{&file, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -260,7 +273,8 @@ class FileBuilder {
 public:
     FileBuilder() : bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A} {}
 
-    FileBuilder& chunk(const std::string& type, const Bytes& data) {
+    FileBuilder& chunk(const std::string& type, const Bytes& data)
+    {
         bigEndian(std::uint32_t(data.size()));
         Bytes body(type.begin(), type.end());
         body.insert(body.end(), data.begin(), data.end());
@@ -268,16 +282,20 @@ public:
         bigEndian(std::uint32_t(crc32(0, body.data(), uInt(body.size()))));
         return *this;
     }
-    FileBuilder& header(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colorType, std::uint8_t interlace = 0) {
+    FileBuilder& header(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colorType,
+                        std::uint8_t interlace = 0)
+    {
         Bytes data;
         for (std::uint32_t value : {width, height}) {
-            data.insert(data.end(), {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value)});
+            data.insert(data.end(), {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8),
+                                     std::uint8_t(value)});
         }
         data.insert(data.end(), {depth, colorType, 0, 0, interlace});
         return chunk("IHDR", data);
     }
     // Compresses the filtered rows (filter bytes included) into one IDAT.
-    FileBuilder& imageData(const Bytes& filtered) {
+    FileBuilder& imageData(const Bytes& filtered)
+    {
         uLongf size = compressBound(uLong(filtered.size()));
         Bytes compressed(size);
         compress2(compressed.data(), &size, filtered.data(), uLong(filtered.size()), 9);
@@ -289,8 +307,10 @@ public:
     Bytes bytes;
 
 private:
-    void bigEndian(std::uint32_t value) {
-        bytes.insert(bytes.end(), {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value)});
+    void bigEndian(std::uint32_t value)
+    {
+        bytes.insert(bytes.end(), {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8),
+                                   std::uint8_t(value)});
     }
 };
 
@@ -299,7 +319,8 @@ struct Decoded {
     ZARV::Image::ImageMetadata metadata;
 };
 
-inline Decoded decode(const Bytes& file) {
+inline Decoded decode(const Bytes& file)
+{
     ZARV::BorrowConstBuffer source(file.data(), std::uint32_t(file.size()));
     ZARV::ConstBufferStream stream(source);
     ZARV::Png::Importer importer;
@@ -311,7 +332,8 @@ inline Decoded decode(const Bytes& file) {
     return decoded;
 }
 
-inline std::string decodeError(const Bytes& file) {
+inline std::string decodeError(const Bytes& file)
+{
     try {
         decode(file);
     } catch (const ZARV::Exception& e) {

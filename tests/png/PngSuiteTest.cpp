@@ -17,7 +17,8 @@ namespace {
 
 const std::filesystem::path suite = QUILTO_SOURCE_DIR "/../shared/corpus/pngsuite";
 
-std::vector<std::filesystem::path> suiteFiles(bool broken) {
+std::vector<std::filesystem::path> suiteFiles(bool broken)
+{
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(suite)) {
         const std::string name = entry.path().filename().string();
@@ -29,13 +30,15 @@ std::vector<std::filesystem::path> suiteFiles(bool broken) {
     return files;
 }
 
-Bytes readBytes(const std::filesystem::path& path) {
+Bytes readBytes(const std::filesystem::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The pixel view of the file as the importer hands it over.
-ZARV::Signal<3, unsigned char> view(const Bytes& file) {
+ZARV::Signal<3, unsigned char> view(const Bytes& file)
+{
     Decoded decoded = decode(file);
     Quilto::ImageRequest request;
     request.metadata = decoded.metadata;
@@ -45,7 +48,8 @@ ZARV::Signal<3, unsigned char> view(const Bytes& file) {
 
 } // namespace
 
-TEST(PngSuite, ValidFilesGiveLibpngsPixels) {
+TEST(PngSuite, ValidFilesGiveLibpngsPixels)
+{
     if (!std::filesystem::is_directory(suite)) {
         GTEST_SKIP() << "PngSuite not found at " << suite;
     }
@@ -87,7 +91,8 @@ TEST(PngSuite, ValidFilesGiveLibpngsPixels) {
     EXPECT_EQ(identical, files.size());
 }
 
-TEST(PngSuite, BrokenFilesAreRefused) {
+TEST(PngSuite, BrokenFilesAreRefused)
+{
     if (!std::filesystem::is_directory(suite)) {
         GTEST_SKIP() << "PngSuite not found at " << suite;
     }

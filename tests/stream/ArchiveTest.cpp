@@ -1,5 +1,5 @@
-#include "framework/core/Exception.h"
 #include "framework/stream/Archive.h"
+#include "framework/core/Exception.h"
 #include "framework/stream/BufferStream.h"
 #include "framework/stream/Crc32.h"
 
@@ -40,11 +40,18 @@ std::vector<std::string> names(Archive& archive)
     return result;
 }
 
-std::string bytesOf(const Buffer& buffer) { return std::string(reinterpret_cast<const char*>(buffer.constData()), buffer.size()); }
+std::string bytesOf(const Buffer& buffer)
+{
+    return std::string(reinterpret_cast<const char*>(buffer.constData()), buffer.size());
+}
 
 // A read-only archive over a copy of bytes.
 struct Image {
-    explicit Image(std::string bytes) : bytes(std::move(bytes)), buffer(this->bytes.data(), std::uint32_t(this->bytes.size())), stream(buffer), archive(stream) {}
+    explicit Image(std::string bytes)
+        : bytes(std::move(bytes)), buffer(this->bytes.data(), std::uint32_t(this->bytes.size())), stream(buffer),
+          archive(stream)
+    {
+    }
     std::string bytes;
     BorrowConstBuffer buffer;
     ConstBufferStream stream;
@@ -114,10 +121,13 @@ TEST(ArchiveTest, EntryRecordWireForm)
     IncrementalBuffer bytes;
     BufferStream out(bytes);
     serializeTo(out, entry);
-    const std::string expected("\1\0\0\0x"
-                               "\2\0\0\0\6\0\0\0offset\4\0\0\0size"
-                               "\3\0\0\0" "664\4\0\0\0" "4160",
-                               5 + 4 + 10 + 8 + 7 + 8);
+    const std::string expected(
+        "\1\0\0\0x"
+        "\2\0\0\0\6\0\0\0offset\4\0\0\0size"
+        "\3\0\0\0"
+        "664\4\0\0\0"
+        "4160",
+        5 + 4 + 10 + 8 + 7 + 8);
     EXPECT_EQ(bytesOf(bytes), expected);
 }
 
@@ -326,7 +336,7 @@ TEST(ArchiveTest, DamagedRecords)
 {
     std::uint64_t second = 0;
     const std::string bytes = twoBlocks(second);
-    const std::uint64_t nameByte = second + 4 + 4 + 4;  // first byte of "second" in the header
+    const std::uint64_t nameByte = second + 4 + 4 + 4; // first byte of "second" in the header
     const std::uint64_t trailer = second + 4 + 4 + 4 + 6 + 2 + 10 + 8 + 4 + 2 + 4 + 1 + 8;
     ASSERT_EQ(bytes.substr(nameByte, 6), "second");
     struct Case {
@@ -405,10 +415,8 @@ TEST(ArchiveTest, WritingRefusals)
     BufferStream otherStream(otherBytes);
     Archive other(otherStream);
     const std::vector<std::function<void(Archive&)>> operations = {
-        [](Archive& a) { a.openWriter("x"); },
-        [](Archive& a) { a.openAppender("first"); },
-        [](Archive& a) { a.remove("first"); },
-        [](Archive& a) { a.rename("first", "x"); },
+        [](Archive& a) { a.openWriter("x"); },      [](Archive& a) { a.openAppender("first"); },
+        [](Archive& a) { a.remove("first"); },      [](Archive& a) { a.rename("first", "x"); },
         [&](Archive& a) { a.insert(other, true); },
     };
     for (const auto& operation : operations) {
@@ -512,9 +520,9 @@ TEST(ArchiveTest, HostileRecords)
     }
 
     // Chunks outside the stream fail when read, not with a wild read.
-    Image outside(block({record("far", "1000000", "10"), record("before", "-1000", "10"),
-                         record("huge", "0", "18446744073709551615")},
-                        ""));
+    Image outside(block(
+        {record("far", "1000000", "10"), record("before", "-1000", "10"), record("huge", "0", "18446744073709551615")},
+        ""));
     EXPECT_EQ(outside.archive.state(), Archive::NORMAL);
     for (const char* name : {"far", "before", "huge"}) {
         auto reader = outside.archive.openReader(name);

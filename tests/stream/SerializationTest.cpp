@@ -1,7 +1,7 @@
+#include "framework/stream/Serialization.h"
 #include "framework/core/Exception.h"
 #include "framework/stream/BufferStream.h"
 #include "framework/stream/Parameters.h"
-#include "framework/stream/Serialization.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "framework/stream/CppOutStream.h"
 #include "framework/core/Exception.h"
 #include "framework/stream/BufferStream.h"
 #include "framework/stream/CppInStream.h"
+#include "framework/stream/CppOutStream.h"
 #include "framework/stream/SizeMeasureWriteStream.h"
 #include "framework/stream/StreamPump.h"
 #include "framework/text/TextReader.h"

@@ -57,8 +57,8 @@ PhotoLikePicture paint(const std::string& name, unsigned width, unsigned height,
 // From fair to deep skin across, lit from above.
 inline PhotoLikePicture skin(unsigned width = 64, unsigned height = 48)
 {
-    const Rgb tones[] = {{0.98, 0.87, 0.78}, {0.92, 0.75, 0.60}, {0.78, 0.55, 0.40}, {0.55, 0.36, 0.24},
-                         {0.36, 0.22, 0.15}};
+    const Rgb tones[] = {
+        {0.98, 0.87, 0.78}, {0.92, 0.75, 0.60}, {0.78, 0.55, 0.40}, {0.55, 0.36, 0.24}, {0.36, 0.22, 0.15}};
     return paint("skin", width, height, 11, [&](double u, double v) {
         const double at = u * 4.0;
         const unsigned i = std::min(unsigned(at), 3u);
@@ -111,7 +111,8 @@ inline ZARV::Color pixelColor(const PhotoLikePicture& picture, std::size_t pixel
 }
 
 // cells: one symbol per pixel, in the picture's order.
-inline double meanBeadDifference(const PhotoLikePicture& picture, const std::string& cells, const Quilto::Palette& palette)
+inline double meanBeadDifference(const PhotoLikePicture& picture, const std::string& cells,
+                                 const Quilto::Palette& palette)
 {
     double total = 0.0;
     for (std::size_t i = 0; i < cells.size(); ++i)

@@ -17,13 +17,15 @@ struct Image {
     ZARV::IncrementalBuffer pixels;
 };
 
-inline Image draw(uint32_t cells, float beadSize) {
+inline Image draw(uint32_t cells, float beadSize)
+{
     const float pitch = 1.25f * beadSize;
     const uint32_t size = uint32_t(std::ceil(float(cells + 1) * pitch));
-    Image image{ZARV::Image::ImageMetadata(size, size, 3, 24), ZARV::IncrementalBuffer(size * size * 3, size * size * 3)};
+    Image image{ZARV::Image::ImageMetadata(size, size, 3, 24),
+                ZARV::IncrementalBuffer(size * size * 3, size * size * 3)};
     ZARV::Image::ImageCanvas canvas(image.pixels, image.metadata);
     canvas.fill(ZARV::Color(0.5f, 0.5f, 0.5f));
-    const ZARV::Color colours[] = {{0.9f, 0.1f, 0.1f}, {0.1f, 0.6f, 0.2f}, {0.1f, 0.2f, 0.8f}, {1.0f, 1.0f, 1.0f},
+    const ZARV::Color colours[] = {{0.9f, 0.1f, 0.1f}, {0.1f, 0.6f, 0.2f},  {0.1f, 0.2f, 0.8f}, {1.0f, 1.0f, 1.0f},
                                    {0.0f, 0.0f, 0.0f}, {0.95f, 0.8f, 0.1f}, {0.6f, 0.3f, 0.1f}, {0.8f, 0.5f, 0.7f}};
     uint32_t seed = 12345;
     auto next = [&seed] {
@@ -42,8 +44,9 @@ inline Image draw(uint32_t cells, float beadSize) {
                 continue; // an empty peg
             }
             ZARV::CoverageShape shape;
-            shape.addEllipse(ZARV::Hyperellipsoid<2, float>(
-                {pitch * (float(i) + 1.0f), float(size) - pitch * (float(j) + 1.0f)}, {0.5f * beadSize, 0.5f * beadSize}));
+            shape.addEllipse(
+                ZARV::Hyperellipsoid<2, float>({pitch * (float(i) + 1.0f), float(size) - pitch * (float(j) + 1.0f)},
+                                               {0.5f * beadSize, 0.5f * beadSize}));
             shape.clip(bounds);
             canvas.draw(shape, colours[colour]);
         }

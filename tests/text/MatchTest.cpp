@@ -1,5 +1,5 @@
-#include "framework/text/CaptureMap.h"
 #include "framework/text/Match.h"
+#include "framework/text/CaptureMap.h"
 #include "framework/text/Matcher.h"
 #include "framework/text/StateIterator.h"
 
@@ -51,15 +51,19 @@ TEST_P(Enumeration, YieldsMatchesInOrderOfPreference)
 INSTANTIATE_TEST_SUITE_P(
     Match, Enumeration,
     testing::Values(
-        EnumerationCase{"RepeatNeverMatchingGivesEmptyOnce", [] { return new M::Repeat(a(), 0, unbounded); }, "bbb", {0}},
-        EnumerationCase{"RepeatLongestFirstEmptyLast", [] { return new M::Repeat(a(), 0, unbounded); }, "aaa", {3, 2, 1, 0}},
+        EnumerationCase{
+            "RepeatNeverMatchingGivesEmptyOnce", [] { return new M::Repeat(a(), 0, unbounded); }, "bbb", {0}},
+        EnumerationCase{
+            "RepeatLongestFirstEmptyLast", [] { return new M::Repeat(a(), 0, unbounded); }, "aaa", {3, 2, 1, 0}},
         EnumerationCase{"RepeatBelowMinimumFails", [] { return new M::Repeat(a(), 2, 3); }, "a", {}},
         EnumerationCase{"RepeatStopsAtMaximum", [] { return new M::Repeat(a(), 2, 3); }, "aaaa", {3, 2}},
         EnumerationCase{"RepeatZeroMaximumOnlyEmpty", [] { return new M::Repeat(a(), 0, 0); }, "aaa", {0}},
         // Alternatives of the last repetition come before shorter runs.
-        EnumerationCase{"RepeatTriesAlternativesOfLastRepetition",
-                        [] { return new M::Repeat((new M::Disjunction())->add(a())->add(new M::Fixed("aa", 2)), 0, unbounded); },
-                        "aa", {2, 1, 2, 0}},
+        EnumerationCase{
+            "RepeatTriesAlternativesOfLastRepetition",
+            [] { return new M::Repeat((new M::Disjunction())->add(a())->add(new M::Fixed("aa", 2)), 0, unbounded); },
+            "aa",
+            {2, 1, 2, 0}},
         EnumerationCase{"DisjunctionRestartedAfterBacktracking",
                         [] {
                             return (new M::Sequence())
@@ -68,10 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 ->add(new M::Symbol('b'))
                                 ->add(new M::End());
                         },
-                        "bb", {2}},
+                        "bb",
+                        {2}},
         EnumerationCase{"SequenceBacktracksIntoEarlierElement",
-                        [] { return (new M::Sequence())->add(new M::Repeat(new M::AnySymbol(), 0, unbounded))->add(new M::Symbol('b')); },
-                        "abab", {4, 2}},
+                        [] {
+                            return (new M::Sequence())
+                                ->add(new M::Repeat(new M::AnySymbol(), 0, unbounded))
+                                ->add(new M::Symbol('b'));
+                        },
+                        "abab",
+                        {4, 2}},
         EnumerationCase{"EmptySequenceAtEnd", [] { return new M::Sequence(); }, "", {0}},
         EnumerationCase{"EmptySequenceBeforeInput", [] { return new M::Sequence(); }, "x", {}},
         EnumerationCase{"EmptyDisjunction", [] { return new M::Disjunction(); }, "x", {}},
@@ -92,8 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
         EnumerationCase{"WhitespaceHoldsNul", [] { return whitespace(); }, std::string(1, '\0'), {1}},
         EnumerationCase{"WhitespaceRefusesLetter", [] { return whitespace(); }, "x", {}},
         // A repeated pattern that matches nothing must not loop forever.
-        EnumerationCase{"RepeatOfEmptyMatchTerminates", [] { return new M::Repeat(new M::Fixed(nullptr, 0), 0, unbounded); }, "x", {0, 0}},
-        EnumerationCase{"NestedRepeatTerminates", [] { return new M::Repeat(new M::Repeat(a(), 0, unbounded), 3, unbounded); }, "aa",
+        EnumerationCase{"RepeatOfEmptyMatchTerminates",
+                        [] { return new M::Repeat(new M::Fixed(nullptr, 0), 0, unbounded); },
+                        "x",
+                        {0, 0}},
+        EnumerationCase{"NestedRepeatTerminates",
+                        [] { return new M::Repeat(new M::Repeat(a(), 0, unbounded), 3, unbounded); },
+                        "aa",
                         {2, 2, 1, 0}}),
     [](const testing::TestParamInfo<EnumerationCase>& info) { return std::string(info.param.name); });
 
@@ -160,10 +175,11 @@ TEST(Match, CapturesUnderRepeatComeInTextOrder)
 TEST(Match, CapturesFollowTheFinalMatchAfterBacktracking)
 {
     // The repetition first takes everything and has to give back the last b.
-    std::unique_ptr<M::Pattern> pattern((new M::Sequence())
-                                            ->add(new M::Repeat(new M::AnySymbol(), 0, unbounded, 1))
-                                            ->add((new M::Disjunction(2))->add(new M::Fixed("bc", 2))->add(new M::Symbol('b')))
-                                            ->add(new M::End()));
+    std::unique_ptr<M::Pattern> pattern(
+        (new M::Sequence())
+            ->add(new M::Repeat(new M::AnySymbol(), 0, unbounded, 1))
+            ->add((new M::Disjunction(2))->add(new M::Fixed("bc", 2))->add(new M::Symbol('b')))
+            ->add(new M::End()));
     const std::string text = "abab";
     M::Matcher matcher;
     ASSERT_TRUE(matcher.match(*pattern, text));
@@ -188,13 +204,16 @@ TEST(Match, LeafRootIsCapturedOnce)
 TEST(Match, PostOrderWalkReportsOffsetsAndDepths)
 {
     std::unique_ptr<M::Pattern> pattern(
-        (new M::Sequence(0))->add((new M::Sequence(1))->add(new M::Symbol('x', 2))->add(new M::Fixed("yz", 2, 3)))->add(new M::End(4)));
+        (new M::Sequence(0))
+            ->add((new M::Sequence(1))->add(new M::Symbol('x', 2))->add(new M::Fixed("yz", 2, 3)))
+            ->add(new M::End(4)));
     M::Matcher matcher;
     ASSERT_TRUE(matcher.match(*pattern, "xyz"));
     std::vector<std::vector<std::uint32_t>> visits;
     for (M::StateIterator node(matcher.state()); !node.atEnd(); node.advance())
         visits.push_back({node.state().id, node.offset(), node.length(), node.depth()});
-    const std::vector<std::vector<std::uint32_t>> expected{{2, 0, 1, 3}, {3, 1, 2, 3}, {1, 0, 3, 2}, {4, 3, 0, 2}, {0, 0, 3, 1}};
+    const std::vector<std::vector<std::uint32_t>> expected{
+        {2, 0, 1, 3}, {3, 1, 2, 3}, {1, 0, 3, 2}, {4, 3, 0, 2}, {0, 0, 3, 1}};
     EXPECT_EQ(visits, expected);
 }
 
@@ -236,7 +255,8 @@ TEST(Match, MatcherRefusesTextsBeyondSignedRemainingCount)
 std::unique_ptr<M::Pattern> paletteEntry()
 {
     auto run = [] { return new M::Repeat(whitespace(), 1, unbounded); };
-    auto number = new M::Repeat((new M::Disjunction())->add(new M::Range('0', '9'))->add(new M::Symbol('.')), 1, unbounded, 0);
+    auto number =
+        new M::Repeat((new M::Disjunction())->add(new M::Range('0', '9'))->add(new M::Symbol('.')), 1, unbounded, 0);
     auto field = (new M::Sequence())->add(number)->add((new M::Disjunction())->add(run())->add(new M::End()));
     return std::unique_ptr<M::Pattern>(
         (new M::Sequence())->add(new M::AnySymbol(1))->add(run())->add(new M::Repeat(field, 3, 3))->add(new M::End()));

@@ -1,5 +1,5 @@
-#include "framework/stream/CppOutStream.h"
 #include "framework/text/ReplaceComponent.h"
+#include "framework/stream/CppOutStream.h"
 #include "framework/text/StaticComponent.h"
 
 #include <gtest/gtest.h>

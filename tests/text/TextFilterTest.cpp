@@ -47,10 +47,7 @@ TEST_P(Filters, InPlaceAndCopyingFormsAgree)
     EXPECT_EQ(overlapping.substr(0, length), c.expected);
 }
 
-Filter<char>* quotesAndEquals()
-{
-    return new StopMatch<char>(new M::SymbolSet("\"=", 2));
-}
+Filter<char>* quotesAndEquals() { return new StopMatch<char>(new M::SymbolSet("\"=", 2)); }
 
 INSTANTIATE_TEST_SUITE_P(
     Text, Filters,
@@ -71,12 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"StopMatchLeadingMatches", quotesAndEquals, "\"=\"ab", "ab"},
         FilterCase{"StopMatchOnlyMatches", quotesAndEquals, "\"=\"", ""},
         FilterCase{"StopMatchNoMatch", quotesAndEquals, "abc", "abc"},
-        FilterCase{"StopMatchLongerPattern", [] { return new StopMatch<char>(new M::Fixed("ab", 2)); }, "aabbabab", "ab"},
+        FilterCase{"StopMatchLongerPattern", [] { return new StopMatch<char>(new M::Fixed("ab", 2)); }, "aabbabab",
+                   "ab"},
         FilterCase{"StopMatchKeepsAllButQuotesAndEquals",
                    [] { return new StopMatch<char>(new M::Anti(new M::SymbolSet("\"=", 2))); },
                    std::string("\"Width\"=\"3\"\n\0", 13), "\"\"=\"\""},
         // An empty match would make no progress; it removes nothing instead.
-        FilterCase{"StopMatchIgnoresEmptyMatches", [] { return new StopMatch<char>(new M::Fixed(nullptr, 0)); }, "abc", "abc"}),
+        FilterCase{"StopMatchIgnoresEmptyMatches", [] { return new StopMatch<char>(new M::Fixed(nullptr, 0)); }, "abc",
+                   "abc"}),
     [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
 TEST(Text, ShrinkLeavesShortRangeUntouched)

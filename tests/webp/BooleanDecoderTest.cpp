@@ -56,9 +56,9 @@ TEST(BooleanDecoderTest, LiteralsAreMostSignificantBitFirstAndSignsFollow)
     const std::vector<std::uint8_t> bytes = encoder.finish();
     BooleanDecoder decoder(bytes.data(), bytes.size());
     EXPECT_EQ(decoder.literal(5), 0b10110u);
-    EXPECT_EQ(decoder.signedLiteral(2), -2);    // 10, then sign 1
-    EXPECT_EQ(decoder.optionalSigned(3), -6);   // flag 1, 110, then sign 1
-    EXPECT_EQ(decoder.optionalSigned(3), 0);    // flag 0
+    EXPECT_EQ(decoder.signedLiteral(2), -2);  // 10, then sign 1
+    EXPECT_EQ(decoder.optionalSigned(3), -6); // flag 1, 110, then sign 1
+    EXPECT_EQ(decoder.optionalSigned(3), 0);  // flag 0
 }
 
 TEST(BooleanDecoderTest, ReadsZerosPastTheEnd)

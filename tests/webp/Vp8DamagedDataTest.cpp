@@ -63,18 +63,30 @@ TEST(Vp8DamagedDataTest, BrokenLayoutIsNamed)
     const HeaderFault faults[] = {
         {"short", [](auto& p) { p.resize(9); }, "VP8 data of 9 bytes is shorter than a key frame header."},
         {"inter frame", [](auto& p) { p[0] |= 1; }, "VP8 frame is not a key frame."},
-        {"version", [](auto& p) { p[0] = std::uint8_t((p[0] & ~0x0E) | (5 << 1)); }, "VP8 frame has the unknown version 5."},
+        {"version", [](auto& p) { p[0] = std::uint8_t((p[0] & ~0x0E) | (5 << 1)); },
+         "VP8 frame has the unknown version 5."},
         {"hidden", [](auto& p) { p[0] &= ~0x10; }, "VP8 frame is marked as not to be shown."},
         {"start code", [](auto& p) { p[4] = 0x02; }, "VP8 key frame lacks its start code."},
-        {"no width", [](auto& p) { p[6] = 0; p[7] &= 0xC0; }, "VP8 frame has no pixels (0 × 70)."},
-        {"no height", [](auto& p) { p[8] = 0; p[9] = 0; }, "VP8 frame has no pixels (40 × 0)."},
+        {"no width",
+         [](auto& p) {
+             p[6] = 0;
+             p[7] &= 0xC0;
+         },
+         "VP8 frame has no pixels (0 × 70)."},
+        {"no height",
+         [](auto& p) {
+             p[8] = 0;
+             p[9] = 0;
+         },
+         "VP8 frame has no pixels (40 × 0)."},
         {"first partition", [&](auto& p) { p.resize(firstEnd - 1); },
          "VP8 first partition of " + std::to_string(firstEnd - 10) + " bytes runs past the end of the data."},
         {"size table", [&](auto& p) { p.resize(firstEnd + 8); },
          "VP8 sizes of 4 token partitions run past the end of the data."},
         {"inner partition", [&](auto& p) { p.resize(second - 1); },
          "VP8 token partition 1 of 4 lies beyond the end of the data."},
-        {"empty last partition", [&](auto& p) {
+        {"empty last partition",
+         [&](auto& p) {
              std::uint32_t end = table;
              for (int i = 0; i < 3; ++i)
                  end += p[firstEnd + 3 * i] | (p[firstEnd + 3 * i + 1] << 8) | (p[firstEnd + 3 * i + 2] << 16);

@@ -56,7 +56,8 @@ inline std::vector<std::uint8_t> vp8Payload(const std::vector<std::uint8_t>& fil
 {
     std::size_t at = 12;
     while (at + 8 <= file.size()) {
-        const std::uint32_t size = file[at + 4] | (file[at + 5] << 8) | (file[at + 6] << 16) | (std::uint32_t(file[at + 7]) << 24);
+        const std::uint32_t size =
+            file[at + 4] | (file[at + 5] << 8) | (file[at + 6] << 16) | (std::uint32_t(file[at + 7]) << 24);
         if (std::memcmp(&file[at], "VP8 ", 4) == 0 && at + 8 + size <= file.size())
             return std::vector<std::uint8_t>(file.begin() + std::ptrdiff_t(at + 8),
                                              file.begin() + std::ptrdiff_t(at + 8 + size));

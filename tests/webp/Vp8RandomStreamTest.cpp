@@ -81,9 +81,9 @@ std::vector<std::uint8_t> randomFrame(Random& random, std::uint32_t width, std::
                     first.literal(random.below(256), 8);
             }
     }
-    first.literal(random.below(2), 1);                        // simple filter
+    first.literal(random.below(2), 1);                          // simple filter
     first.literal(random.chance(15) ? 0 : random.below(64), 6); // level
-    first.literal(random.below(8), 3);                        // sharpness
+    first.literal(random.below(8), 3);                          // sharpness
     const bool deltas = random.chance(60);
     first.literal(deltas, 1);
     if (deltas) {
@@ -123,10 +123,16 @@ std::vector<std::uint8_t> randomFrame(Random& random, std::uint32_t width, std::
     const std::vector<std::uint8_t> modes = first.finish();
 
     const std::uint32_t key = 0 | (random.below(4) << 1) | (1 << 4) | std::uint32_t(modes.size() << 5);
-    std::vector<std::uint8_t> frame = {std::uint8_t(key), std::uint8_t(key >> 8), std::uint8_t(key >> 16),
-                                       0x9D, 0x01, 0x2A,
-                                       std::uint8_t(width), std::uint8_t((width >> 8) | (random.below(4) << 6)),
-                                       std::uint8_t(height), std::uint8_t((height >> 8) | (random.below(4) << 6))};
+    std::vector<std::uint8_t> frame = {std::uint8_t(key),
+                                       std::uint8_t(key >> 8),
+                                       std::uint8_t(key >> 16),
+                                       0x9D,
+                                       0x01,
+                                       0x2A,
+                                       std::uint8_t(width),
+                                       std::uint8_t((width >> 8) | (random.below(4) << 6)),
+                                       std::uint8_t(height),
+                                       std::uint8_t((height >> 8) | (random.below(4) << 6))};
     frame.insert(frame.end(), modes.begin(), modes.end());
     const std::uint32_t partitions = 1u << partitionBits;
     const std::size_t partitionSize = 200 + macroblocks * 120 / partitions;

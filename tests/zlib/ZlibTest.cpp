@@ -1,6 +1,6 @@
+#include "framework/zlib/Zlib.h"
 #include "framework/core/Exception.h"
 #include "framework/deflate/Inflater.h"
-#include "framework/zlib/Zlib.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"
 #include "tests/deflate/DeflateTestSupport.h"
@@ -15,14 +15,16 @@ using namespace DeflateTest;
 
 namespace {
 
-Bytes readAll(const Bytes& data, std::uint32_t expected) {
+Bytes readAll(const Bytes& data, std::uint32_t expected)
+{
     Inflater inflater;
     IncrementalBuffer output;
     Zlib::readZlib(inflater, BorrowConstBuffer(data.data(), std::uint32_t(data.size())), expected, output);
     return Bytes(output.constData(), output.constData() + output.size());
 }
 
-std::string readError(const Bytes& data) {
+std::string readError(const Bytes& data)
+{
     try {
         readAll(data, 3);
     } catch (const Exception& e) {
@@ -31,7 +33,8 @@ std::string readError(const Bytes& data) {
     return "no exception";
 }
 
-Bytes zlibCompress(const Bytes& input, int level) {
+Bytes zlibCompress(const Bytes& input, int level)
+{
     uLongf size = compressBound(uLong(input.size()));
     Bytes output(size);
     EXPECT_EQ(compress2(output.data(), &size, input.data(), uLong(input.size()), level), Z_OK);
@@ -45,14 +48,16 @@ const Bytes storedAbc = {0x78, 0x01, 0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c'
 
 TEST(Zlib, ReadsAStoredBlock) { EXPECT_EQ(readAll(storedAbc, 3), bytesOf("abc")); }
 
-TEST(Zlib, ReadsWhatZlibCompressesAtEveryLevel) {
+TEST(Zlib, ReadsWhatZlibCompressesAtEveryLevel)
+{
     const Bytes data = prose(100000);
     for (int level : {0, 1, 6, 9}) {
         EXPECT_EQ(readAll(zlibCompress(data, level), std::uint32_t(data.size())), data) << "level " << level;
     }
 }
 
-TEST(Zlib, RejectsBadHeadersAndChecksums) {
+TEST(Zlib, RejectsBadHeadersAndChecksums)
+{
     const std::string prefix = "png : ";
     auto withHeader = [](std::uint8_t cmf, std::uint8_t flg) {
         Bytes data = storedAbc;
@@ -77,8 +82,7 @@ TEST(Zlib, RejectsBadHeadersAndChecksums) {
         {"dictionary", withDictionary, prefix + "zlib header indicates preset dictionary"},
         {"checksum", badChecksum, prefix + "zlib checksum missmatch"},
         {"noChecksum", Bytes(storedAbc.begin(), storedAbc.end() - 2), "Attempted to read over end of buffer. "},
-        {"deflateError", Bytes{0x78, 0x01, 0x07},
-         "deflate : Reserved block type detected. "},
+        {"deflateError", Bytes{0x78, 0x01, 0x07}, "deflate : Reserved block type detected. "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(readError(c.data), c.message) << c.name;
@@ -87,7 +91,8 @@ TEST(Zlib, RejectsBadHeadersAndChecksums) {
     EXPECT_EQ(readAll(withHeader(0x78, 0x9C), 3), bytesOf("abc"));
 }
 
-TEST(Zlib, StopsInflatingPastTheExpectedSize) {
+TEST(Zlib, StopsInflatingPastTheExpectedSize)
+{
     // A highly compressible stream is not inflated beyond what was expected,
     // and the short-cut result cannot pass for the expected size.
     const Bytes data(1 << 22, 0);
@@ -96,7 +101,8 @@ TEST(Zlib, StopsInflatingPastTheExpectedSize) {
     EXPECT_LT(output.size(), 2000u);
 }
 
-TEST(Zlib, WritesStoredBlocksThatZlibReads) {
+TEST(Zlib, WritesStoredBlocksThatZlibReads)
+{
     for (std::size_t size : {std::size_t(0), std::size_t(3), std::size_t(70000)}) {
         Bytes input = noise(size, 5);
         IncrementalBuffer written;
@@ -121,7 +127,8 @@ TEST(Zlib, WritesStoredBlocksThatZlibReads) {
 }
 
 // The modulo after every byte: the plain form the product's must equal.
-std::uint32_t simpleAdler32(const Bytes& bytes) {
+std::uint32_t simpleAdler32(const Bytes& bytes)
+{
     std::uint32_t a = 1;
     std::uint32_t b = 0;
     for (std::uint8_t byte : bytes) {
@@ -131,17 +138,21 @@ std::uint32_t simpleAdler32(const Bytes& bytes) {
     return b * 65536 + a;
 }
 
-TEST(Zlib, Adler32MatchesZlibAndThePlainForm) {
+TEST(Zlib, Adler32MatchesZlibAndThePlainForm)
+{
     // Runs of 0xFF drive both sums highest before each modulo.
-    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(5551), std::size_t(5552), std::size_t(5553), std::size_t(11104), std::size_t(100000)}) {
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(5551), std::size_t(5552), std::size_t(5553),
+                             std::size_t(11104), std::size_t(100000)}) {
         for (const Bytes& input : {noise(size, 9), Bytes(size, 0xFF)}) {
             const std::uint32_t ours = Zlib::adler32(input.data(), std::uint32_t(size));
             EXPECT_EQ(ours, simpleAdler32(input)) << size;
             EXPECT_EQ(ours, std::uint32_t(adler32(1, input.data(), uInt(size)))) << size;
             // Continued piece by piece, as the zlib writer takes its input.
             const std::size_t first = size / 3;
-            EXPECT_EQ(Zlib::adler32(input.data() + first, std::uint32_t(size - first), Zlib::adler32(input.data(), std::uint32_t(first))),
-                      ours) << size;
+            EXPECT_EQ(Zlib::adler32(input.data() + first, std::uint32_t(size - first),
+                                    Zlib::adler32(input.data(), std::uint32_t(first))),
+                      ours)
+                << size;
         }
     }
 }
