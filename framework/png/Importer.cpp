@@ -407,9 +407,14 @@ public:
     RowSink(const PixelFormat& format, std::uint32_t width, std::uint32_t height, std::uint8_t* out, bool fill,
             Image::DataImporter::RowTaker* taker)
         : format(format), width(width), height(height), lineBytes(std::uint32_t(format.lineBytes(width))),
-          outLine(std::uint64_t(width) * format.pixelBytes()), out(out), fill(fill), taker(taker),
-          filtered(lineBytes + 1), zeros(lineBytes, 0)
+          outLine(std::uint64_t(width) * format.pixelBytes()), out(out), fill(fill), taker(taker)
     {
+        // A picture without rows has nothing to unfilter, however wide.
+        if (!fill || height == 0) {
+            return;
+        }
+        filtered.resize(std::uint64_t(lineBytes) + 1);
+        zeros.resize(lineBytes, 0);
         if (!format.copies() || taker) {
             rows[0].resize(lineBytes);
             rows[1].resize(lineBytes);
@@ -422,7 +427,7 @@ public:
     void take(const std::uint8_t* bytes, std::uint32_t count) override
     {
         received += count;
-        while (count > 0 && row < height) {
+        while (fill && count > 0 && row < height) {
             const std::uint32_t taken = std::min<std::uint32_t>(count, lineBytes + 1 - filling);
             std::memcpy(filtered.data() + filling, bytes, taken);
             bytes += taken;
@@ -449,7 +454,7 @@ public:
 private:
     void finishRow()
     {
-        if (!fill || failure) {
+        if (failure) {
             return;
         }
         try {

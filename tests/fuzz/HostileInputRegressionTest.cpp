@@ -121,6 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"pngOf3GiBInOneByte", "input.png",
              text(PNGTest::FileBuilder().header(60000, 60000, 8, 0).imageData({0}).end().bytes),
              tooLarge("60000 \xC3\x97 60000")},
+        // No rows, yet rows of 1 GiB to unfilter them in.
+        Case{"pngNoRowsOf1GiB", "input.png",
+             text(PNGTest::FileBuilder().header(268435456, 0, 8, 6).imageData({}).end().bytes), "no exception"},
         Case{"nativeOf4GiBInOneByte", "input", literal("\"Width\"=\"1\"\n\0\xFF\xFF\xFF\xFFx"), endOfBuffer}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
