@@ -1,5 +1,7 @@
 #include "framework/deflate/Deflater.h"
 
+#include "framework/deflate/Format.h"
+
 #include "framework/stream/Stream.h"
 
 #include <algorithm>
@@ -39,12 +41,6 @@ constexpr std::uint32_t BLOCK_SYMBOLS = 16384;
 constexpr std::uint32_t STORED_LIMIT = 0xFFFF;
 constexpr std::uint32_t BIT_BUFFER = 65536;
 
-constexpr std::uint32_t END_OF_BLOCK = 256;
-constexpr std::uint32_t LITERAL_CODES = 286;
-constexpr std::uint32_t DISTANCE_CODES = 30;
-constexpr std::uint32_t CODE_LENGTH_CODES = 19;
-constexpr std::uint32_t CODE_LENGTH_ORDER[CODE_LENGTH_CODES] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
 // The longest code lengths the block header can describe.
 constexpr std::uint32_t CODE_LIMIT = 15;
 constexpr std::uint32_t CODE_LENGTH_LIMIT = 7;

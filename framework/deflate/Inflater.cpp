@@ -1,5 +1,7 @@
 #include "framework/deflate/Inflater.h"
 
+#include "framework/deflate/Format.h"
+
 #include "framework/core/Exception.h"
 #include "framework/stream/Stream.h"
 
@@ -11,16 +13,10 @@ namespace ZARV::Deflate {
 
 namespace {
 
-constexpr std::uint32_t END_OF_BLOCK = 256;
 constexpr std::uint32_t LAST_LENGTH_SYMBOL = 285;
 constexpr std::uint32_t LAST_DISTANCE_SYMBOL = 29;
 constexpr std::uint32_t LITERAL_SYMBOLS = 288;
 constexpr std::uint32_t DISTANCE_SYMBOLS = 32;
-constexpr std::uint32_t MOST_LITERAL_LENGTHS = 286;
-constexpr std::uint32_t MOST_DISTANCE_LENGTHS = 30;
-constexpr std::uint32_t CODE_LENGTH_SYMBOLS = 19;
-constexpr std::uint32_t CODE_LENGTH_ORDER[CODE_LENGTH_SYMBOLS] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                                  11, 4,  12, 3, 13, 2, 14, 1, 15};
 constexpr std::uint32_t LARGEST_BUFFER = 0xFFFFFFFF;
 // Whole-word match copies may write this far past the match.
 constexpr std::uint32_t SLACK = 8;
@@ -561,11 +557,11 @@ void Inflater::readDynamicTables(BitReader& bits)
     const std::uint32_t literalCount = bits.bits(5) + 257;
     const std::uint32_t distanceCount = bits.bits(5) + 1;
     const std::uint32_t codeLengthCount = bits.bits(4) + 4;
-    if (literalCount > MOST_LITERAL_LENGTHS || distanceCount > MOST_DISTANCE_LENGTHS) {
+    if (literalCount > LITERAL_CODES || distanceCount > DISTANCE_CODES) {
         fail("Too many length or distance symbols. ");
     }
 
-    lengths.entries.assign(CODE_LENGTH_SYMBOLS, PrefixCode::Entry());
+    lengths.entries.assign(CODE_LENGTH_CODES, PrefixCode::Entry());
     for (std::uint32_t i = 0; i < codeLengthCount; ++i) {
         lengths.entries[CODE_LENGTH_ORDER[i]].length = bits.bits(3);
     }

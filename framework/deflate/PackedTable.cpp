@@ -1,12 +1,12 @@
 #include "framework/deflate/PackedTable.h"
 
+#include "framework/deflate/Format.h"
+
 #include <algorithm>
 
 namespace ZARV::Deflate {
 
 namespace {
-
-constexpr std::uint32_t END_OF_BLOCK = 256;
 
 std::uint32_t packed(std::uint32_t codeBits, std::uint32_t extraBits, std::uint32_t flags, std::uint32_t base)
 {
