@@ -1,4 +1,5 @@
 #include "framework/deflate/PrefixCode.h"
+#include "framework/deflate/Format.h"
 #include "framework/deflate/PackedTable.h"
 
 #include <gtest/gtest.h>
@@ -206,11 +207,11 @@ namespace {
 using Deflate::PackedTable;
 
 // RFC 1951's length table for the symbols 257 to 285 and distance table.
-const std::vector<PackedTable::Base> LENGTH_BASES = {
+const std::vector<Deflate::Base> LENGTH_BASES = {
     {3, 0},  {4, 0},  {5, 0},  {6, 0},   {7, 0},   {8, 0},   {9, 0},   {10, 0},  {11, 1}, {13, 1},
     {15, 1}, {17, 1}, {19, 2}, {23, 2},  {27, 2},  {31, 2},  {35, 3},  {43, 3},  {51, 3}, {59, 3},
     {67, 4}, {83, 4}, {99, 4}, {115, 4}, {131, 5}, {163, 5}, {195, 5}, {227, 5}, {258, 0}};
-const std::vector<PackedTable::Base> DISTANCE_BASES = {
+const std::vector<Deflate::Base> DISTANCE_BASES = {
     {1, 0},     {2, 0},     {3, 0},     {4, 0},      {5, 1},      {7, 1},     {9, 2},     {13, 2},
     {17, 3},    {25, 3},    {33, 4},    {49, 4},     {65, 5},     {97, 5},    {129, 6},   {193, 6},
     {257, 7},   {385, 7},   {513, 8},   {769, 8},    {1025, 9},   {1537, 9},  {2049, 10}, {3073, 10},
@@ -248,7 +249,7 @@ void expectAsTheWalk(const std::vector<std::uint32_t>& lengths, std::uint32_t bi
     const Deflate::PrefixCode code = codeOf(lengths);
     Deflate::PrefixTree tree;
     ASSERT_TRUE(tree.build(code));
-    const std::vector<PackedTable::Base>& bases = literals ? LENGTH_BASES : DISTANCE_BASES;
+    const std::vector<Deflate::Base>& bases = literals ? LENGTH_BASES : DISTANCE_BASES;
     PackedTable table;
     table.build(code, bits, literals, bases.data(), std::uint32_t(bases.size()));
     const std::uint32_t first = literals ? 257 : 0;
@@ -311,4 +312,18 @@ TEST(PackedTable, EveryIndexResolvesAsTheTreeWalks)
     std::vector<std::uint32_t> distances(32, 5);
     expectAsTheWalk(distances, 5, false, "fixed distances");
     expectAsTheWalk({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15}, 8, false, "deep distances");
+}
+
+TEST(Format, LengthAndDistanceTablesAreTheStandardOnes)
+{
+    ASSERT_EQ(Deflate::LENGTHS.size(), LENGTH_BASES.size());
+    for (std::size_t i = 0; i < LENGTH_BASES.size(); ++i) {
+        EXPECT_EQ(Deflate::LENGTHS[i].value, LENGTH_BASES[i].value) << "length symbol " << 257 + i;
+        EXPECT_EQ(Deflate::LENGTHS[i].extraBits, LENGTH_BASES[i].extraBits) << "length symbol " << 257 + i;
+    }
+    ASSERT_EQ(Deflate::DISTANCES.size(), DISTANCE_BASES.size());
+    for (std::size_t i = 0; i < DISTANCE_BASES.size(); ++i) {
+        EXPECT_EQ(Deflate::DISTANCES[i].value, DISTANCE_BASES[i].value) << "distance symbol " << i;
+        EXPECT_EQ(Deflate::DISTANCES[i].extraBits, DISTANCE_BASES[i].extraBits) << "distance symbol " << i;
+    }
 }
