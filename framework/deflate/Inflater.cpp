@@ -1,5 +1,6 @@
 #include "framework/deflate/Inflater.h"
 
+#include "framework/deflate/CodeLengths.h"
 #include "framework/deflate/Failure.h"
 #include "framework/deflate/FastLoop.h"
 #include "framework/deflate/Format.h"
@@ -121,31 +122,22 @@ void Inflater::readDynamicTables(BitReader& bits)
     // The two lists of lengths form one sequence: a repeat may run on from
     // the literal/length lengths into the distance lengths.
     const std::uint32_t total = literalCount + distanceCount;
-    lengths.entries.clear();
-    while (lengths.entries.size() < total) {
-        bits.refill();
-        const std::uint32_t symbol = codeLengthTable.decode(bits);
-        std::uint32_t length = 0;
-        std::uint32_t repeat = 1;
-        if (symbol < 16) {
-            length = symbol;
-        } else if (symbol == 16) {
-            if (lengths.entries.empty()) {
-                fail("Repeat of the previous code length before the first. ");
-            }
-            length = lengths.entries.back().length;
-            repeat = bits.bits(2) + 3;
-        } else if (symbol == 17) {
-            repeat = bits.bits(3) + 3;
-        } else if (symbol == 18) {
-            repeat = bits.bits(7) + 11;
-        } else {
-            fail("Invalid code word in code length code. ");
-        }
-        if (lengths.entries.size() + repeat > total) {
-            fail("Invalid number of code length symbols unpacked. ");
-        }
-        lengths.entries.resize(lengths.entries.size() + repeat, PrefixCode::Entry{length, 0});
+    sequence.assign(total, 0);
+    readCodeLengths(
+        sequence.data(), total, total, CodeLengthGrammar{CodeLengthGrammar::NO_PREVIOUS, false},
+        [&] {
+            bits.refill();
+            return codeLengthTable.decode(bits);
+        },
+        [&](std::uint32_t count) { return bits.bits(count); },
+        [](CodeLengthFault fault) {
+            fail(fault == CodeLengthFault::RepeatBeforeFirst ? "Repeat of the previous code length before the first. "
+                 : fault == CodeLengthFault::InvalidSymbol   ? "Invalid code word in code length code. "
+                                                             : "Invalid number of code length symbols unpacked. ");
+        });
+    lengths.entries.resize(total);
+    for (std::uint32_t i = 0; i < total; ++i) {
+        lengths.entries[i] = PrefixCode::Entry{sequence[i], 0};
     }
 
     literalLengths.entries.assign(lengths.entries.begin(), lengths.entries.begin() + literalCount);

@@ -7,6 +7,7 @@
 #include "framework/stream/Buffer.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace ZARV {
 
@@ -62,6 +63,7 @@ private:
     IncrementalBuffer piece;
     IncrementalBuffer window;
     PrefixCode lengths;
+    std::vector<std::uint8_t> sequence;
     PrefixCode literalLengths;
     PrefixCode distanceLengths;
     PrefixTable codeLengthTable;

@@ -37,7 +37,7 @@ void EntropyDecoder::installHuffmanTable(const HuffmanTable& table)
     // One more code after the table's own decodes to 0: a zero DC difference
     // or an end of block.
     code.entries.push_back({code.entries.back().length, 0});
-    code.assignCodes();
+    code.assignCodes(Deflate::BitOrder::FirstBitHighest);
     if (table.destination() >= 4)
         throw BoundException<unsigned int>(table.destination(), 4);
     if (table.tableClass() >= 2)

@@ -21,52 +21,65 @@ struct Bits {
     std::uint32_t bit() { return text.at(position++) == '1' ? 1 : 0; }
 };
 
-Deflate::PrefixCode codeOf(const std::vector<std::uint32_t>& lengths)
+Deflate::PrefixCode codeOf(const std::vector<std::uint32_t>& lengths,
+                           Deflate::BitOrder order = Deflate::BitOrder::FirstBitLowest)
 {
     Deflate::PrefixCode code(static_cast<std::uint32_t>(lengths.size()));
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         code.entries[i].length = lengths[i];
     }
-    code.assignCodes();
+    code.assignCodes(order);
     return code;
 }
 
-std::string wireBits(const Deflate::PrefixCode::Entry& entry)
+std::string wireBits(const Deflate::PrefixCode::Entry& entry,
+                     Deflate::BitOrder order = Deflate::BitOrder::FirstBitLowest)
 {
     std::string text;
     for (std::uint32_t bit = 0; bit < entry.length; ++bit) {
-        text += ((entry.code >> bit) & 1) ? '1' : '0';
+        const std::uint32_t at = order == Deflate::BitOrder::FirstBitLowest ? bit : entry.length - 1 - bit;
+        text += ((entry.code >> at) & 1) ? '1' : '0';
     }
     return text;
 }
 
 } // namespace
 
-// The example alphabet A..H of the DEFLATE format description.
-TEST(PrefixTree, CanonicalCodesAreStoredReversed)
+const Deflate::BitOrder bothOrders[] = {Deflate::BitOrder::FirstBitLowest, Deflate::BitOrder::FirstBitHighest};
+
+// The example alphabet A..H of the DEFLATE format description: the same
+// wire bits in either order, stored reversed or as they are.
+TEST(PrefixTree, CanonicalCodesInEitherBitOrder)
 {
-    Deflate::PrefixCode code = codeOf({3, 3, 3, 3, 3, 2, 4, 4});
     const std::vector<std::string> expected = {"010", "011", "100", "101", "110", "00", "1110", "1111"};
-    for (std::size_t symbol = 0; symbol < expected.size(); ++symbol) {
-        EXPECT_EQ(wireBits(code.entries[symbol]), expected[symbol]) << "symbol " << symbol;
+    for (Deflate::BitOrder order : bothOrders) {
+        Deflate::PrefixCode code = codeOf({3, 3, 3, 3, 3, 2, 4, 4}, order);
+        for (std::size_t symbol = 0; symbol < expected.size(); ++symbol) {
+            EXPECT_EQ(wireBits(code.entries[symbol], order), expected[symbol]) << "symbol " << symbol;
+        }
     }
+    EXPECT_EQ(codeOf({3, 3, 3, 3, 3, 2, 4, 4}, Deflate::BitOrder::FirstBitHighest).entries[6].code, 0b1110u);
+    EXPECT_EQ(codeOf({3, 3, 3, 3, 3, 2, 4, 4}).entries[0].code, 0b010u);
+    EXPECT_EQ(codeOf({3, 3, 3, 3, 3, 2, 4, 4}).entries[1].code, 0b110u);
 }
 
 TEST(PrefixTree, DecodesEverySymbolOfACompleteCode)
 {
-    Deflate::PrefixCode code = codeOf({3, 3, 3, 3, 3, 2, 4, 0, 4});
-    Deflate::PrefixTree tree;
-    ASSERT_TRUE(tree.build(code));
-    EXPECT_EQ(tree.symbols(), 9u);
-    Bits bits;
-    std::vector<std::uint32_t> sent = {5, 0, 8, 6, 4, 4, 1, 2, 3};
-    for (std::uint32_t symbol : sent) {
-        bits.text += wireBits(code.entries[symbol]);
+    for (Deflate::BitOrder order : bothOrders) {
+        Deflate::PrefixCode code = codeOf({3, 3, 3, 3, 3, 2, 4, 0, 4}, order);
+        Deflate::PrefixTree tree;
+        ASSERT_TRUE(tree.build(code));
+        EXPECT_EQ(tree.symbols(), 9u);
+        Bits bits;
+        std::vector<std::uint32_t> sent = {5, 0, 8, 6, 4, 4, 1, 2, 3};
+        for (std::uint32_t symbol : sent) {
+            bits.text += wireBits(code.entries[symbol], order);
+        }
+        for (std::uint32_t symbol : sent) {
+            EXPECT_EQ(tree.decode(bits), symbol);
+        }
+        EXPECT_EQ(bits.position, bits.text.size());
     }
-    for (std::uint32_t symbol : sent) {
-        EXPECT_EQ(tree.decode(bits), symbol);
-    }
-    EXPECT_EQ(bits.position, bits.text.size());
 }
 
 TEST(PrefixTree, IncompleteCodeReportsTheEmptySlot)
