@@ -5,13 +5,9 @@
 #include "app/commands/PaletteSubcommand.h"
 #include "app/commands/PictureSubcommand.h"
 #include "app/commands/ShowSubcommand.h"
-#include "framework/core/TypeName.h"
-#include "framework/stream/CppOutStream.h"
-#include "framework/stream/ExceptionWriter.h"
 
 #include <exception>
 #include <iostream>
-#include <typeinfo>
 
 namespace {
 
@@ -34,12 +30,6 @@ const SubcommandApplication::TableRow subcommands[] = {
      create<Quilto::InstructionSubcommand>},
 };
 
-void report(const ZARV::Exception& exception)
-{
-    ZARV::CppOutStream stream(std::cerr);
-    ZARV::ExceptionWriter(stream).handle(exception, "");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,10 +41,10 @@ int main(int argc, char** argv)
         info.description = "Quilto bead pattern and palette tool.";
         SubcommandApplication application(info, subcommands, 7);
         return application.run(argc, argv);
-    } catch (const ZARV::Exception& exception) {
-        report(exception);
-    } catch (const std::exception& exception) {
-        report(ZARV::CppException(exception.what(), ZARV::readableTypeName(typeid(exception))));
+    } catch (const ZARV::Exception&) {
+        std::cerr << Quilto::failureText(std::current_exception()) << "\n";
+    } catch (const std::exception&) {
+        std::cerr << Quilto::failureText(std::current_exception()) << "\n";
     }
     return 1;
 }
