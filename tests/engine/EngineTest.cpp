@@ -40,20 +40,17 @@ const std::string palette = "r 1 0 0\ng 0 1 0\nb 0 0 1\nw 1 1 1\nk 0.1 0.1 0.1\n
 // Two layers, a free cell and a symbol the palette lacks.
 const std::string pattern = "square\n\nrgbw\nk.rq\nbbgg\n\nyy\nrk\n\n";
 
-// A stream over bytes that it owns.
-class HeldInput : public ZARV::RandomReadStream {
-public:
-    explicit HeldInput(const std::string& bytes) : bytes(bytes), buffer(this->bytes.data(), this->bytes.size()) {}
-    void read(void* destination, std::uint64_t count) override { stream.read(destination, count); }
-    bool atEnd() override { return stream.atEnd(); }
-    void seek(std::uint64_t position) override { stream.seek(position); }
-    std::uint64_t tell() override { return stream.tell(); }
-    std::uint64_t size() override { return stream.size(); }
+// The bytes come before the stream over them, as a base, so that they are
+// made first and gone last.
+struct HeldBytes {
+    explicit HeldBytes(const std::string& text) : text(text), view(this->text.data(), this->text.size()) {}
+    const std::string text;
+    ZARV::BorrowConstBuffer view;
+};
 
-private:
-    const std::string bytes;
-    ZARV::BorrowConstBuffer buffer;
-    ZARV::ConstBufferStream stream{buffer};
+class HeldInput : private HeldBytes, public ZARV::ConstBufferStream {
+public:
+    explicit HeldInput(const std::string& bytes) : HeldBytes(bytes), ConstBufferStream(view) {}
 };
 
 class StringOutput : public ZARV::WriteStream {
