@@ -1,5 +1,6 @@
 #include "framework/bmp/Importer.h"
 
+#include "framework/bmp/Failure.h"
 #include "framework/bmp/Header.h"
 #include "framework/bmp/RleDecoder.h"
 #include "framework/bmp/RowDecoder.h"
@@ -39,7 +40,7 @@ void readRle(ReadStream& stream, const Header& header, std::uint64_t fileSize, D
 {
     const std::uint64_t size = fileSize - header.pixelOffset;
     if (size > 0xFFFFFFFFu)
-        throw Migration::FormatException("BMP", "RLE data of more than 4 GiB");
+        fail("RLE data of more than 4 GiB");
     IncrementalBuffer compressed;
     for (std::uint64_t done = 0; done < size;) {
         const std::uint32_t piece = std::uint32_t(std::min(readBlock, size - done));

@@ -1,17 +1,12 @@
 #include "framework/bmp/RleDecoder.h"
 
+#include "framework/bmp/Failure.h"
 #include "framework/core/Exception.h"
 
 #include <cstring>
 #include <string>
 
 namespace ZARV::Bmp {
-
-namespace {
-
-[[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("BMP", detail); }
-
-} // namespace
 
 void RleDecoder::decode(const std::uint8_t* data, std::uint64_t size, std::uint8_t* out) const
 {

@@ -1,5 +1,6 @@
 #include "framework/deflate/Inflater.h"
 
+#include "framework/core/CodecFailure.h"
 #include "framework/deflate/Format.h"
 
 #include "framework/core/Exception.h"
@@ -60,7 +61,7 @@ constexpr auto DISTANCES = [] {
     return table;
 }();
 
-[[noreturn]] void fail(const char* detail) { throw Migration::FormatException("deflate", detail); }
+constexpr CodecFailure fail{"deflate"};
 
 // Codes must fill their space, except that a table may hold no code or one
 // code of one bit when `loneCode` allows it.

@@ -1,13 +1,15 @@
 #include "framework/gif/Importer.h"
 
+#include "framework/core/ByteReader.h"
 #include "framework/core/Exception.h"
+#include "framework/core/Hexadecimal.h"
+#include "framework/gif/Failure.h"
 #include "framework/gif/LzwDecoder.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/image/PictureLimit.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,8 +18,6 @@
 namespace ZARV::Gif {
 
 namespace {
-
-[[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("gif", detail); }
 
 // Reads the stream and names what it was reading when the file ends.
 class Source {
@@ -55,15 +55,6 @@ public:
 private:
     ReadStream& stream;
 };
-
-std::string hex(std::uint8_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", value);
-    return text;
-}
-
-std::uint32_t word(const std::uint8_t* bytes) { return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8; }
 
 // A colour table as RGBA: entries past the table's size are marked, so that
 // an index beyond it is found where pixels are converted.
@@ -152,8 +143,9 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
     if (std::memcmp(header, "GIF87a", 6) != 0 && std::memcmp(header, "GIF89a", 6) != 0)
         fail("signature is neither GIF87a nor GIF89a");
     source.read(header + 6, 7, "logical screen descriptor");
-    const std::uint32_t screenWidth = word(header + 6);
-    const std::uint32_t screenHeight = word(header + 8);
+    const ByteReader screen(header, sizeof header);
+    const std::uint32_t screenWidth = screen.u16(6);
+    const std::uint32_t screenHeight = screen.u16(8);
     Image::checkPictureSize(screenWidth, screenHeight);
     if (screenWidth == 0 || screenHeight == 0)
         fail("logical screen of " + std::to_string(screenWidth) + " × " + std::to_string(screenHeight) + " pixels");
@@ -171,7 +163,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         if (introducer == 0x3B)
             fail("no image before the trailer");
         if (introducer != 0x21)
-            fail("unknown block introducer " + hex(introducer));
+            fail("unknown block introducer " + hexadecimal(introducer, 2));
         const std::uint8_t label = source.byte("extension");
         if (label == 0xF9) {
             const std::uint8_t length = source.byte("graphic control extension");
@@ -186,8 +178,8 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
 
     std::uint8_t descriptor[9];
     source.read(descriptor, 9, "image descriptor");
-    const Frame frame{word(descriptor), word(descriptor + 2), word(descriptor + 4), word(descriptor + 6),
-                      bool(descriptor[8] & 0x40)};
+    const ByteReader fields(descriptor, sizeof descriptor);
+    const Frame frame{fields.u16(0), fields.u16(2), fields.u16(4), fields.u16(6), bool(descriptor[8] & 0x40)};
     const std::uint64_t framePixels = std::uint64_t(frame.width) * frame.height;
     if (framePixels > Image::pictureLimit)
         fail("image of " + std::to_string(frame.width) + " × " + std::to_string(frame.height) +

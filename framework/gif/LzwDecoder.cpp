@@ -1,6 +1,7 @@
 #include "framework/gif/LzwDecoder.h"
 
 #include "framework/core/Exception.h"
+#include "framework/gif/Failure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +13,6 @@ namespace {
 
 constexpr std::uint32_t CODES = 4096;
 constexpr unsigned LONGEST_CODE = 12;
-
-[[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("gif", detail); }
 
 // Copies front to back, so that a string may run on into the bytes it is
 // writing: the string made of the previous one and its own first byte.

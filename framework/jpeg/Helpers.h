@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/CodecFailure.h"
 #include "framework/core/Signal.h"
 
 #include <algorithm>
@@ -11,9 +12,7 @@ namespace ZARV::Jpeg {
 
 using Size = std::pair<std::uint32_t, std::uint32_t>;
 
-// Lowercase, without leading zeros, as the error texts show codes.
-std::string hexadecimal(std::uint32_t value);
-[[noreturn]] void formatError(const std::string& detail);
+inline constexpr CodecFailure formatError{"jpeg"};
 std::uint32_t ceilDivide(std::uint64_t value, std::uint64_t divisor);
 // A component's share of the image: ceil(X * H / Hmax) by ceil(Y * V / Vmax).
 Size componentSize(Size imageSize, Size sampling, Size maxSampling);

@@ -1,6 +1,7 @@
 #include "framework/jpeg/Importer.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/Hexadecimal.h"
 #include "framework/exif/Block.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/image/PictureLimit.h"
@@ -115,7 +116,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         searching = false;
 
         if (code < 0xC0 || code == 0xFF)
-            throw SupportException("JPEG marker " + hexadecimal(code));
+            throw SupportException("JPEG marker " + hexadecimal(code, 0, "", HexLetters::lower));
         if (code == 0xD8)
             continue;
         if (code == 0xD9) {
@@ -196,7 +197,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         default:
             if ((code >= 0xE0 && code <= 0xEF) || code == 0xFE)
                 break;
-            throw SupportException("JPEG marker " + hexadecimal(code));
+            throw SupportException("JPEG marker " + hexadecimal(code, 0, "", HexLetters::lower));
         }
     }
 }

@@ -4,7 +4,7 @@
 #include "framework/core/Exception.h"
 #include "framework/image/ImageLayout.h"
 #include "framework/image/PictureLimit.h"
-#include "framework/text/Matcher.h"
+#include "framework/netpbm/Failure.h"
 
 #include <algorithm>
 
@@ -19,9 +19,9 @@ constexpr std::uint32_t rowPiece = 1u << 16;
 
 bool isWhitespace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\0'; }
 
-bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
+bool endsToken(char byte) { return isWhitespace(byte) || byte == '#'; }
 
-[[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("NetPBM", detail); }
+bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
 // A comment runs to the end of its line, or of the file.
 void skipComment(ReadStream& stream)
@@ -57,18 +57,6 @@ std::string quoted(char byte)
 
 } // namespace
 
-Importer::Importer()
-{
-    terminator.add(new Match<char>::SymbolSet(Match<char>::whitespace, sizeof(Match<char>::whitespace)));
-    terminator.add(new Match<char>::Symbol('#'));
-}
-
-bool Importer::endsToken(char byte)
-{
-    Match<char>::Matcher matcher;
-    return matcher.match(terminator, &byte, 1);
-}
-
 std::string Importer::readToken(ReadStream& stream)
 {
     char byte = readByte(stream);
@@ -91,9 +79,9 @@ void Importer::readMeta(Image::Metadata& metadata)
     char bytes[3];
     stream.read(bytes, 3);
     if (bytes[0] != 'P')
-        throw Migration::FormatException("NetPBM", "Data is not recognized as NetPBM.");
+        fail("Data is not recognized as NetPBM.");
     if (!isWhitespace(bytes[2]))
-        throw Migration::FormatException("NetPBM", "Expected NetPBM magic number to end with whitespace.");
+        fail("Expected NetPBM magic number to end with whitespace.");
     const unsigned number = Text::convert<unsigned>(std::string(1, bytes[1]));
     if (number == 7)
         throw SupportException("NetPBM PAM");

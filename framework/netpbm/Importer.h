@@ -2,7 +2,6 @@
 
 #include "framework/image/DataImporter.h"
 #include "framework/image/ImageMetadata.h"
-#include "framework/text/Match.h"
 
 #include <string>
 #include <vector>
@@ -17,8 +16,6 @@ namespace ZARV::NetPbm {
 // the nearest level, (v * 255 + maxval / 2) / maxval.
 class Importer : public Image::DataImporterSeparate {
 public:
-    Importer();
-
     void readMeta(Image::Metadata& metadata) override;
     // data must already hold the pixels of the header read before.
     void readData(DynamicBuffer& data) override;
@@ -26,7 +23,6 @@ public:
 
 private:
     std::string readToken(ReadStream& stream);
-    bool endsToken(char byte);
     // Reads one file row into a buffer row of bytesPerLine bytes.
     void readRow(ReadStream& stream, std::uint8_t* row, std::uint32_t bytesPerLine);
     // Reads count bytes of a buffer row that start at a whole byte of the
@@ -45,7 +41,6 @@ private:
     // The 8-bit level of every sample value, where samples are scaled.
     std::vector<std::uint8_t> levels;
     std::vector<std::uint8_t> scratch;
-    Match<char>::Disjunction terminator;
 };
 
 } // namespace ZARV::NetPbm

@@ -1,5 +1,6 @@
 #include "framework/png/Importer.h"
 
+#include "framework/core/CodecFailure.h"
 #include "framework/core/Exception.h"
 #include "framework/exif/Block.h"
 #include "framework/image/ImageMetadata.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr std::uint32_t READ_PIECE = 65536;
 constexpr std::uint64_t LARGEST_BUFFER = 0xFFFFFFFF;
 
-[[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("png", detail); }
+constexpr CodecFailure fail{"png"};
 
 bool isType(const std::uint8_t type[4], const char* name) { return std::memcmp(type, name, 4) == 0; }
 
