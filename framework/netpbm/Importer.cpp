@@ -5,6 +5,7 @@
 #include "framework/image/ImageLayout.h"
 #include "framework/image/PictureLimit.h"
 #include "framework/netpbm/Failure.h"
+#include "framework/netpbm/PamHeader.h"
 
 #include <algorithm>
 
@@ -83,21 +84,28 @@ void Importer::readMeta(Image::Metadata& metadata)
     if (!isWhitespace(bytes[2]))
         fail("Expected NetPBM magic number to end with whitespace.");
     const unsigned number = Text::convert<unsigned>(std::string(1, bytes[1]));
-    if (number == 7)
-        throw SupportException("NetPBM PAM");
-    if (number < 1 || number > 6)
+    if (number < 1 || number > 7)
         throw SupportException("PGM type " + std::string(bytes, 2));
 
-    const unsigned width = Text::convert<unsigned>(readToken(stream));
-    const unsigned height = Text::convert<unsigned>(readToken(stream));
-    Image::checkPictureSize(width, height);
+    unsigned width, height, channels;
     const bool bitmap = number == 1 || number == 4;
-    const unsigned channels = number == 3 || number == 6 ? 3 : 1;
-    maxval = 1;
-    if (!bitmap) {
-        maxval = Text::convert<unsigned>(readToken(stream));
-        if (maxval == 0 || maxval > 65535)
-            fail("maxval " + std::to_string(maxval) + " is not from 1 to 65535");
+    if (number == 7) {
+        const PamHeader pam = readPamHeader(stream);
+        width = pam.width;
+        height = pam.height;
+        channels = pam.depth;
+        maxval = pam.maxval;
+    } else {
+        width = Text::convert<unsigned>(readToken(stream));
+        height = Text::convert<unsigned>(readToken(stream));
+        Image::checkPictureSize(width, height);
+        channels = number == 3 || number == 6 ? 3 : 1;
+        maxval = 1;
+        if (!bitmap) {
+            maxval = Text::convert<unsigned>(readToken(stream));
+            if (maxval == 0 || maxval > 65535)
+                fail("maxval " + std::to_string(maxval) + " is not from 1 to 65535");
+        }
     }
     // Raw samples of the two full ranges go as they stand, all others scaled.
     const bool scaled = !bitmap && (number <= 3 || (maxval != 255 && maxval != 65535));
@@ -109,7 +117,7 @@ void Importer::readMeta(Image::Metadata& metadata)
 
     header = Image::ImageMetadata(width, height, channels, channels * sampleBits);
     header.type.bigEndian = sampleBits == 16;
-    header.format = channels == 3 ? Image::ImageMetadata::Format::RGBA : Image::ImageMetadata::Format::INTENSITY;
+    header.format = channels >= 3 ? Image::ImageMetadata::Format::RGBA : Image::ImageMetadata::Format::INTENSITY;
     // One byte per bitmap pixel, so the framework's layout has whole bytes.
     header.pixelAlignment = bitmap ? 8 : 0;
     magic = number;

@@ -8,8 +8,9 @@
 
 namespace ZARV::NetPbm {
 
-// Reads the NetPBM members P1 to P6, plain and raw; the file's first row
-// becomes the buffer's last. Bitmap pixels take one byte each (0 or 1),
+// Reads the NetPBM members P1 to P6, plain and raw, and PAM (P7) pictures of
+// one to four channels (grey, grey and alpha, RGB, RGBA); the file's first
+// row becomes the buffer's last. Bitmap pixels take one byte each (0 or 1),
 // described as 1-bit samples with a pixel alignment of 8. Raw samples of
 // maxval 255 and 65535 are handed over as they stand (16 bits big endian);
 // every other maxval, and every plain file, gives 8-bit samples scaled to
