@@ -5,8 +5,10 @@
 #include "app/RgbPicture.h"
 #include "app/StreamedPicture.h"
 #include "framework/bmp/Importer.h"
+#include "framework/gif/Importer.h"
 #include "framework/stream/BufferStream.h"
 #include "tests/bmp/BmpTestSupport.h"
+#include "tests/gif/GifOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,8 @@ void expectStreamedEqualsWhole(const NewImporter& newImporter, const std::string
 
 std::unique_ptr<ZARV::Image::DataImporter> newBmp() { return std::make_unique<ZARV::Bmp::Importer>(); }
 
+std::unique_ptr<ZARV::Image::DataImporter> newGif() { return std::make_unique<ZARV::Gif::Importer>(); }
+
 // RLE data of every kind of code: runs, literals, moves within a row and
 // across rows, ends of line, and an end of bitmap below the top rows.
 std::string rleData(bool nibbles, std::uint32_t width, std::uint32_t height)
@@ -121,4 +125,37 @@ TEST(StreamedCodecsTest, BmpRowsOfEveryKindMatchTheWholePicture)
         rle.pixels = rleData(nibbles, 41, 33);
         expectStreamedEqualsWhole(newBmp, rle.bytes(), nibbles ? "RLE4" : "RLE8");
     }
+}
+
+// Images that fill the screen, lie inside it, reach past its edges or have a
+// transparent index; an interlaced one comes whole.
+TEST(StreamedCodecsTest, GifRowsMatchTheWholePicture)
+{
+    const struct {
+        const char* name;
+        unsigned left, top, width, height;
+        int transparent;
+    } cases[] = {
+        {"filling the screen", 0, 0, 41, 29, -1},
+        {"with a transparent index", 0, 0, 41, 29, 3},
+        {"inside the screen", 5, 3, 30, 20, -1},
+        {"past the screen's edges", 20, 15, 30, 25, -1},
+    };
+    for (const auto& c : cases) {
+        GifTest::Animation animation = GifTest::still(41, 29, 16);
+        GifTest::Frame& frame = animation.frames[0];
+        frame = GifTest::frameOf(c.width, c.height, 16, 7);
+        frame.left = c.left;
+        frame.top = c.top;
+        frame.transparent = c.transparent;
+        const GifTest::Bytes file = GifTest::encode(animation);
+        ASSERT_FALSE(file.empty()) << c.name;
+        expectStreamedEqualsWhole(newGif, std::string(file.begin(), file.end()), c.name);
+    }
+    GifTest::Animation interlaced = GifTest::still(41, 29, 16);
+    interlaced.frames[0].interlaced = true;
+    const GifTest::Bytes file = GifTest::encode(interlaced);
+    const Decoded whole = decoded(newGif, std::string(file.begin(), file.end()), 5, true);
+    EXPECT_FALSE(whole.streamed);
+    EXPECT_EQ(whole.request.data.size(), 41u * 29 * 3);
 }
