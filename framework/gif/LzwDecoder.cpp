@@ -36,6 +36,15 @@ bool LzwDecoder::refill(const Source& more)
             if (piece.empty())
                 return false;
         }
+        if (piece.size() - at >= 8) {
+            std::uint64_t word = 0;
+            for (unsigned i = 0; i < 8; ++i)
+                word |= std::uint64_t(piece[at + i]) << (8 * i);
+            bits |= word << held;
+            at += (63 - held) / 8;
+            held |= 56;
+            continue;
+        }
         while (held <= 56 && at < piece.size()) {
             bits |= std::uint64_t(piece[at++]) << held;
             held += 8;
@@ -44,9 +53,27 @@ bool LzwDecoder::refill(const Source& more)
     return true;
 }
 
-std::uint32_t LzwDecoder::emit(std::uint32_t code, std::uint8_t* out, std::uint32_t room)
+std::uint32_t LzwDecoder::emit(std::uint32_t code, std::uint8_t* out, std::uint32_t written, std::uint32_t count)
 {
     const std::uint32_t size = length[code];
+    const std::uint32_t room = count - written;
+    if (size == 1) {
+        out[written] = suffix[code];
+        return 1;
+    }
+    if (size <= room && position[code] >= base) {
+        // Front to back: the string made of the previous one and its own
+        // first byte runs on into the bytes it writes.
+        const std::uint8_t* source = out + (position[code] - base);
+        std::uint8_t* target = out + written;
+        if (target - source >= std::ptrdiff_t(size))
+            std::memcpy(target, source, size);
+        else
+            for (std::uint32_t i = 0; i < size; ++i)
+                target[i] = source[i];
+        return size;
+    }
+    out += written;
     // Strings are walked from their last byte; one that does not fit goes
     // to the pending bytes whole.
     std::uint8_t* const target = size <= room ? out : pending.data() + CODES - size;
@@ -63,11 +90,12 @@ std::uint32_t LzwDecoder::decode(std::uint8_t* out, std::uint32_t count, const S
 {
     const std::uint32_t clear = 1u << minimum;
     const std::uint32_t end = clear + 1;
+    base = total;
     const std::uint32_t fromPending = std::min(CODES - kept, count);
     std::memcpy(out, pending.data() + kept, fromPending);
     kept += fromPending;
     std::uint32_t written = fromPending;
-    while (written < count && !ended && refill(more)) {
+    while (written < count && !ended && (held >= codeSize || refill(more))) {
         const std::uint32_t code = std::uint32_t(bits) & ((1u << codeSize) - 1);
         bits >>= codeSize;
         held -= codeSize;
@@ -94,14 +122,18 @@ std::uint32_t LzwDecoder::decode(std::uint8_t* out, std::uint32_t count, const S
                 suffix[next] = code < next ? first[code] : first[previous];
                 first[next] = first[previous];
                 length[next] = std::uint16_t(length[previous] + 1);
+                // The previous string, and after it the first byte of this one.
+                position[next] = previousAt;
                 ++next;
             }
         }
-        written += emit(code, out + written, count - written);
+        previousAt = base + written;
+        written += emit(code, out, written, count);
         previous = std::int32_t(code);
         if (next == (1u << codeSize) && codeSize < LONGEST_CODE)
             ++codeSize;
     }
+    total += written;
     return written;
 }
 

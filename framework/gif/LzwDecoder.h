@@ -13,7 +13,8 @@ namespace ZARV::Gif {
 // anywhere; a full table of 4096 codes goes on unchanged until one does.
 // Strings are kept as a code of one byte less and the byte, so that the
 // table costs the same however long its strings, and decoding may stop
-// after any index and go on later.
+// after any index and go on later; a string still in the output of the
+// same call is copied from there instead.
 class LzwDecoder {
 public:
     // The next piece of the data; an empty one when the data has ended.
@@ -33,8 +34,9 @@ private:
     static constexpr std::uint32_t CODES = 4096;
 
     bool refill(const Source& more);
-    // Writes the string of `code`, or as much as fits, keeping the rest.
-    std::uint32_t emit(std::uint32_t code, std::uint8_t* out, std::uint32_t room);
+    // Writes the string of `code` at out[written], or as much as fits in
+    // `count`, keeping the rest.
+    std::uint32_t emit(std::uint32_t code, std::uint8_t* out, std::uint32_t written, std::uint32_t count);
 
     unsigned minimum;
     unsigned codeSize;
@@ -46,6 +48,13 @@ private:
     std::array<std::uint8_t, CODES> suffix{};
     std::array<std::uint8_t, CODES> first{};
     std::array<std::uint16_t, CODES> length{};
+    // Where in the output, counted over all calls, a string was written;
+    // one of the call before started before `base`.
+    std::array<std::uint64_t, CODES> position{};
+    std::uint64_t base = 0;
+    std::uint64_t previousAt = 0;
+    // Indices written by all calls.
+    std::uint64_t total = 0;
 
     std::uint64_t bits = 0;
     unsigned held = 0;
