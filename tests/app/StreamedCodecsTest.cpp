@@ -1,9 +1,9 @@
 // BMP and GIF pictures resampled from their rows as they are decoded against
 // the whole picture resampled after decoding: the same bytes, whatever order
 // the file keeps its rows in.
-#include "app/ResampledPicture.h"
-#include "app/RgbPicture.h"
-#include "app/StreamedPicture.h"
+#include "app/picture/ResampledPicture.h"
+#include "app/picture/RgbPicture.h"
+#include "app/picture/StreamedPicture.h"
 #include "framework/bmp/Importer.h"
 #include "framework/gif/Importer.h"
 #include "framework/stream/BufferStream.h"
