@@ -183,6 +183,27 @@ void writeNoisyPhoto(const std::string& path, std::uint32_t width, std::uint32_t
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// The main job on the photo holds less than 0.3 of its picture and gives the
+// pattern of the whole picture, which a crop reads whole.
+void expectResampledFromRows(const std::string& directory, const std::string& name, std::uint32_t width,
+                             std::uint32_t height)
+{
+    const RunResult streamed =
+        runQuilto({"picture", name, "palettes/hama.txt", "p.txt", "--pegboard", "square", "29"}, directory);
+    ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
+    const RunResult whole = runQuilto({"picture", name, "palettes/hama.txt", "whole.txt", "--pegboard", "square", "29",
+                                       "--crop", "0", "0", std::to_string(width), std::to_string(height)},
+                                      directory);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(readFile(directory + "/p.txt"), readFile(directory + "/whole.txt"));
+#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
+    const long decodedKilobytes = long(width) * height * 3 / 1024;
+    EXPECT_LT(streamed.peakKilobytes, decodedKilobytes * 3 / 10);
+    // The whole picture is held where it must be.
+    EXPECT_GT(whole.peakKilobytes, decodedKilobytes);
+#endif
+}
+
 } // namespace
 
 TEST(PictureLimit, LargerPicturesAreRefusedFromTheirHeader)
@@ -233,20 +254,7 @@ TEST(PictureLimit, PngOnAPegboardIsResampledFromItsRows)
     const std::string directory = makeTempDirectory();
     ASSERT_NO_FATAL_FAILURE(writeNoisyPhoto(directory + "/photo.png", width, height));
 
-    const RunResult streamed =
-        runQuilto({"picture", "photo.png", "palettes/hama.txt", "p.txt", "--pegboard", "square", "29"}, directory);
-    ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
-    const RunResult whole = runQuilto({"picture", "photo.png", "palettes/hama.txt", "whole.txt", "--pegboard", "square",
-                                       "29", "--crop", "0", "0", "4000", "3000"},
-                                      directory);
-    ASSERT_EQ(whole.exitCode, 0) << whole.err;
-    EXPECT_EQ(readFile(directory + "/p.txt"), readFile(directory + "/whole.txt"));
-#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
-    const long decodedKilobytes = long(width) * height * 3 / 1024;
-    EXPECT_LT(streamed.peakKilobytes, decodedKilobytes * 3 / 10);
-    // The whole picture is held where it must be.
-    EXPECT_GT(whole.peakKilobytes, decodedKilobytes);
-#endif
+    expectResampledFromRows(directory, "photo.png", width, height);
 }
 
 // BMP and GIF rows flow into the halvings too, bottom-up BMP rows read from
@@ -258,24 +266,12 @@ TEST(PictureLimit, BmpAndGifOnAPegboardAreResampledFromTheirRows)
     for (const std::string name : {"photo.bmp", "photo.gif"}) {
         SCOPED_TRACE(name);
         ASSERT_NO_FATAL_FAILURE(writeNoisyPhoto(directory + "/" + name, width, height));
-        const RunResult streamed =
-            runQuilto({"picture", name, "palettes/hama.txt", "p.txt", "--pegboard", "square", "29"}, directory);
-        ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
-        const RunResult whole = runQuilto({"picture", name, "palettes/hama.txt", "whole.txt", "--pegboard", "square",
-                                           "29", "--crop", "0", "0", "4000", "3000"},
-                                          directory);
-        ASSERT_EQ(whole.exitCode, 0) << whole.err;
-        EXPECT_EQ(readFile(directory + "/p.txt"), readFile(directory + "/whole.txt"));
-#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
-        const long decodedKilobytes = long(width) * height * 3 / 1024;
-        EXPECT_LT(streamed.peakKilobytes, decodedKilobytes * 3 / 10);
-        EXPECT_GT(whole.peakKilobytes, decodedKilobytes);
-#endif
+        expectResampledFromRows(directory, name, width, height);
     }
 }
 
 // Tiny files claiming the largest screen: on a pegboard they cost the rows,
-// not the picture; without one, the picture they claim.
+// not the picture.
 TEST(PictureLimit, TinyFilesOfHugePicturesOnAPegboardTakeLittleMemory)
 {
     const std::string directory = makeTempDirectory();
