@@ -98,6 +98,50 @@ void skipTo(ReadStream& stream, std::uint64_t& position, std::uint64_t target)
     }
 }
 
+// The masks of 16- and 32-bit pixels, the default ones unless bit fields
+// give them. The Windows 3 header keeps its masks after itself, later ones
+// inside, which `info` holds.
+void readMasks(ReadStream& stream, std::uint64_t fileSize, std::uint32_t infoSize, std::uint8_t (&info)[124],
+               std::uint64_t& position, Header& header)
+{
+    header.masks = defaultMasks(header.depth);
+    if (header.compression != BitFields && header.compression != AlphaBitFields)
+        return;
+    std::uint32_t count = infoSize >= 56 ? 4 : 3;
+    if (infoSize == 40) {
+        count = header.compression == AlphaBitFields ? 4 : 3;
+        need(fileSize, position + 4 * count, "bit field list");
+        stream.read(info + 40, 4 * count);
+        position += 4 * count;
+    }
+    const ByteReader fields(info, sizeof info);
+    for (std::uint32_t i = 0; i < count; ++i)
+        header.masks[i] = fields.u32(40 + 4 * i);
+    checkMasks(header.masks, header.depth);
+}
+
+// The palette of 1-, 4- and 8-bit pixels, entries of entryBytes each.
+void readPalette(ReadStream& stream, std::uint64_t fileSize, std::uint32_t paletteSize, std::uint32_t entryBytes,
+                 std::uint64_t& position, Header& header)
+{
+    const std::uint32_t most = 1u << header.depth;
+    const std::uint32_t entries = paletteSize == 0 ? most : paletteSize;
+    if (entries > most)
+        fail("palette of " + std::to_string(entries) + " entries for " + std::to_string(header.depth) + "-bit pixels");
+    const std::uint64_t paletteEnd = position + std::uint64_t(entries) * entryBytes;
+    need(fileSize, paletteEnd, "palette");
+    if (paletteEnd > header.pixelOffset)
+        fail("palette of " + std::to_string(entries) + " entries runs into the pixel data at offset " +
+             std::to_string(header.pixelOffset));
+    std::vector<std::uint8_t> stored(entries * entryBytes);
+    stream.read(stored.data(), stored.size());
+    position = paletteEnd;
+    header.palette.resize(entries * 3);
+    for (std::uint32_t i = 0; i < entries; ++i)
+        for (std::uint32_t c = 0; c < 3; ++c)
+            header.palette[3 * i + c] = stored[entryBytes * i + 2 - c];
+}
+
 } // namespace
 
 void Header::refuseIndex(std::uint32_t index) const
@@ -153,46 +197,14 @@ Header readHeader(ReadStream& stream, std::uint64_t fileSize)
     header.width = std::uint32_t(width);
     header.height = std::uint32_t(height < 0 ? -height : height);
 
-    if (header.depth == 16 || header.depth == 32) {
-        header.masks = defaultMasks(header.depth);
-        if (header.compression == BitFields || header.compression == AlphaBitFields) {
-            // The Windows 3 header keeps its masks after itself, later ones inside.
-            std::uint32_t count = infoSize >= 56 ? 4 : 3;
-            if (infoSize == 40) {
-                count = header.compression == AlphaBitFields ? 4 : 3;
-                need(fileSize, position + 4 * count, "bit field list");
-                stream.read(info + 40, 4 * count);
-                position += 4 * count;
-            }
-            for (std::uint32_t i = 0; i < count; ++i)
-                header.masks[i] = infoBytes.u32(40 + 4 * i);
-            checkMasks(header.masks, header.depth);
-        }
-    }
+    if (header.depth == 16 || header.depth == 32)
+        readMasks(stream, fileSize, infoSize, info, position, header);
     const std::uint64_t headersEnd = position;
     if (header.pixelOffset < headersEnd)
         fail("pixel data offset " + std::to_string(header.pixelOffset) + " lies inside the headers");
 
-    if (header.depth <= 8) {
-        const std::uint32_t most = 1u << header.depth;
-        const std::uint32_t entries = paletteSize == 0 ? most : paletteSize;
-        if (entries > most)
-            fail("palette of " + std::to_string(entries) + " entries for " + std::to_string(header.depth) +
-                 "-bit pixels");
-        const std::uint32_t entryBytes = core ? 3 : 4;
-        const std::uint64_t paletteEnd = position + std::uint64_t(entries) * entryBytes;
-        need(fileSize, paletteEnd, "palette");
-        if (paletteEnd > header.pixelOffset)
-            fail("palette of " + std::to_string(entries) + " entries runs into the pixel data at offset " +
-                 std::to_string(header.pixelOffset));
-        std::vector<std::uint8_t> stored(entries * entryBytes);
-        stream.read(stored.data(), stored.size());
-        position = paletteEnd;
-        header.palette.resize(entries * 3);
-        for (std::uint32_t i = 0; i < entries; ++i)
-            for (std::uint32_t c = 0; c < 3; ++c)
-                header.palette[3 * i + c] = stored[entryBytes * i + 2 - c];
-    }
+    if (header.depth <= 8)
+        readPalette(stream, fileSize, paletteSize, core ? 3 : 4, position, header);
 
     need(fileSize, header.pixelOffset, "pixel data offset " + std::to_string(header.pixelOffset));
     if (!header.rle())
