@@ -1,6 +1,7 @@
 #include "framework/jpeg/EntropyDecoder.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/Hexadecimal.h"
 #include "framework/jpeg/Failure.h"
 #include "framework/jpeg/Marker.h"
 
@@ -19,7 +20,7 @@ void EntropyDecoder::ByteUnstuffer::read(void* destination, std::uint64_t count)
             std::uint8_t stuff;
             stream->read(&stuff, 1);
             if (stuff != Marker::STUFFING)
-                formatError("Expected stuff byte (0x00), got 0x" + hexadecimal(stuff));
+                formatError("Expected stuff byte (0x00), got 0x" + hexadecimal(stuff, 0, "", HexLetters::lower));
         }
         target[i] = byte;
     }
@@ -110,7 +111,7 @@ void EntropyDecoder::checkRestart()
             formatError("Expected marker. ");
         stream->read(&byte, 1);
         if (byte < Marker::FIRST_RESTART || byte > Marker::LAST_RESTART)
-            formatError("Expected reset marker, got 0x" + hexadecimal(byte));
+            formatError("Expected reset marker, got 0x" + hexadecimal(byte, 0, "", HexLetters::lower));
         const std::uint32_t number = byte - std::uint32_t(Marker::FIRST_RESTART);
         if (number != expectedRestart)
             formatError("Expected reset count " + std::to_string(expectedRestart) + ", got " + std::to_string(number));
