@@ -148,12 +148,12 @@ std::optional<CellAddress> cellAt(const BeadPattern& pattern, std::uint32_t laye
     if (layer >= pattern.layerCount())
         return std::nullopt;
     // The image of `show`: a margin of half a pitch (1.25 bead sizes) around
-    // the cell centres, y up; a bead is a disc of the bead size.
+    // the cell centres, the file's first row on top; a bead is a disc of the
+    // bead size.
     const ZARV::Hyperrectangle<2, float> bounds = pattern.layerBounds(layer);
     const double pitch = 1.25 * scale;
-    const double height = (double(bounds.size[1]) + 1.0) * pitch;
     const double px = (x + 0.5) / pitch + bounds.origin[0] - 0.5;
-    const double py = (height - (y + 0.5)) / pitch + bounds.origin[1] - 0.5;
+    const double py = (y + 0.5) / pitch + bounds.origin[1] - 0.5;
     const PatternLayer& cells = pattern.layer(layer);
     const PatternType type = pattern.type();
     std::optional<CellAddress> found;

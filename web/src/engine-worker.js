@@ -4,7 +4,8 @@
 // Pattern texts and symbols are strings of one character per byte (as the
 // files hold them); names and messages are ordinary text. Each job runs in a
 // fresh instance of the compiled module, so no job sees another's memory
-// and a large one gives its memory back when it ends.
+// and a large one gives its memory back when it ends; the small pattern
+// jobs share one.
 import createQuilto from './quilto.js';
 
 let compiled = null;
@@ -30,6 +31,10 @@ async function instance() {
   engine.output = output;
   return engine;
 }
+
+// The pattern jobs are small and touch no file: one instance serves them all.
+let shared = null;
+const sharedInstance = () => (shared ??= instance());
 
 const bytesOf = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 
@@ -121,7 +126,7 @@ function writePatterns(engine, message) {
 
 const jobs = {
   async catalog() {
-    const engine = await instance();
+    const engine = await sharedInstance();
     const palettes = [];
     for (const name of engine.builtinNames()) {
       if (!/^(palettes|brands)\/.*\.txt$/.test(name)) continue;
@@ -163,23 +168,23 @@ const jobs = {
   },
 
   async cellAt(message) {
-    const engine = await instance();
+    const engine = await sharedInstance();
     const cell = checked(engine.cellAt(message.pattern, message.scale, message.x, message.y, message.layer ?? 0));
     return { result: cell };
   },
 
   async paint(message) {
-    const engine = await instance();
+    const engine = await sharedInstance();
     return { result: checked(engine.paint(message.pattern, message.cells, message.symbol)) };
   },
 
   async recolor(message) {
-    const engine = await instance();
+    const engine = await sharedInstance();
     return { result: checked(engine.recolor(message.pattern, ...paletteArguments(message), message.replace)) };
   },
 
   async counts(message) {
-    const engine = await instance();
+    const engine = await sharedInstance();
     return { result: checked(engine.counts(message.pattern, ...paletteArguments(message))) };
   },
 
@@ -201,12 +206,13 @@ const jobs = {
   },
 
   async pattern(message) {
-    const engine = await instance();
+    const engine = await sharedInstance();
     return { result: checked(engine.openPattern(message.text)) };
   },
 
   async init(message) {
     if (message.module) compiled = Promise.resolve(message.module);
+    shared = null;
     const engine = await instance();
     engine.callMain(['--version']);
     const version = engine.output.out.join(' ').replace(/^.*--\s*/, '').trim();
