@@ -12,8 +12,6 @@ public:
     std::int32_t run() override;
 
 private:
-    static std::string names();
-
     ZARV::ArgumentProcessor::DirectValue<std::string> name{"name"};
     ZARV::ArgumentProcessor::Parameter nameParameter{name, false, "builtin resource to write to the standard output"};
 };

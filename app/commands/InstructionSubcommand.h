@@ -12,6 +12,8 @@ public:
     std::int32_t run() override;
 
 private:
+    DocumentOptions options() const;
+
     ZARV::ArgumentProcessor::DirectValue<std::string> palette{"palette"};
     ZARV::ArgumentProcessor::Parameter paletteParameter{palette, true, "palette file"};
     ZARV::ArgumentProcessor::CollectValue patterns{"pattern ... patternN", 1, 1000};
