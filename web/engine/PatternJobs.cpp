@@ -1,67 +1,14 @@
 #include "web/engine/PatternJobs.h"
 
-#include "app/engine/BuiltinResources.h"
-#include "framework/core/Exception.h"
-#include "framework/stream/CppInStream.h"
-#include "framework/stream/CppOutStream.h"
-#include "framework/stream/ExceptionWriter.h"
+#include "app/engine/Engine.h"
 
 #include <array>
 #include <cmath>
-#include <iostream>
 #include <map>
-#include <sstream>
 
 namespace Quilto::Web {
 
 namespace {
-
-// What a reader prints on the standard error stream is the message.
-class CapturedErrors {
-public:
-    CapturedErrors() : saved(std::cerr.rdbuf(text.rdbuf())) {}
-    ~CapturedErrors() { std::cerr.rdbuf(saved); }
-    std::string message() const
-    {
-        std::string all = text.str();
-        while (!all.empty() && (all.back() == '\n' || all.back() == ' '))
-            all.pop_back();
-        return all;
-    }
-
-private:
-    std::ostringstream text;
-    std::streambuf* saved;
-};
-
-[[noreturn]] void fail(const ZARV::Exception& exception)
-{
-    std::ostringstream text;
-    ZARV::CppOutStream stream(text);
-    ZARV::ExceptionWriter(stream).handle(exception, "");
-    std::string message = text.str();
-    while (!message.empty() && message.back() == '\n')
-        message.pop_back();
-    throw JobFailure{message};
-}
-
-Palette readPaletteStream(ZARV::ReadStream& stream, const std::string& source)
-{
-    Palette palette;
-    try {
-        if (!readPalette(stream, palette, source))
-            throw JobFailure{"Failed to load " + source};
-    } catch (const ZARV::Exception& exception) {
-        fail(exception);
-    }
-    return palette;
-}
-
-BuiltinResources& builtins()
-{
-    static BuiltinResources resources;
-    return resources;
-}
 
 // Lines of a layer as the file holds them: rows of the width (two
 // characters a peg for hex, gaps included), or rings of 6q cells.
@@ -103,47 +50,7 @@ const std::vector<bool>& placesOf(std::map<std::uint32_t, std::vector<bool>>& kn
 
 } // namespace
 
-Palette paletteFromText(const std::string& text, const std::string& source)
-{
-    std::istringstream bytes(text);
-    ZARV::CppInStream stream(bytes);
-    return readPaletteStream(stream, source);
-}
-
-Palette builtinPalette(const std::string& name)
-{
-    const auto entry = builtins().archive.openReader(name);
-    if (!entry)
-        throw JobFailure{"Failed to open " + name};
-    return readPaletteStream(entry->stream(), name);
-}
-
-BeadPattern patternFromText(const std::string& text, const std::string& source)
-{
-    std::istringstream bytes(text);
-    ZARV::CppInStream stream(bytes);
-    BeadPattern pattern;
-    CapturedErrors errors;
-    try {
-        if (!readPattern(stream, pattern, source))
-            throw JobFailure{errors.message()};
-    } catch (const ZARV::Exception& exception) {
-        fail(exception);
-    }
-    if (pattern.layerCount() == 0)
-        throw JobFailure{"Pattern " + source + " holds no layer."};
-    return pattern;
-}
-
-std::string patternText(const BeadPattern& pattern)
-{
-    std::ostringstream text;
-    ZARV::CppOutStream stream(text);
-    writePattern(pattern, stream);
-    return text.str();
-}
-
-std::optional<CellAddress> cellAt(const BeadPattern& pattern, std::uint32_t layer, float scale, double x, double y)
+std::optional<CellAddress> cellAt(BeadPattern& pattern, std::uint32_t layer, float scale, double x, double y)
 {
     if (layer >= pattern.layerCount())
         return std::nullopt;
@@ -159,9 +66,8 @@ std::optional<CellAddress> cellAt(const BeadPattern& pattern, std::uint32_t laye
     std::optional<CellAddress> found;
     // A disc of the bead size; small beads are drawn as the nearest cell's colour.
     double nearest = scale > 1.5f ? 0.25 * scale * scale / (pitch * pitch) : INFINITY;
-    BeadPattern& walked = const_cast<BeadPattern&>(pattern);
     const char* first = cells.symbols.data();
-    for (LayerCursor cell = walked.cursor(layer); !cell.atEnd(); cell.next()) {
+    for (LayerCursor cell = pattern.cursor(layer); !cell.atEnd(); cell.next()) {
         const ZARV::Point<2, float> centre = cell.cellPosition();
         const double dx = centre[0] - px, dy = centre[1] - py, distance = dx * dx + dy * dy;
         if (distance <= nearest) {
@@ -179,28 +85,33 @@ void paint(BeadPattern& pattern, const std::vector<CellAddress>& cells, char sym
     std::map<std::uint32_t, std::vector<bool>> places;
     for (const CellAddress& cell : cells) {
         if (cell.layer >= pattern.layerCount())
-            throw JobFailure{"The pattern has no layer " + std::to_string(cell.layer) + "."};
+            throw Failure("The pattern has no layer " + std::to_string(cell.layer) + ".");
         PatternLayer& layer = pattern.layer(cell.layer);
         const PatternType type = pattern.type();
         const std::uint64_t start = lineStart(type, layer.size, cell.row);
         const std::uint64_t next = lineStart(type, layer.size, std::uint64_t(cell.row) + 1);
         const std::uint64_t index = start + cell.column;
         if (index >= next || index >= layer.symbols.size() || !placesOf(places, pattern, cell.layer)[index])
-            throw JobFailure{"Layer " + std::to_string(cell.layer) + " has no cell at row " + std::to_string(cell.row) +
-                             ", column " + std::to_string(cell.column) + "."};
+            throw Failure("Layer " + std::to_string(cell.layer) + " has no cell at row " + std::to_string(cell.row) +
+                          ", column " + std::to_string(cell.column) + ".");
         layer.symbols[index] = symbol;
     }
 }
 
+namespace {
+
+// The defined symbol a user means by text: the symbol itself or a code of the palette.
 std::uint8_t symbolNamed(const Palette& palette, const std::string& text)
 {
     if (text.size() == 1 && !palette.isFree(std::uint8_t(text[0])))
         return std::uint8_t(text[0]);
     const std::vector<std::uint8_t> symbols = palette.symbolsOfCode(text);
     if (symbols.empty())
-        throw JobFailure{"The palette has no symbol or code " + text + "."};
+        throw Failure("The palette has no symbol or code " + text + ".");
     return symbols.front();
 }
+
+} // namespace
 
 void recolor(BeadPattern& pattern, const Palette& palette,
              const std::vector<std::pair<std::string, std::string>>& replacements)

@@ -64,9 +64,14 @@ test('the picture job gives the pattern the command writes, for every format and
     const expected = nativeFile(['picture', picture, 'brands/hama-midi.txt', 'expected.txt', ...flags], 'expected.txt');
     const answer = await done('picture', { picture: bytesOf(picture), fileName: picture, palette: 'brands/hama-midi.txt', options });
     assert.equal(answer.result.pattern, latin1(expected), picture);
+    assert.deepEqual([...new Set(answer.progress.map(({ stage }) => stage))], ['decoding', 'matching'], picture);
     assert.ok(answer.progress.every(({ fraction }) => fraction >= 0 && fraction <= 1));
-    const cells = answer.result.counts.reduce((sum, { count }) => sum + count, 0);
-    assert.equal(cells, [...latin1(expected).split('\n\n')[1]].filter((c) => c !== '\n' && c !== ' ' && c !== '.').length, picture);
+    // Every cell with a bead is counted; a hex row's spaces are no cells.
+    const counted = new Map(answer.result.counts.map(({ symbol, count }) => [symbol, count]));
+    const cells = new Map();
+    for (const c of latin1(expected).split('\n\n')[1].replace(/[\n ]/g, '')) cells.set(c, (cells.get(c) ?? 0) + 1);
+    cells.delete('.');
+    assert.deepEqual(counted, cells, picture);
   }
 });
 
@@ -107,7 +112,7 @@ test('failures come back as the command line messages, without C++ class names',
   }
   const cut = runNative(['picture', 'cut.jpg', 'palettes/hama.txt', 'x.txt'], folder);
   const answer = await engine.call('picture', cases[0][0]);
-  assert.equal(answer.message, cut.stderr.replace(/^ZARV class [\w:]+: /gm, '').trimEnd().replaceAll('cut.jpg', '/work/cut.jpg'));
+  assert.equal(answer.message, cut.stderr.replace(/^ZARV class [\w:]+: /gm, '').trimEnd());
   const broken = await engine.call('pattern', { text: 'square\n\nab\nc\n' });
   assert.equal(broken.type, 'failed');
   writeBytes(join(folder, 'broken.txt'), 'square\n\nab\nc\n');
