@@ -10,6 +10,22 @@ void BitReader::fillFromWindow()
 {
     const std::uint8_t* bytes = window->data();
     const std::uint64_t end = window->size();
+    // Whole bytes at once while the next eight hold no 0xFF, which would
+    // start a stuffed byte or a marker.
+    if (count <= 56 && next + 8 <= end) {
+        std::uint64_t word = 0;
+        for (std::uint32_t i = 0; i < 8; ++i)
+            word = word << 8 | bytes[next + i];
+        const std::uint64_t inverted = ~word;
+        const bool hasPrefix = ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+        if (!hasPrefix) {
+            const std::uint32_t taken = (64 - count) / 8;
+            const std::uint32_t width = 8 * taken;
+            buffer |= (width == 64 ? word : word >> (64 - width)) << (64 - count - width);
+            count += width;
+            next += taken;
+        }
+    }
     while (count <= 56 && next < end) {
         const std::uint8_t byte = bytes[next];
         if (byte == Marker::PREFIX) {
