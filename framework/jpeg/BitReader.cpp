@@ -4,6 +4,9 @@
 #include "framework/jpeg/Marker.h"
 #include "framework/jpeg/SourceWindow.h"
 
+#include <bit>
+#include <cstring>
+
 namespace ZARV::Jpeg {
 
 void BitReader::fillFromWindow()
@@ -13,9 +16,10 @@ void BitReader::fillFromWindow()
     // Whole bytes at once while the next eight hold no 0xFF, which would
     // start a stuffed byte or a marker.
     if (count <= 56 && next + 8 <= end) {
-        std::uint64_t word = 0;
-        for (std::uint32_t i = 0; i < 8; ++i)
-            word = word << 8 | bytes[next + i];
+        std::uint64_t word;
+        std::memcpy(&word, bytes + next, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
         const std::uint64_t inverted = ~word;
         const bool hasPrefix = ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
         if (!hasPrefix) {
@@ -24,6 +28,7 @@ void BitReader::fillFromWindow()
             buffer |= (width == 64 ? word : word >> (64 - width)) << (64 - count - width);
             count += width;
             next += taken;
+            return;
         }
     }
     while (count <= 56 && next < end) {
