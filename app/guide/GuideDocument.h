@@ -40,6 +40,8 @@ private:
                         double maximumHeight);
     // index counts the boards of all sections.
     void boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board, std::size_t index);
+    // The colours of the board at index and their counts.
+    void boardLegend(GuidePage& page, std::size_t index);
     void entries(GuidePage& page, const std::vector<ShoppingList::Entry>& list);
 
     const Palette& palette;

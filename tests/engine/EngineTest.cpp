@@ -3,6 +3,7 @@
 #include "app/engine/Engine.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
+#include "bead/PatternFile.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"
 #include "tests/support/RunProgram.h"
