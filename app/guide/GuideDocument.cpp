@@ -1,9 +1,9 @@
 #include "app/guide/GuideDocument.h"
 
 #include "app/guide/GuidePage.h"
+#include "framework/core/FixedNotation.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace Quilto {
@@ -43,7 +43,7 @@ Rgb rgbOf(const Palette& palette, std::uint8_t symbol)
 std::string decimal(double value, int digits)
 {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits).ptr;
+    const auto end = ZARV::toCharsFixed(text, text + sizeof text, value, digits).ptr;
     return std::string(text, end);
 }
 
