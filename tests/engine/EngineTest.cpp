@@ -208,6 +208,15 @@ TEST_F(EngineTest, DocumentsAreTheProgramsDocuments)
     EXPECT_EQ(document(DocumentKind::Pdf), programFile(with({"-o", "guide.pdf"}), "guide.pdf"));
     EXPECT_EQ(document(DocumentKind::Csv), programFile(with({"-o", "list.csv"}), "list.csv"));
     EXPECT_EQ(document(DocumentKind::Latex), runQuilto(arguments, directory).out);
+
+    const std::pair<const char*, std::optional<DocumentKind>> kinds[] = {{"guide.pdf", DocumentKind::Pdf},
+                                                                         {"a/list.CSV", DocumentKind::Csv},
+                                                                         {"x.tex", DocumentKind::Latex},
+                                                                         {"guide.doc", std::nullopt},
+                                                                         {"pdf", std::nullopt},
+                                                                         {"guide.pdf.txt", std::nullopt}};
+    for (const auto& [name, kind] : kinds)
+        EXPECT_EQ(Engine::documentKind(name), kind) << name;
 }
 
 TEST_F(EngineTest, PackCreateAndPaletteAreTheProgramsResults)
