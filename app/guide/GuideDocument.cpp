@@ -236,17 +236,22 @@ GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& 
         }
 }
 
-ZARV::Pdf::Document GuideDocument::pdf()
+ZARV::Pdf::Document GuideDocument::pdf(const std::function<void(double)>& progress)
 {
     ZARV::Pdf::Document document;
     document.setTitle(winAnsi(title));
     placed.clear();
     GuidePage page(document, settings);
     overview(page);
-    std::size_t index = 0;
+    std::size_t boards = 0, index = 0;
     for (const GuideSection& section : layout)
-        for (const GuideBoard& board : section.boards)
+        boards += section.boards.size();
+    for (const GuideSection& section : layout)
+        for (const GuideBoard& board : section.boards) {
+            if (progress)
+                progress(double(index) / double(boards));
             boardPage(page, section, board, index++);
+        }
     page.finish();
     return document;
 }
