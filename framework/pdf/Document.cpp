@@ -1,4 +1,4 @@
-#include "framework/pdf/PdfDocument.h"
+#include "framework/pdf/Document.h"
 
 #include "framework/core/FixedNotation.h"
 #include "framework/stream/Stream.h"
@@ -88,7 +88,7 @@ private:
 
 } // namespace
 
-void PdfDocument::addPage(double width, double height, const PdfContent& content)
+void Document::addPage(double width, double height, const Content& content)
 {
     Page page{width, height, {}};
     StringSink sink(page.compressed);
@@ -103,7 +103,7 @@ void PdfDocument::addPage(double width, double height, const PdfContent& content
     pages.push_back(std::move(page));
 }
 
-void PdfDocument::write(WriteStream& stream) const
+void Document::write(WriteStream& stream) const
 {
     // 1 catalogue, 2 page tree, 3 and 4 fonts, 5 information, then each page and its content.
     const std::uint32_t firstPage = 6;
