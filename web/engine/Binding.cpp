@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <new>
 #include <sstream>
 
 namespace Quilto::Web {
@@ -66,13 +67,17 @@ val guarded(const std::function<val()>& job)
 {
     try {
         return job();
-    } catch (const std::exception& error) {
-        return failed(failureText(error));
+    } catch (const Failure& failure) {
+        return failed(failure.what());
     } catch (const ZARV::Exception& error) {
         // The command line's report without the C++ class it names.
         std::ostringstream message;
         error.writeMessage(message);
         return failed(message.str());
+    } catch (const std::bad_alloc&) {
+        return failed("Not enough memory for this job: try a smaller picture or pegboard.");
+    } catch (...) {
+        return failed(failureText(std::current_exception()));
     }
 }
 
