@@ -41,6 +41,15 @@ val bytes(const std::string& data)
     return val::global("Uint8Array").new_(emscripten::typed_memory_view(data.size(), data.data())).call<val>("slice");
 }
 
+// The bytes of a Uint8Array, copied in one go (embind's own conversion goes byte by byte).
+std::string bytesFrom(const val& array)
+{
+    std::string data(array["length"].as<std::size_t>(), '\0');
+    val(emscripten::typed_memory_view(data.size(), reinterpret_cast<unsigned char*>(data.data())))
+        .call<void>("set", array);
+    return data;
+}
+
 template <class T>
 std::vector<T> listOf(const val& array, const std::function<T(const val&)>& item)
 {
@@ -175,7 +184,7 @@ PictureOptions pictureOptions(WebInputs& inputs, const val& message)
 {
     PictureOptions options;
     options.picture = message["fileName"].isString() ? message["fileName"].as<std::string>() : "picture";
-    inputs.add(options.picture, message["picture"].as<std::string>());
+    inputs.add(options.picture, bytesFrom(message["picture"]));
     options.palette = paletteInput(inputs, message);
     const val choices = message["options"];
     if (choices.isUndefined() || choices.isNull())
