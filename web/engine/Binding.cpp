@@ -15,6 +15,7 @@
 #include <emscripten/val.h>
 
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <map>
 #include <new>
@@ -252,13 +253,17 @@ val show(const val& message, const val& progress)
         if (background.isArray())
             options.background =
                 ZARV::Color(background[0].as<float>(), background[1].as<float>(), background[2].as<float>());
-        std::vector<std::ostringstream> images;
-        std::vector<std::unique_ptr<ZARV::CppOutStream>> streams;
-        Engine(inputs.host(progressTo(progress))).show(options, [&](std::uint32_t) -> ZARV::WriteStream& {
-            images.emplace_back();
-            streams.push_back(std::make_unique<ZARV::CppOutStream>(images.back()));
-            return *streams.back();
+        // A deque: each stream keeps the image it was made with.
+        std::deque<std::ostringstream> images;
+        std::deque<ZARV::CppOutStream> streams;
+        const auto report = progressTo(progress);
+        if (report)
+            report("drawing", 0.0);
+        Engine(inputs.host(report)).show(options, [&](std::uint32_t) -> ZARV::WriteStream& {
+            return streams.emplace_back(images.emplace_back());
         });
+        if (report)
+            report("drawing", 1.0);
         val layers = val::array();
         for (const std::ostringstream& image : images)
             layers.call<void>("push", bytes(image.str())["buffer"]);
@@ -300,13 +305,18 @@ val guide(const val& message, const val& progress)
         if (message["pitch"].isString())
             options.pitch = message["pitch"].as<std::string>();
         options.mirror = message["mirror"].isTrue();
-        Engine engine(inputs.host(progressTo(progress)));
+        const auto report = progressTo(progress);
+        Engine engine(inputs.host(report));
         val result = val::object();
         for (const auto& [kind, field] : {std::pair{DocumentKind::Pdf, "pdf"}, std::pair{DocumentKind::Csv, "csv"}}) {
+            if (report && kind == DocumentKind::Pdf)
+                report("pages", 0.0);
             std::ostringstream document;
             ZARV::CppOutStream stream(document);
             engine.document(options, kind, [&]() -> ZARV::WriteStream& { return stream; });
             result.set(field, bytes(document.str())["buffer"]);
+            if (report && kind == DocumentKind::Pdf)
+                report("pages", 1.0);
         }
         result.set("notices", stringList(inputs.notices));
         return result;
