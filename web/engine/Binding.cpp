@@ -6,6 +6,7 @@
 #include "app/engine/Engine.h"
 #include "app/guide/GuideLayout.h"
 #include "app/guide/ShoppingList.h"
+#include "bead/PatternFile.h"
 #include "framework/core/Exception.h"
 #include "framework/stream/CppOutStream.h"
 #include "web/engine/PatternJobs.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <new>
 #include <sstream>
+#include <tuple>
 
 namespace Quilto::Web {
 
@@ -305,18 +307,15 @@ val guide(const val& message, const val& progress)
         if (message["pitch"].isString())
             options.pitch = message["pitch"].as<std::string>();
         options.mirror = message["mirror"].isTrue();
-        const auto report = progressTo(progress);
-        Engine engine(inputs.host(report));
+        // The PDF's pages report their progress; the CSV is quickly made.
+        Engine pdfEngine(inputs.host(progressTo(progress))), csvEngine(inputs.host());
         val result = val::object();
-        for (const auto& [kind, field] : {std::pair{DocumentKind::Pdf, "pdf"}, std::pair{DocumentKind::Csv, "csv"}}) {
-            if (report && kind == DocumentKind::Pdf)
-                report("pages", 0.0);
+        for (const auto& [kind, field, engine] :
+             {std::tuple{DocumentKind::Pdf, "pdf", &pdfEngine}, std::tuple{DocumentKind::Csv, "csv", &csvEngine}}) {
             std::ostringstream document;
             ZARV::CppOutStream stream(document);
-            engine.document(options, kind, [&]() -> ZARV::WriteStream& { return stream; });
+            engine->document(options, kind, [&]() -> ZARV::WriteStream& { return stream; });
             result.set(field, bytes(document.str())["buffer"]);
-            if (report && kind == DocumentKind::Pdf)
-                report("pages", 1.0);
         }
         result.set("notices", stringList(inputs.notices));
         return result;

@@ -108,7 +108,8 @@ test('show and the guide give the bytes of show and instruction', async () => {
   const csv = nativeFile(['instruction', 'palettes/hama.txt', 'p.txt', '-o', 'guide.csv'], 'guide.csv');
   const guide = await done('guide', { patterns: [pattern], names: ['p.txt'], palette: 'palettes/hama.txt', paper: 'letter', pitch: '2.6mm', mirror: true });
   assert.ok(Buffer.from(guide.result.pdf).equals(pdf));
-  assert.deepEqual(guide.progress.map(({ stage, fraction }) => [stage, fraction]), [['pages', 0], ['pages', 1]]);
+  assert.ok(guide.progress.length > 0 && guide.progress.every(({ stage }) => stage === 'pages'));
+  assert.equal(guide.progress.at(-1).fraction, 1);
   assert.ok(Buffer.from(guide.result.csv).equals(csv));
 });
 
