@@ -330,6 +330,9 @@ void FrameDecoder::parseRow(std::uint32_t y, ParsedRows& rows, std::size_t at)
         rowStrengths[x] = strengths[mb.segment][mb.luma == SUBBLOCKS];
         rowStrengths[x].innerEdges |= tokens;
     }
+    // What the partitions lack is not made up: libwebp refuses such data too.
+    if (bits.exhausted() || frame.modes.exhausted())
+        failVp8("lossy data ends early");
 }
 
 void FrameDecoder::reconstructRow(std::uint32_t y, ParsedRows& rows, std::size_t at)

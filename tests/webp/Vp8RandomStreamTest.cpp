@@ -144,24 +144,6 @@ std::vector<std::uint8_t> randomFrame(Random& random, std::uint32_t width, std::
     return frame;
 }
 
-std::vector<std::uint8_t> riff(const std::vector<std::uint8_t>& payload)
-{
-    std::vector<std::uint8_t> file;
-    const auto put32 = [&](std::uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            file.push_back(std::uint8_t(v >> (8 * k)));
-    };
-    const std::uint32_t padded = std::uint32_t(payload.size() + (payload.size() & 1));
-    file.insert(file.end(), {'R', 'I', 'F', 'F'});
-    put32(4 + 8 + padded);
-    file.insert(file.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', ' '});
-    put32(std::uint32_t(payload.size()));
-    file.insert(file.end(), payload.begin(), payload.end());
-    if (payload.size() & 1)
-        file.push_back(0);
-    return file;
-}
-
 TEST(Vp8RandomStreamTest, AgreesWithLibwebpOnRandomStreams)
 {
 #ifndef QUILTO_HAVE_LIBWEBP
@@ -173,7 +155,7 @@ TEST(Vp8RandomStreamTest, AgreesWithLibwebpOnRandomStreams)
         const std::uint32_t width = 1 + random.below(trial % 10 ? 70 : 300);
         const std::uint32_t height = 1 + random.below(trial % 10 ? 70 : 200);
         const std::vector<std::uint8_t> payload = randomFrame(random, width, height);
-        const Vp8Oracle::Rgb reference = Vp8Oracle::decode(riff(payload));
+        const Vp8Oracle::Rgb reference = Vp8Oracle::decode(Vp8Oracle::riff(payload));
         ASSERT_EQ(reference.width, width) << "libwebp refused trial " << trial;
         const ZARV::Webp::Vp8Picture ours = ZARV::Webp::decodeVp8(payload.data(), payload.size());
         ASSERT_EQ(ours.rgb.size(), reference.pixels.size());

@@ -146,6 +146,9 @@ TEST(WebPContainerTest, DamagedFilesAreRefusedNamingTheFault)
         return riff(chunk("VP8X", header) + rest);
     };
     std::string cutShort = good.substr(0, good.size() - 3);
+    const std::string lossy = encodeLossy(gradient(40, 40, true));
+    ASSERT_EQ(lossy.substr(12, 4), "VP8 ");
+    const std::string lossyPayload = lossy.substr(20, le32(lossy, 16));
     std::string lyingChunk = good;
     setLe(lyingChunk, 16, std::uint32_t(payload.size() + 100), 4);
     std::string signature = good;
@@ -187,6 +190,8 @@ TEST(WebPContainerTest, DamagedFilesAreRefusedNamingTheFault)
         {"lossless version", version, "webp : lossless version other than 0"},
         {"lossless data cut", riff(chunk("VP8L", payload.substr(0, payload.size() / 2))),
          "webp : lossless data ends early"},
+        {"lossy data cut", riff(chunk("VP8 ", lossyPayload.substr(0, lossyPayload.size() * 3 / 4))),
+         "webp : lossy data ends early"},
         {"empty image stream", riff(losslessChunk(3, 3, empty)), "webp : lossless data ends early"},
         {"transform twice", riff(losslessChunk(3, 3, twice)), "webp : transform used twice"},
         {"colour cache of 12 bits", riff(losslessChunk(3, 3, cache)), "webp : colour cache size out of range"},
