@@ -15,35 +15,6 @@ std::uint32_t le32(const std::string& s, std::size_t at)
            std::uint32_t(std::uint8_t(s[at + 2])) << 16 | std::uint32_t(std::uint8_t(s[at + 3])) << 24;
 }
 
-// Bits least significant first, as the lossless bitstream packs them.
-class BitWriter {
-public:
-    BitWriter& put(std::uint32_t value, int bits)
-    {
-        for (int i = 0; i < bits; ++i, ++count) {
-            if (count % 8 == 0)
-                bytes.push_back(0);
-            bytes.back() = char(bytes.back() | ((value >> i & 1) << (count % 8)));
-        }
-        return *this;
-    }
-    std::string bytes;
-
-private:
-    int count = 0;
-};
-
-// A lossless header for width x height, then `stream`'s bits.
-std::string losslessChunk(int width, int height, BitWriter stream)
-{
-    BitWriter header;
-    header.put(0x2F, 8).put(width - 1, 14).put(height - 1, 14).put(0, 1).put(0, 3);
-    return chunk("VP8L", header.bytes + stream.bytes);
-}
-
-// A one-symbol code of an alphabet of at most 256 symbols: simple form, one 8-bit symbol.
-BitWriter& oneSymbol(BitWriter& w, std::uint32_t symbol) { return w.put(1, 1).put(0, 1).put(1, 1).put(symbol, 8); }
-
 } // namespace
 
 TEST(WebPContainerTest, AnimationsGiveTheirFirstFrameOnTheCanvas)
