@@ -112,8 +112,9 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
 {
     std::vector<std::uint8_t> file = Container::readFile(input());
     const Container c(file);
+    // The file stays while the frame's rows are decoded straight into the
+    // canvas or handed to the taker; no whole frame is held beside them.
     if (c.lossless) {
-        // The file stays while its rows are decoded straight into the canvas.
         const LosslessDecoder::Header header = LosslessDecoder::readHeader(c.bitstream.data, c.bitstream.size);
         const unsigned channels = describe(c, header.alpha, metadata);
         const bool taken = rowTaker && rowTaker->takesRows(metadata);
@@ -126,31 +127,27 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         canvas.finish();
         return;
     }
-    const Vp8Picture picture = decodeVp8(c.bitstream.data, c.bitstream.size);
-    const std::size_t pixels = std::size_t(c.frameWidth) * c.frameHeight;
-    if (picture.width != c.frameWidth || picture.height != c.frameHeight || picture.rgb.size() != pixels * 3)
-        fail("lossy picture of another size than its header");
     const std::vector<std::uint8_t> alpha =
         c.alpha ? AlphaPlane::decode(c.alpha.data, c.alpha.size, c.frameWidth, c.frameHeight)
                 : std::vector<std::uint8_t>();
     const unsigned channels = describe(c, !alpha.empty(), metadata);
-    // Nothing is read from the file any more: it and the canvas are never
-    // held together with the decoded frame.
-    std::vector<std::uint8_t>().swap(file);
-    CanvasRows canvas(c, channels, canvasBuffer(c, channels, data, false), nullptr);
-    for (std::uint32_t r = 0; r < c.frameHeight; ++r)
+    const bool taken = rowTaker && rowTaker->takesRows(metadata);
+    CanvasRows canvas(c, channels, canvasBuffer(c, channels, data, taken), taken ? rowTaker : nullptr);
+    std::uint32_t r = 0;
+    decodeVp8Rows(c.bitstream.data, c.bitstream.size, [&](const std::uint8_t* rgb) {
         canvas.frameRow([&](std::uint8_t* at) {
-            const std::uint8_t* from = picture.rgb.data() + std::size_t(r) * c.frameWidth * 3;
             if (channels == 3) {
-                std::memcpy(at, from, std::size_t(c.frameWidth) * 3);
+                std::memcpy(at, rgb, std::size_t(c.frameWidth) * 3);
                 return;
             }
             const std::uint8_t* a = alpha.empty() ? nullptr : alpha.data() + std::size_t(r) * c.frameWidth;
-            for (std::uint32_t x = 0; x < c.frameWidth; ++x, at += 4, from += 3) {
-                std::memcpy(at, from, 3);
+            for (std::uint32_t x = 0; x < c.frameWidth; ++x, at += 4, rgb += 3) {
+                std::memcpy(at, rgb, 3);
                 at[3] = a ? a[x] : 0xFF;
             }
         });
+        ++r;
+    });
     canvas.finish();
 }
 

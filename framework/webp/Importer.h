@@ -11,7 +11,7 @@ namespace ZARV::Webp {
 // row first; an EXIF orientation is passed on as metadata.
 class Importer : public Image::DataImporter {
 public:
-    // Lossless pictures hand their rows over as they are decoded.
+    // Rows are handed over as they are decoded.
     void offerRows(RowTaker* taker) override { rowTaker = taker; }
     // Reads the file from the stream's position to the end of its RIFF size.
     void read(DynamicBuffer& data, Image::Metadata& metadata) override;

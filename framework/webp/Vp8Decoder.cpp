@@ -20,6 +20,7 @@ namespace {
 // on the right for the pixels above and right of the last macroblock.
 constexpr std::ptrdiff_t BORDER = 8;
 
+// A window of the plane's rows of blocks, from block row `first` on.
 struct Plane {
     Plane(std::uint32_t blocksAcross, std::uint32_t blocksDown, std::uint32_t blockSize)
         : stride(std::ptrdiff_t(blocksAcross) * blockSize + 2 * BORDER), rows(std::size_t(blocksDown) * blockSize + 1),
@@ -30,19 +31,32 @@ struct Plane {
         for (std::size_t row = 1; row < rows; ++row)
             pixels[row * stride + BORDER - 1] = 129;
     }
-    // The top-left pixel of the block at (x, y) in blocks of `size`.
+    // The top-left pixel of the block at (x, y) in blocks of `size`, y within the window.
     std::uint8_t* at(std::uint32_t x, std::uint32_t y, std::uint32_t size)
     {
-        return pixels.get() + (std::size_t(y) * size + 1) * stride + BORDER + std::size_t(x) * size;
+        return pixels.get() + (std::size_t(y - first) * size + 1) * stride + BORDER + std::size_t(x) * size;
+    }
+    // Moves the window on to start at block row `from`, keeping the rows from there on.
+    void moveTo(std::uint32_t from, std::uint32_t end, std::uint32_t size)
+    {
+        std::memmove(at(0, first, size) - BORDER, at(0, from, size) - BORDER, std::size_t(end - from) * size * stride);
+        first = from;
     }
     std::ptrdiff_t stride;
     std::size_t rows;
     std::unique_ptr<std::uint8_t[]> pixels;
+    std::uint32_t first = 0;
 };
 
 // Macroblock rows handed from one stage to the next at a time: enough that
 // starting the stages' threads costs little.
 constexpr std::uint32_t ROWS_PER_TASK = 4;
+// Macroblock rows the planes hold at a time. When the next batch would not
+// fit, the stages are let finish and the window moves on, keeping the three
+// rows that filtering and conversion still read.
+constexpr std::uint32_t WINDOW_ROWS = 32, KEPT_ROWS = 3;
+// Picture rows converted to RGB at a time.
+constexpr std::uint32_t CONVERTED_ROWS = 16;
 
 // The 4 × 4 mode each whole-block luma mode counts as for its neighbours.
 constexpr SubblockMode IMPLIED_SUBBLOCK_MODE[4] = {B_DC, B_VE, B_HE, B_TM};
@@ -93,7 +107,7 @@ std::uint32_t readSegment(BooleanDecoder& bits, const std::uint8_t p[3])
 class FrameDecoder {
 public:
     explicit FrameDecoder(Vp8Frame& frame);
-    Vp8Picture decode();
+    void decode(const Vp8Rows& rows);
 
 private:
     struct Macroblock {
@@ -115,6 +129,8 @@ private:
     void reconstructRow(std::uint32_t y, ParsedRows& rows, std::size_t at);
     void reconstruct(const Macroblock& mb, MacroblockCoefficients& coefficients, std::uint32_t x, std::uint32_t y);
     void filterRow(std::uint32_t y);
+    // Lets every stage finish, then starts the planes' window at block row `from`.
+    void moveWindow(std::uint32_t from, std::uint32_t end);
 
     Vp8Frame& frame;
     const Vp8FrameHeader& header;
@@ -136,8 +152,9 @@ private:
 
 FrameDecoder::FrameDecoder(Vp8Frame& frame)
     : frame(frame), header(frame.header), blocksAcross((header.width + 15) / 16), blocksDown((header.height + 15) / 16),
-      luma(blocksAcross, blocksDown, 16), u(blocksAcross, blocksDown, 8), v(blocksAcross, blocksDown, 8),
-      coefficientReader(header.coefficients), modesAbove(4 * blocksAcross, B_DC), tokensAbove(blocksAcross)
+      luma(blocksAcross, std::min(blocksDown, WINDOW_ROWS), 16), u(blocksAcross, std::min(blocksDown, WINDOW_ROWS), 8),
+      v(blocksAcross, std::min(blocksDown, WINDOW_ROWS), 8), coefficientReader(header.coefficients),
+      modesAbove(4 * blocksAcross, B_DC), tokensAbove(blocksAcross)
 {
     // The frame's filter level of 0 turns filtering off whatever the
     // segments and deltas say. A segment's quantizer index and filter level
@@ -244,13 +261,8 @@ void FrameDecoder::filterRow(std::uint32_t y)
                          u.stride, x > 0, y > 0);
 }
 
-Vp8Picture FrameDecoder::decode()
+void FrameDecoder::decode(const Vp8Rows& rows)
 {
-    Vp8Picture picture;
-    picture.width = header.width;
-    picture.height = header.height;
-    const Vp8Planes planes{luma.at(0, 0, 16), u.at(0, 0, 8), v.at(0, 0, 8), luma.stride,
-                           u.stride,          header.width,  header.height};
     // Four stages on four threads, each some rows of macroblocks behind the
     // one before: reading the partitions, reconstruction, loop filtering and
     // conversion to RGB. Row y is filtered once row y + 1 is reconstructed,
@@ -258,14 +270,29 @@ Vp8Picture FrameDecoder::decode()
     // it are final but for the top three luma and chroma rows, which the
     // next row's filtering changes; as conversion also needs the chroma row
     // below each pair, it stops 7 rows short of row y.
+    // Declared first, as the stages that use it are joined when they go.
+    std::vector<std::uint8_t> rgb(std::size_t(header.width) * CONVERTED_ROWS * 3);
     BackgroundWork reconstruction, loopFilter, conversion;
-    conversion.start([&picture] { picture.rgb.resize(std::size_t(picture.width) * picture.height * 3); });
     std::uint32_t filterStarted = 0, converted = 0;
     const auto convertUpTo = [&](std::uint32_t end) {
         if (end <= converted)
             return;
-        conversion.start(
-            [&picture, &planes, begin = converted, end] { convertToRgb(planes, begin, end, picture.rgb.data()); });
+        const Vp8Planes planes{luma.at(0, luma.first, 16),
+                               u.at(0, u.first, 8),
+                               v.at(0, v.first, 8),
+                               luma.stride,
+                               u.stride,
+                               header.width,
+                               header.height,
+                               16 * luma.first};
+        conversion.start([&rows, &rgb, planes, begin = converted, end] {
+            for (std::uint32_t row = begin; row < end; row += CONVERTED_ROWS) {
+                const std::uint32_t last = std::min(end, row + CONVERTED_ROWS);
+                convertToRgb(planes, row, last, rgb.data());
+                for (std::uint32_t r = row; r < last; ++r)
+                    rows(rgb.data() + std::size_t(r - row) * planes.width * 3);
+            }
+        });
         converted = end;
     };
     // Filters the rows up to `end` after those started before, which are
@@ -281,14 +308,24 @@ Vp8Picture FrameDecoder::decode()
     };
     for (std::uint32_t first = 0, batch = 0; first < blocksDown; first += ROWS_PER_TASK, ++batch) {
         const std::uint32_t end = std::min(blocksDown, first + ROWS_PER_TASK);
-        ParsedRows& rows = parsed[batch % 2];
+        if (end - luma.first > WINDOW_ROWS) {
+            // Every row before `first` - 1 is filtered, all but the rows'
+            // last 7 converted, as they would be once this batch started.
+            reconstruction.wait();
+            filterUpTo(first - 1);
+            loopFilter.wait();
+            convertUpTo(std::min(header.height, 16 * (filterStarted - 1) + 9));
+            conversion.wait();
+            moveWindow(first - KEPT_ROWS, first);
+        }
+        ParsedRows& parsedRows = parsed[batch % 2];
         for (std::uint32_t y = first; y < end; ++y)
-            parseRow(y, rows, (y - first) * blocksAcross);
+            parseRow(y, parsedRows, (y - first) * blocksAcross);
         // Returns once the rows before are reconstructed, so that all but
         // the last of them can be filtered and the other batch reused.
-        reconstruction.start([this, first, end, &rows] {
+        reconstruction.start([this, first, end, &parsedRows] {
             for (std::uint32_t y = first; y < end; ++y)
-                reconstructRow(y, rows, (y - first) * blocksAcross);
+                reconstructRow(y, parsedRows, (y - first) * blocksAcross);
         });
         if (first >= 2)
             filterUpTo(first - 1);
@@ -298,7 +335,13 @@ Vp8Picture FrameDecoder::decode()
     loopFilter.wait();
     convertUpTo(header.height);
     conversion.wait();
-    return picture;
+}
+
+void FrameDecoder::moveWindow(std::uint32_t from, std::uint32_t end)
+{
+    luma.moveTo(from, end, 16);
+    u.moveTo(from, end, 8);
+    v.moveTo(from, end, 8);
 }
 
 void FrameDecoder::parseRow(std::uint32_t y, ParsedRows& rows, std::size_t at)
@@ -348,10 +391,23 @@ void FrameDecoder::reconstructRow(std::uint32_t y, ParsedRows& rows, std::size_t
 
 } // namespace
 
-Vp8Picture decodeVp8(const std::uint8_t* data, std::size_t size)
+void decodeVp8Rows(const std::uint8_t* data, std::size_t size, const Vp8Rows& rows)
 {
     Vp8Frame frame = readVp8Frame(data, size);
-    return FrameDecoder(frame).decode();
+    FrameDecoder(frame).decode(rows);
+}
+
+Vp8Picture decodeVp8(const std::uint8_t* data, std::size_t size)
+{
+    Vp8Picture picture;
+    const Vp8Frame frame = readVp8Frame(data, size);
+    picture.width = frame.header.width;
+    picture.height = frame.header.height;
+    picture.rgb.reserve(std::size_t(picture.width) * picture.height * 3);
+    decodeVp8Rows(data, size, [&](const std::uint8_t* rgb) {
+        picture.rgb.insert(picture.rgb.end(), rgb, rgb + std::size_t(picture.width) * 3);
+    });
+    return picture;
 }
 
 } // namespace ZARV::Webp

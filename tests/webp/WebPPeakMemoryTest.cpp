@@ -77,7 +77,7 @@ TEST(WebPPeakMemoryTest, TinyLosslessFileOfAHugePictureTakesLittleMemory)
 TEST(WebPPeakMemoryTest, PicturesOnAPegboardAreResampledFromTheirRows)
 {
     const int width = 4000, height = 3000;
-    for (const bool lossless : {true}) {
+    for (const bool lossless : {true, false}) {
         const std::string directory = makeTempDirectory();
         ASSERT_NO_FATAL_FAILURE(writePhoto(directory + "/photo.webp", width, height, lossless));
         const RunResult streamed =
