@@ -50,13 +50,13 @@ struct Plane {
 
 // Macroblock rows handed from one stage to the next at a time: enough that
 // starting the stages' threads costs little.
-constexpr std::uint32_t ROWS_PER_TASK = 4;
+constexpr std::uint32_t ROWS_PER_TASK = 2;
 // Macroblock rows the planes hold at a time. When the next batch would not
 // fit, the stages are let finish and the window moves on, keeping the three
 // rows that filtering and conversion still read.
-constexpr std::uint32_t WINDOW_ROWS = 32, KEPT_ROWS = 3;
+constexpr std::uint32_t WINDOW_ROWS = 24, KEPT_ROWS = 3;
 // Picture rows converted to RGB at a time.
-constexpr std::uint32_t CONVERTED_ROWS = 16;
+constexpr std::uint32_t CONVERTED_ROWS = 8;
 
 // The 4 × 4 mode each whole-block luma mode counts as for its neighbours.
 constexpr SubblockMode IMPLIED_SUBBLOCK_MODE[4] = {B_DC, B_VE, B_HE, B_TM};
@@ -146,7 +146,8 @@ private:
     std::vector<TokenContext> tokensAbove;
     TokenContext tokensLeft;
     ParsedRows parsed[2];
-    // The filter strength of each macroblock.
+    // The filter strength of each macroblock of the window's rows, by row
+    // modulo the window: filtering is never a window behind the partitions.
     std::vector<Vp8FilterStrength> macroblockStrengths;
 };
 
@@ -180,7 +181,7 @@ FrameDecoder::FrameDecoder(Vp8Frame& frame)
         rows.macroblocks.resize(std::size_t(ROWS_PER_TASK) * blocksAcross);
         rows.coefficients.resize(std::size_t(ROWS_PER_TASK) * blocksAcross);
     }
-    macroblockStrengths.resize(std::size_t(blocksAcross) * blocksDown);
+    macroblockStrengths.resize(std::size_t(blocksAcross) * std::min(blocksDown, WINDOW_ROWS));
 }
 
 void FrameDecoder::readModes(Macroblock& mb, std::uint32_t x)
@@ -255,7 +256,7 @@ void FrameDecoder::reconstruct(const Macroblock& mb, MacroblockCoefficients& coe
 
 void FrameDecoder::filterRow(std::uint32_t y)
 {
-    const Vp8FilterStrength* row = &macroblockStrengths[std::size_t(y) * blocksAcross];
+    const Vp8FilterStrength* row = &macroblockStrengths[std::size_t(y % WINDOW_ROWS) * blocksAcross];
     for (std::uint32_t x = 0; x < blocksAcross; ++x)
         filterMacroblock(row[x], header.simpleFilter, luma.at(x, y, 16), luma.stride, u.at(x, y, 8), v.at(x, y, 8),
                          u.stride, x > 0, y > 0);
@@ -349,7 +350,7 @@ void FrameDecoder::parseRow(std::uint32_t y, ParsedRows& rows, std::size_t at)
     BooleanDecoder& bits = frame.tokens[y % header.partitionCount];
     tokensLeft = TokenContext();
     std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
-    Vp8FilterStrength* rowStrengths = &macroblockStrengths[std::size_t(y) * blocksAcross];
+    Vp8FilterStrength* rowStrengths = &macroblockStrengths[std::size_t(y % WINDOW_ROWS) * blocksAcross];
     for (std::uint32_t x = 0; x < blocksAcross; ++x) {
         Macroblock& mb = rows.macroblocks[at + x];
         MacroblockCoefficients& coefficients = rows.coefficients[at + x];
@@ -368,7 +369,7 @@ void FrameDecoder::parseRow(std::uint32_t y, ParsedRows& rows, std::size_t at)
                 above.y2 = keepY2;
                 tokensLeft.y2 = keepLeftY2;
             }
-            std::fill(std::begin(coefficients.ends), std::end(coefficients.ends), 0u);
+            std::fill(std::begin(coefficients.ends), std::end(coefficients.ends), std::uint8_t(0));
         }
         rowStrengths[x] = strengths[mb.segment][mb.luma == SUBBLOCKS];
         rowStrengths[x].innerEdges |= tokens;
