@@ -25,10 +25,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The message the command line prints for anything an engine call threw: a
-// Failure's text, or the report of a decoder's or the framework's exception;
-// without the final line end.
-std::string failureText(const std::exception& error);
+// The message the command line prints for anything an engine call threw
+// (catch (...) and pass std::current_exception()): a Failure's text, or the
+// report of a decoder's, the framework's or the library's exception; without
+// the final line end.
+std::string failureText(const std::exception_ptr& error);
 
 // What the engine asks of the front end that calls it.
 struct EngineHost {
@@ -134,6 +135,9 @@ public:
     // that layer is drawn; the layers after the first are meant for files
     // named like the image with "_<layer>" before the extension.
     void show(const ShowOptions& options, const std::function<ZARV::WriteStream&(std::uint32_t layer)>& output);
+    // The document a file name's extension (.pdf, .csv or .tex, in any letter
+    // case) asks for; none for another.
+    static std::optional<DocumentKind> documentKind(const std::string& fileName);
     // Throws where document() would refuse the options alone, before any
     // input is read.
     static void checkDocument(const DocumentOptions& options, DocumentKind kind);
