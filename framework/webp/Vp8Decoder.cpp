@@ -1,6 +1,7 @@
 #include "framework/webp/Vp8Decoder.h"
 
 #include "framework/core/ParallelWork.h"
+#include "framework/webp/Failure.h"
 #include "framework/webp/Vp8Coefficients.h"
 #include "framework/webp/Vp8FrameHeader.h"
 #include "framework/webp/Vp8IntraPredictor.h"
@@ -376,7 +377,7 @@ void FrameDecoder::parseRow(std::uint32_t y, ParsedRows& rows, std::size_t at)
     }
     // What the partitions lack is not made up: libwebp refuses such data too.
     if (bits.exhausted() || frame.modes.exhausted())
-        failVp8("lossy data ends early");
+        fail("lossy data ends early");
 }
 
 void FrameDecoder::reconstructRow(std::uint32_t y, ParsedRows& rows, std::size_t at)

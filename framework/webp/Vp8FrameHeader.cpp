@@ -120,7 +120,7 @@ Vp8Frame readVp8Frame(const std::uint8_t* data, std::size_t size)
     if (header.skipFlags)
         header.skipProbability = std::uint8_t(bits.literal(8));
     if (bits.exhausted())
-        failVp8("lossy data ends early");
+        fail("lossy data ends early");
 
     const std::uint8_t* sizes = first + firstSize;
     const std::size_t tableSize = 3 * (header.partitionCount - 1);
