@@ -13,7 +13,13 @@ namespace Quilto {
 // when an item names no bead of palette; unknown then holds it.
 bool readBeadList(const std::string& list, const Palette& palette, std::bitset<256>& listed, std::string& unknown);
 
-// The beads of palette whose symbols are marked in kept, names included.
+// Marks in listed the beads of palette whose finish is in a comma-separated
+// list of finish names, in any letter case, or "all". False for a word that
+// is neither; unknown then holds it.
+bool readFinishList(const std::string& list, const Palette& palette, std::bitset<256>& listed, std::string& unknown);
+
+// The beads of palette whose symbols are marked in kept, names, finishes and
+// the range's statements included.
 Palette keptBeads(const Palette& palette, const std::bitset<256>& kept);
 
 } // namespace Quilto

@@ -46,6 +46,7 @@ PictureSubcommand::PictureSubcommand() : QuiltoSubcommand("picture", "Generate p
     processor().addNamed("--perceptual", perceptual);
     processor().addNamed("--only", only);
     processor().addNamed("--exclude", exclude);
+    processor().addNamed("--finish", finish);
     processor().addNamed("--max-colors", maxColors);
 }
 
@@ -208,25 +209,54 @@ bool PictureSubcommand::readListedBeads(const ZARV::ArgumentProcessor::Parameter
     return false;
 }
 
+bool PictureSubcommand::readFinishes(std::bitset<256>& finished) const
+{
+    std::string unknown;
+    if (readFinishList(finish.assigned ? finishList.value : beadFinishes()[0], beads, finished, unknown))
+        return true;
+    std::cerr << "--finish: " << unknown << " is not a finish; the finishes are";
+    for (const std::string& name : beadFinishes())
+        std::cerr << ' ' << name << ',';
+    std::cerr << " or all" << std::endl;
+    return false;
+}
+
 bool PictureSubcommand::keepListedBeads()
 {
-    if (!only.assigned && !exclude.assigned)
+    // Effect beads are chosen only when asked for: matched as plain colours
+    // they take over skies and backgrounds.
+    const bool byFinish = finish.assigned || beads.hasFinishes();
+    if (!only.assigned && !exclude.assigned && !byFinish)
         return true;
-    std::bitset<256> listed, excluded;
+    std::bitset<256> listed, excluded, finished;
     if (!readListedBeads(only, "--only", onlyList.value, listed) ||
-        !readListedBeads(exclude, "--exclude", excludeList.value, excluded))
+        !readListedBeads(exclude, "--exclude", excludeList.value, excluded) || (byFinish && !readFinishes(finished)))
         return false;
     if (!only.assigned)
         listed.set();
-    beads = keptBeads(beads, listed & ~excluded);
+    if (!byFinish)
+        finished.set();
+    const Palette listedBeads = keptBeads(beads, listed & ~excluded);
+    beads = keptBeads(beads, listed & ~excluded & finished);
     if (beads.definedSymbols().empty()) {
-        const char* options = !exclude.assigned ? "--only leaves"
-                              : !only.assigned  ? "--exclude leaves"
-                                                : "--only and --exclude leave";
-        std::cerr << options << " no colour of " << palette.value << std::endl;
+        reportNoBeadLeft(!listedBeads.definedSymbols().empty());
         return false;
     }
     return true;
+}
+
+void PictureSubcommand::reportNoBeadLeft(bool byFinish) const
+{
+    if (byFinish) {
+        std::cerr << (only.assigned || exclude.assigned ? "No bead chosen of " : "No bead of ") << palette.value
+                  << " has the finish " << (finish.assigned ? finishList.value : beadFinishes()[0])
+                  << "; --finish all takes every finish" << std::endl;
+        return;
+    }
+    const char* options = !exclude.assigned ? "--only leaves"
+                          : !only.assigned  ? "--exclude leaves"
+                                            : "--only and --exclude leave";
+    std::cerr << options << " no colour of " << palette.value << std::endl;
 }
 
 void PictureSubcommand::limitBeads(const ColorHistogram& cells)

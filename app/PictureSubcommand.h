@@ -48,8 +48,10 @@ private:
     std::uint8_t symbolFor(const unsigned char* rgb);
     void dither();
     bool hasAlphaHoles() const { return alphaTransparency && image.dimensions()[0] >= 4; }
-    // Applies --only and --exclude to the beads; false after a message.
+    // Applies --only, --exclude and the finishes to the beads; false after a message.
     bool keepListedBeads();
+    bool readFinishes(std::bitset<256>& finished) const;
+    void reportNoBeadLeft(bool byFinish) const;
     bool readListedBeads(const ZARV::ArgumentProcessor::Parameter& option, const std::string& name,
                          const std::string& list, std::bitset<256>& listed) const;
     // Keeps the --max-colors beads that suit the cells' colours best.
@@ -84,6 +86,10 @@ private:
     ZARV::ArgumentProcessor::DirectValue<std::string> onlyList{"list"}, excludeList{"list"};
     ZARV::ArgumentProcessor::Parameter only{onlyList, false, "use only these beads: symbols or codes, comma-separated"};
     ZARV::ArgumentProcessor::Parameter exclude{excludeList, false, "leave out these beads: symbols or codes"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> finishList{"list"};
+    ZARV::ArgumentProcessor::Parameter finish{finishList, false,
+                                              "use beads of these finishes, comma-separated, or all; a palette "
+                                              "whose beads have finishes gives solid beads only"};
     ZARV::ArgumentProcessor::SimpleValue<unsigned> maxColorsCount{"N"};
     ZARV::ArgumentProcessor::Parameter maxColors{maxColorsCount, false,
                                                  "use at most N beads, those that suit the picture best"};

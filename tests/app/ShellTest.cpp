@@ -176,8 +176,8 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "        [--hsv-weights H S V] [--transparent-color R G B]\n"
               "        [--transparent-threshold x] [--transparent-position x y]\n"
               "        [--transparent-alpha] [--pegboard type size] [--dithering] [--sharp]\n"
-              "        [--perceptual] [--only list] [--exclude list] [--max-colors N] [--help]\n"
-              "        picture palette pattern\n"
+              "        [--perceptual] [--only list] [--exclude list] [--finish list]\n"
+              "        [--max-colors N] [--help] picture palette pattern\n"
               "\n"
               "picture -- Generate pattern from a picture and palette. \n"
               "\n"
@@ -201,6 +201,8 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "  --perceptual  color distance CIEDE2000 in CIELAB \n"
               "  --only list   use only these beads: symbols or codes, comma-separated \n"
               "  --exclude list  leave out these beads: symbols or codes \n"
+              "  --finish list  use beads of these finishes, comma-separated, or all; a \n"
+              "                palette whose beads have finishes gives solid beads only \n"
               "  --max-colors N  use at most N beads, those that suit the picture best \n"
               "  --help        print this help message \n");
 }
