@@ -19,6 +19,8 @@ const double pointsPerMillimetre = 72 / 25.4;
 const double gutter = 16;
 const double entryHeight = 20;
 const double entryWidth = 170;
+// Between the lines of a wrapped name.
+const double lineHeight = 10.5;
 const Rgb black{0, 0, 0}, white{1, 1, 1}, outline{0.3, 0.3, 0.3}, emptyPeg{0.6, 0.6, 0.6};
 const char* const times = " \xD7 ";
 const char* const dot = " \xB7 ";
@@ -60,6 +62,32 @@ std::string fitted(StandardFont font, double size, std::string text, double widt
     while (!text.empty() && ZARV::Pdf::textWidth(font, size, text + "\x85") > width)
         text.pop_back();
     return text + "\x85";
+}
+
+// The text in lines no wider than width, broken between words, and inside a
+// word only where the word alone is wider.
+std::vector<std::string> wrapped(StandardFont font, double size, const std::string& text, double width)
+{
+    std::vector<std::string> lines(1);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        const std::string joined = lines.back().empty() ? word : lines.back() + " " + word;
+        if (ZARV::Pdf::textWidth(font, size, joined) <= width) {
+            lines.back() = joined;
+            continue;
+        }
+        if (!lines.back().empty())
+            lines.emplace_back();
+        for (const char c : word) {
+            if (!lines.back().empty() && ZARV::Pdf::textWidth(font, size, lines.back() + c) > width)
+                lines.emplace_back();
+            lines.back() += c;
+        }
+    }
+    return lines;
 }
 
 // A bead as the guide draws it at a size: a disc with its symbol inside.
@@ -180,7 +208,7 @@ void GuideDocument::overview(GuidePage& page)
     const std::string summary = plural(boards, "board", "boards") + dot + plural(list.beads(), "bead", "beads") + dot +
                                 plural(colours, "colour", "colours");
     const std::string heading = "Building guide: " + winAnsi(layout.size() == 1 ? layout[0].name : title);
-    page.start(fitted(StandardFont::HelveticaBold, 13, heading, page.width()),
+    page.start(fitted(StandardFont::HelveticaBold, 13, heading, page.titleWidth()),
                (layout.size() == 1 ? sizeLine(layout[0]) + dot : "") + summary);
     const double printable = settings.paper.height - 2 * GuidePage::margin;
     for (const GuideSection& section : layout)
@@ -265,7 +293,7 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
                                       ? "true size, " + millimetres(scale) + " from peg to peg"
                                       : "scaled to " + decimal(100 * scale / settings.pitch, 0) +
                                             " % to fit the page, " + millimetres(scale) + " from peg to peg";
-    page.start(fitted(StandardFont::HelveticaBold, 13, board.title, page.width()),
+    page.start(fitted(StandardFont::HelveticaBold, 13, board.title, page.titleWidth()),
                fitted(StandardFont::Helvetica, 9, winAnsi(section.name) + dot + scaleText, page.width()));
 
     const double width = board.width * scale, height = board.height * scale;
@@ -356,8 +384,26 @@ void GuideDocument::entries(GuidePage& page, const std::vector<ShoppingList::Ent
 {
     const std::size_t columns = std::max<std::size_t>(1, std::size_t(page.width() / entryWidth));
     const double width = page.width() / double(columns);
+    const bool finishes = palette.hasFinishes();
     for (std::size_t i = 0; i < colours.size(); i += columns) {
-        const double top = page.take(entryHeight);
+        // Each entry's name in lines of its column; the row is as tall as its longest.
+        std::vector<std::vector<std::string>> names;
+        std::vector<double> nameAts;
+        std::size_t lines = 1;
+        for (std::size_t j = i; j < std::min(colours.size(), i + columns); ++j) {
+            const ShoppingList::Entry& entry = colours[j];
+            const double countWidth = ZARV::Pdf::textWidth(StandardFont::HelveticaBold, 9, std::to_string(entry.count));
+            const std::string symbol = symbolText(entry.symbol);
+            nameAts.push_back(22 + std::max(14.0, ZARV::Pdf::textWidth(StandardFont::Helvetica, 9, symbol) + 4));
+            std::string name = entry.defined ? winAnsi(palette.nameOf(entry.symbol)) : "not in the palette";
+            if (entry.defined && finishes)
+                name += (name.empty() ? "" : dot) + palette.finishOf(entry.symbol);
+            names.push_back(name.empty()
+                                ? std::vector<std::string>{}
+                                : wrapped(StandardFont::Helvetica, 9, name, width - nameAts.back() - countWidth - 14));
+            lines = std::max(lines, names.back().size());
+        }
+        const double top = page.take(entryHeight + double(lines - 1) * lineHeight);
         PdfContent& content = page.content;
         std::vector<BeadMark> swatches;
         for (std::size_t j = i; j < std::min(colours.size(), i + columns); ++j) {
@@ -374,13 +420,10 @@ void GuideDocument::entries(GuidePage& page, const std::vector<ShoppingList::Ent
             const std::string count = std::to_string(entry.count);
             const double countWidth = ZARV::Pdf::textWidth(StandardFont::HelveticaBold, 9, count);
             content.fillColour(black);
-            const std::string symbol = symbolText(entry.symbol);
-            content.text(StandardFont::Helvetica, 9, x + 22, cy - 3.2, symbol);
-            const double nameAt = 22 + std::max(14.0, ZARV::Pdf::textWidth(StandardFont::Helvetica, 9, symbol) + 4);
-            const std::string name = entry.defined ? winAnsi(palette.nameOf(entry.symbol)) : "not in the palette";
-            if (!name.empty())
-                content.text(StandardFont::Helvetica, 9, x + nameAt, cy - 3.2,
-                             fitted(StandardFont::Helvetica, 9, name, width - nameAt - countWidth - 14));
+            content.text(StandardFont::Helvetica, 9, x + 22, cy - 3.2, symbolText(entry.symbol));
+            for (std::size_t line = 0; line < names[j - i].size(); ++line)
+                content.text(StandardFont::Helvetica, 9, x + nameAts[j - i], cy - 3.2 - double(line) * lineHeight,
+                             names[j - i][line]);
             content.text(StandardFont::HelveticaBold, 9, x + width - 8 - countWidth, cy - 3.2, count);
         }
         drawBeads(page.content, palette, swatches, 7, 7.5);

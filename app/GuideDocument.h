@@ -22,7 +22,7 @@ public:
     GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings);
 
     ZARV::Pdf::PdfDocument pdf();
-    void writeCsv(ZARV::WriteStream& stream) const { list.writeCsv(stream); }
+    void writeCsv(ZARV::WriteStream& stream) const { list.writeCsv(stream, settings.brand); }
 
     // Where pdf() put each board, in section and board order: the page (from
     // 0), the lower left corner of the drawing and points per peg.

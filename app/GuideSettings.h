@@ -20,6 +20,8 @@ struct GuideSettings {
     unsigned board = 29;
     Paper paper{595.276, 841.89};
     ZARV::Pdf::Rgb background{1, 1, 1};
+    // The palette's title, or its file's name, at the top of every page.
+    std::string brand;
 };
 
 // A positive number with one of the units mm, cm, in, pt (TeX's, 1/72.27

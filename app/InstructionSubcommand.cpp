@@ -76,6 +76,7 @@ std::int32_t InstructionSubcommand::run()
         settings.board = board.value;
         settings.paper = *sheet;
         settings.background = *base;
+        settings.brand = document.palette.title.empty() ? palette.value : document.palette.title;
         GuideDocument guideDocument(document.palette, named, settings);
         if (kind == "csv")
             return saveFile(output.value, [&](ZARV::WriteStream& stream) { guideDocument.writeCsv(stream); }) ? 0 : 1;

@@ -43,8 +43,9 @@ public:
     // Cells holding a bead of the palette.
     std::uint64_t beads() const;
 
-    // RFC 4180: symbol, name, red, green, blue, total and a column per board.
-    void writeCsv(ZARV::WriteStream& stream) const;
+    // RFC 4180 in UTF-8: a row with the title, then the columns symbol, code,
+    // name, finish, red, green, blue, total and one per board.
+    void writeCsv(ZARV::WriteStream& stream, const std::string& title) const;
     // One line naming the symbols the palette lacks and their cells, when there are any.
     void warnUndefined(std::ostream& out, const std::string& paletteName, const std::string& consequence) const;
 

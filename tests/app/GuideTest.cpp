@@ -3,6 +3,7 @@
 // pdftotext for the text layer. The test knows where the guide puts each peg
 // from the guide's own layout and samples the rendered pages there.
 #include "app/GuideDocument.h"
+#include "app/QuiltoSubcommand.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "framework/stream/CppInStream.h"
@@ -644,7 +645,8 @@ TEST_F(Guide, EveryLayerOfEveryPatternIsASectionOfItsOwn)
     const auto pages = pageWords(readFile(directory + "/words.html"));
     ASSERT_EQ(pages.size(), 1u + 5u);
     const std::string overview = pageText(pages[0]);
-    EXPECT_EQ(overview.find("Building guide: first.txt, second.txt \n"), 0u) << overview;
+    // The palette's name closes the heading's line.
+    EXPECT_EQ(overview.find("Building guide: first.txt, second.txt palette.txt \n"), 0u) << overview;
     for (const char* heading : {"first.txt, layer 1 \n30 \xC3\x97 2 pegs", "first.txt, layer 2 \n30 \xC3\x97 2 pegs",
                                 "second.txt \n3 \xC3\x97 3 pegs"})
         EXPECT_NE(overview.find(heading), std::string::npos) << heading;
@@ -675,8 +677,10 @@ TEST_F(Guide, EveryLayerOfEveryPatternIsASectionOfItsOwn)
     }
     EXPECT_NE(overview.find("Shopping list: " + std::to_string(beads) + " beads in 3 colours"), std::string::npos);
     const auto csv = runQuilto({"instruction", "palette.txt", "first.txt", "second.txt", "-o", "list.csv"}, directory);
-    EXPECT_EQ(readFile(directory + "/list.csv").substr(0, 59),
-              "symbol,name,red,green,blue,total,1.A1,1.A2,2.A1,2.A2,3.A1\r\n");
+    const std::string header =
+        "palette.txt,,,,,,,,,,,,\r\n"
+        "symbol,code,name,finish,red,green,blue,total,1.A1,1.A2,2.A1,2.A2,3.A1\r\n";
+    EXPECT_EQ(readFile(directory + "/list.csv").substr(0, header.size()), header);
 }
 
 TEST_F(Guide, SymbolsThePaletteLacksAreListedAndLeftEmpty)
@@ -714,4 +718,31 @@ TEST_F(Guide, SymbolsWithoutAGlyphOfTheirOwnAreSpeltOut)
         cells += std::count(std::begin(shown), std::end(shown), word.text);
     // Each symbol on its peg, in the legend's swatch and beside it.
     EXPECT_EQ(cells, 3 * symbols.size()) << board;
+}
+
+// A brand range's guide says on every page which range it is for, and lists
+// each bead by its whole name and its finish.
+TEST_F(Guide, BrandRangeOnEveryPageAndWholeNamesWithFinishes)
+{
+    Palette hama;
+    ASSERT_TRUE(QuiltoSubcommand::loadPalette("brands/hama-midi.txt", hama));
+    const char glow = char(hama.symbolsOfCode("H55")[0]), white = char(hama.symbolsOfCode("H01")[0]);
+    writeFile(directory + "/design.txt", squarePattern(6, 6, std::string(1, glow) + white));
+    const auto result =
+        runQuilto({"instruction", "brands/hama-midi.txt", "design.txt", "--board", "3", "-o", "guide.pdf"}, directory);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_EQ(tool("pdftotext -bbox guide.pdf words.html", directory).exitCode, 0);
+    const auto pages = pageWords(readFile(directory + "/words.html"));
+    ASSERT_EQ(pages.size(), 1u + 4u);
+    for (const auto& page : pages) {
+        const std::string text = pageText(page);
+        const std::string first = text.substr(0, text.find('\n'));
+        EXPECT_NE(first.find("Hama midi (5 mm)"), std::string::npos) << text;
+        // The long name wraps onto a second line of its column.
+        const std::size_t name = text.find("H55 Green (Glow in the ");
+        EXPECT_NE(name, std::string::npos) << text;
+        EXPECT_NE(text.find("\nDark) \xC2\xB7 glow", name), std::string::npos) << text;
+        EXPECT_NE(text.find("H01 White \xC2\xB7 solid"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\xE2\x80\xA6"), std::string::npos) << text;
+    }
 }

@@ -95,36 +95,40 @@ TEST_F(InstructionOutput, ShoppingListCountsEveryBoardsBeads)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "Warning: the palette palette.txt has no colour for \"z\" (" + std::to_string(total['z']) +
                               " cells); those cells are left empty.\n");
-    const auto records = csvRecords(readFile(directory + "/list.csv"));
-    ASSERT_GE(records.size(), 2u);
-    EXPECT_EQ(records[0],
-              (std::vector<std::string>{"symbol", "name", "red", "green", "blue", "total", "A1", "A2", "B1", "B2"}));
+    auto records = csvRecords(readFile(directory + "/list.csv"));
+    ASSERT_GE(records.size(), 3u);
+    // The palette's name heads the list, in a row as wide as the others.
+    EXPECT_EQ(records[0], (std::vector<std::string>{"palette.txt", "", "", "", "", "", "", "", "", "", "", ""}));
+    records.erase(records.begin());
+    EXPECT_EQ(records[0], (std::vector<std::string>{"symbol", "code", "name", "finish", "red", "green", "blue", "total",
+                                                    "A1", "A2", "B1", "B2"}));
     std::map<std::string, std::vector<std::string>> rows;
     for (std::size_t i = 1; i < records.size(); ++i) {
         ASSERT_EQ(records[i].size(), records[0].size());
         rows[records[i][0]] = records[i];
         // The boards' columns add up to the total.
         unsigned sum = 0;
-        for (std::size_t board = 6; board < records[i].size(); ++board)
+        for (std::size_t board = 8; board < records[i].size(); ++board)
             sum += std::stoul(records[i][board]);
-        EXPECT_EQ(std::to_string(sum), records[i][5]) << records[i][0];
+        EXPECT_EQ(std::to_string(sum), records[i][7]) << records[i][0];
     }
     // Every colour but the empty pegs, most used first.
     ASSERT_EQ(rows.size(), 5u);
     for (const auto& [symbol, row] : rows)
-        EXPECT_EQ(row[5], std::to_string(total[symbol[0]])) << symbol;
+        EXPECT_EQ(row[7], std::to_string(total[symbol[0]])) << symbol;
     for (std::size_t i = 2; i < records.size(); ++i)
-        EXPECT_GE(std::stoul(records[i - 1][5]), std::stoul(records[i][5]));
-    EXPECT_EQ(rows["a"], (std::vector<std::string>{"a", "H05 Red, bright", "255", "0", "0", rows["a"][5], rows["a"][6],
-                                                   rows["a"][7], rows["a"][8], rows["a"][9]}));
-    EXPECT_EQ(std::vector<std::string>(rows["b"].begin() + 1, rows["b"].begin() + 5),
-              (std::vector<std::string>{"", "0", "128", "255"}));
-    EXPECT_EQ(rows["\""][1], "Quote \"q\"");
+        EXPECT_GE(std::stoul(records[i - 1][7]), std::stoul(records[i][7]));
+    EXPECT_EQ(std::vector<std::string>(rows["a"].begin(), rows["a"].begin() + 7),
+              (std::vector<std::string>{"a", "H05", "Red, bright", "solid", "255", "0", "0"}));
+    EXPECT_EQ(std::vector<std::string>(rows["b"].begin() + 1, rows["b"].begin() + 7),
+              (std::vector<std::string>{"", "", "solid", "0", "128", "255"}));
+    EXPECT_EQ(rows["\""][1], "Quote");
+    EXPECT_EQ(rows["\""][2], "\"q\"");
     EXPECT_EQ(rows[","][1], "Comma");
-    EXPECT_EQ(std::vector<std::string>(rows["z"].begin() + 1, rows["z"].begin() + 5),
-              (std::vector<std::string>{"not in the palette", "", "", ""}));
+    EXPECT_EQ(std::vector<std::string>(rows["z"].begin() + 1, rows["z"].begin() + 7),
+              (std::vector<std::string>{"", "not in the palette", "", "", "", ""}));
     // The quoting itself, as written.
-    EXPECT_NE(readFile(directory + "/list.csv").find("\r\n\"\"\"\",\"Quote \"\"q\"\"\",51,102,153,"),
+    EXPECT_NE(readFile(directory + "/list.csv").find("\r\n\"\"\"\",Quote,\"\"\"q\"\"\",solid,51,102,153,"),
               std::string::npos);
 }
 
@@ -243,9 +247,40 @@ TEST_F(InstructionOutput, BoardRowsPastZAreLetteredAsSpreadsheetsDo)
     writeFile(directory + "/design.txt", pattern + "\n");
     const auto result = run({"palette.txt", "design.txt", "--board", "1", "-o", "list.csv"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    std::string header = "symbol,name,red,green,blue,total";
+    std::string header = "palette.txt" + std::string(7 + 28, ',') + "\r\nsymbol,code,name,finish,red,green,blue,total";
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         header += std::string(",") + letter + "1";
     header += ",AA1,AB1\r\n";
     EXPECT_EQ(readFile(directory + "/list.csv").substr(0, header.size()), header);
+}
+
+// The list opens in a spreadsheet as UTF-8 and with nothing run as a formula.
+TEST_F(InstructionOutput, ListIsUtf8AndRunsNoFormula)
+{
+    // Latin-1 symbols, a UTF-8 name, a Latin-1 name and fields that start like formulas.
+    writeFile(directory + "/latin.txt",
+              "\xC0 1 0 0 R1 Ros\xC3\xA9\n= 0 1 0 =SUM(A1) @home\n+ 0 0 1 -B2 Bl\xE9 [pearl]\n");
+    writeFile(directory + "/design.txt", "square\n\n\xC0\xC0=\n+==\n\n");
+    const auto result = run({"latin.txt", "design.txt", "-o", "list.csv"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string text = readFile(directory + "/list.csv");
+    EXPECT_EQ(text,
+              "latin.txt,,,,,,,,\r\n"
+              "symbol,code,name,finish,red,green,blue,total,A1\r\n"
+              "'=,'=SUM(A1),'@home,solid,0,255,0,3,3\r\n"
+              "\xC3\x80,R1,Ros\xC3\xA9,solid,255,0,0,2,2\r\n"
+              "'+,'-B2,Bl\xC3\xA9,pearl,0,0,255,1,1\r\n");
+}
+
+// A brand range's list names the range and each bead's finish.
+TEST_F(InstructionOutput, BrandRangeListNamesTheRangeAndFinishes)
+{
+    writeFile(directory + "/design.txt", "square\n\n0M\n\n");
+    const auto result = run({"brands/hama-midi.txt", "design.txt", "-o", "list.csv"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readFile(directory + "/list.csv"),
+              "Hama midi (5 mm),,,,,,,,\r\n"
+              "symbol,code,name,finish,red,green,blue,total,A1\r\n"
+              "0,H01,White,solid,229,236,241,1,1\r\n"
+              "M,H55,Green (Glow in the Dark),glow,250,248,237,1,1\r\n");
 }
