@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/commands/PegboardArgument.h"
+#include "app/commands/QuiltoSubcommand.h"
+#include "bead/BeadPattern.h"
+
+namespace Quilto {
+
+class Palette;
+
+class CreateSubcommand : public QuiltoSubcommand {
+public:
+    CreateSubcommand();
+    std::int32_t run() override;
+
+private:
+    // Lays the new pattern over the input with their bounding-box centres together.
+    static void reshapeFrom(const BeadPattern& input, BeadPattern& pattern);
+    // The first cells list every defined symbol once, in byte order.
+    static void fillWithPalette(const Palette& palette, BeadPattern& pattern);
+
+    PegboardArgument pegboard{true};
+    ZARV::ArgumentProcessor::DirectValue<std::string> output{"pattern"};
+    ZARV::ArgumentProcessor::Parameter outputParameter{output, false, "output pattern file"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> fill{"symbol", "."};
+    ZARV::ArgumentProcessor::Parameter fillParameter{fill, false, "palette symbol to fill pattern with"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> fillPalette{"palette"};
+    ZARV::ArgumentProcessor::Parameter fillPaletteParameter{fillPalette, false, "palette fill start of pattern with"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> reshape{"pattern"};
+    ZARV::ArgumentProcessor::Parameter reshapeParameter{reshape, false, "input pattern to reshape"};
+};
+
+} // namespace Quilto
