@@ -1,10 +1,12 @@
 #include "app/commands/BuiltinSubcommand.h"
 
 #include "app/engine/BuiltinResources.h"
+#include "bead/Palette.h"
 #include "framework/stream/CppOutStream.h"
 #include "framework/stream/StreamPump.h"
 #include "framework/stream/TextWriter.h"
 
+#include <charconv>
 #include <iostream>
 
 namespace Quilto {
@@ -23,11 +25,35 @@ std::string BuiltinSubcommand::names()
     return names;
 }
 
+std::string BuiltinSubcommand::ranges()
+{
+    const auto padded = [](std::string text, std::size_t width) {
+        return text.size() < width ? text + std::string(width - text.size(), ' ') : text + " ";
+    };
+    std::string lines;
+    for (auto entry = builtinResources().archive.iterate(); entry->valid(); entry->next()) {
+        Palette range;
+        if (entry->name().rfind("brands/", 0) != 0 || !loadPalette(entry->name(), range))
+            continue;
+        std::string pitch = "?", board = "?";
+        if (range.pitchMillimetres > 0.0f) {
+            char text[32];
+            pitch = std::string(text, std::to_chars(text, text + sizeof text, range.pitchMillimetres).ptr) + " mm";
+        }
+        if (range.boardPegs > 0)
+            board = std::to_string(range.boardPegs) + " x " + std::to_string(range.boardPegs);
+        lines += "  " + padded(entry->name(), 30) + padded(pitch, 8) + padded(board, 9) + range.title + "\n";
+    }
+    return lines;
+}
+
 std::int32_t BuiltinSubcommand::run()
 {
     ZARV::CppOutStream out(std::cout);
     if (!nameParameter.assigned) {
-        ZARV::TextWriter(out) << "Builtins: " << names() << ZARV::EndOfLine << ZARV::Flush;
+        ZARV::TextWriter(out) << "Builtins: " << names() << ZARV::EndOfLine
+                              << "Brand ranges, their pitch and board (? where unknown):" << ZARV::EndOfLine << ranges()
+                              << ZARV::Flush;
         return 0;
     }
     ZARV::Archive& archive = builtinResources().archive;

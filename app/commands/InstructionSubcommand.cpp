@@ -6,6 +6,7 @@
 #include "framework/codecs/Codecs.h"
 #include "framework/stream/CppOutStream.h"
 
+#include <charconv>
 #include <iostream>
 
 namespace Quilto {
@@ -31,6 +32,22 @@ InstructionSubcommand::InstructionSubcommand()
     processor().addNamed("-o", outputParameter);
     processor().addNamed("--board", boardParameter);
     processor().addNamed("--paper", paperParameter);
+}
+
+void InstructionSubcommand::takeRangeSize(const Palette& beads)
+{
+    if (pitchParameter.assigned || boardParameter.assigned || !(beads.pitchMillimetres > 0.0f))
+        return;
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, beads.pitchMillimetres).ptr;
+    const std::string millimetres(text, end);
+    pitch.value = millimetres + "mm";
+    if (beads.boardPegs > 0)
+        board.value = beads.boardPegs;
+    std::cerr << (beads.title.empty() ? palette.value : beads.title) << ": " << millimetres << " mm from peg to peg";
+    if (beads.boardPegs > 0)
+        std::cerr << " on boards of " << board.value << " x " << board.value << " pegs";
+    std::cerr << ", the range's own; --pitch and --board choose others." << std::endl;
 }
 
 std::int32_t InstructionSubcommand::run()
@@ -59,6 +76,7 @@ std::int32_t InstructionSubcommand::run()
     InstructionDocument document;
     if (!loadPalette(palette.value, document.palette))
         return 1;
+    takeRangeSize(document.palette);
     std::vector<NamedPattern> named;
     for (const std::string& name : patterns.texts) {
         named.push_back({name, {}});
@@ -71,7 +89,7 @@ std::int32_t InstructionSubcommand::run()
     cells.warnUndefined(std::cerr, palette.value, "those cells are left empty");
 
     if (guide) {
-        settings.pitch = *points;
+        settings.pitch = *pitchPoints(pitch.value);
         settings.mirror = mirror.assigned;
         settings.board = board.value;
         settings.paper = *sheet;

@@ -19,6 +19,8 @@ const double pointsPerMillimetre = 72 / 25.4;
 const double gutter = 16;
 const double entryHeight = 20;
 const double entryWidth = 170;
+// The smallest text the board pages print, in points.
+const double legibleSize = 5;
 // Between the lines of a wrapped name.
 const double lineHeight = 10.5;
 const Rgb black{0, 0, 0}, white{1, 1, 1}, outline{0.3, 0.3, 0.3}, emptyPeg{0.6, 0.6, 0.6};
@@ -351,9 +353,10 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
     if (empty)
         content.stroke();
     content.restore();
-    drawBeads(content, palette, beads, 0.42 * scale, 0.5 * scale);
+    // Symbols no smaller than print stays legible at, as far as the discs hold them.
+    drawBeads(content, palette, beads, 0.42 * scale, std::max(0.5 * scale, std::min(legibleSize, 0.8 * scale)));
 
-    const double numberSize = std::clamp(0.5 * scale, 4.0, 7.0);
+    const double numberSize = std::clamp(0.5 * scale, legibleSize, 7.0);
     content.fillColour(black);
     for (const EdgeNumber* column : chosenNumbers(board.columns, scale, numberSize * 1.9)) {
         const std::string text = std::to_string(column->number);

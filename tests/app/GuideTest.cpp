@@ -746,3 +746,50 @@ TEST_F(Guide, BrandRangeOnEveryPageAndWholeNamesWithFinishes)
         EXPECT_EQ(text.find("\xE2\x80\xA6"), std::string::npos) << text;
     }
 }
+
+// A brand range's guide takes its beads' pitch and board unless told otherwise.
+TEST_F(Guide, RangeGivesItsOwnPitchAndBoard)
+{
+    writeFile(directory + "/design.txt", squarePattern(48, 48, "0h8"));
+    const struct {
+        std::vector<std::string> options;
+        std::size_t boards;
+        // The first board's last column.
+        unsigned last;
+        double pitchMillimetres;
+        std::string err;
+    } cases[] = {
+        {{},
+         1,
+         48,
+         2.5,
+         "Hama mini (2.5 mm): 2.5 mm from peg to peg on boards of 48 x 48 pegs, the range's own; --pitch and "
+         "--board choose others.\n"},
+        {{"--board", "24"}, 4, 24, 5, ""},
+        {{"--pitch", "2.6mm"}, 4, 29, 2.6, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"instruction", "brands/hama-mini.txt", "design.txt", "-o", "guide.pdf"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto result = runQuilto(arguments, directory);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, c.err);
+        ASSERT_EQ(tool("pdftotext -bbox guide.pdf words.html", directory).exitCode, 0);
+        const auto pages = pageWords(readFile(directory + "/words.html"));
+        ASSERT_EQ(pages.size(), 1 + c.boards);
+        // The column numbers above the first board: its first and last peg.
+        const std::string first = "1", last = std::to_string(c.last);
+        const Word *left = nullptr, *right = nullptr;
+        for (const Word& word : pages[1]) {
+            // Edge numbers are small print; the heading's are not.
+            if (word.yMax - word.yMin > 8)
+                continue;
+            if (word.text == first && (!left || word.yMin < left->yMin - 1))
+                left = &word;
+            if (word.text == last && (!right || word.yMin < right->yMin - 1))
+                right = &word;
+        }
+        ASSERT_TRUE(left && right);
+        EXPECT_NEAR((right->x() - left->x()) / (c.last - 1), c.pitchMillimetres * 72 / 25.4, 0.05) << c.err;
+    }
+}
