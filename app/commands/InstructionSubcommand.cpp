@@ -32,6 +32,7 @@ InstructionSubcommand::InstructionSubcommand()
     processor().addNamed("-o", outputParameter);
     processor().addNamed("--board", boardParameter);
     processor().addNamed("--paper", paperParameter);
+    processor().addNamed("--symbols", symbolsParameter);
 }
 
 void InstructionSubcommand::takeRangeSize(const Palette& beads)
@@ -70,6 +71,8 @@ std::int32_t InstructionSubcommand::run()
         return refused("Paper " + paper.value + " is neither a4 nor letter.");
     if (board.value == 0)
         return refused("Board size must be at least 1.");
+    if (symbols.value != "print" && symbols.value != "palette")
+        return refused("Symbols " + symbols.value + " are neither print nor palette.");
     if (outputParameter.assigned && overwritesInput(output.value, {palette.value}, patterns.texts))
         return 1;
 
@@ -91,6 +94,7 @@ std::int32_t InstructionSubcommand::run()
     if (guide) {
         settings.pitch = *pitchPoints(pitch.value);
         settings.mirror = mirror.assigned;
+        settings.paletteSymbols = symbols.value == "palette";
         settings.board = board.value;
         settings.paper = *sheet;
         settings.background = *base;

@@ -35,6 +35,9 @@ private:
                                                       "largest square board of the PDF guide, N x N pegs"};
     ZARV::ArgumentProcessor::DirectValue<std::string> paper{"a4|letter", "a4"};
     ZARV::ArgumentProcessor::Parameter paperParameter{paper, false, "paper of the PDF guide"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> symbols{"print|palette", "print"};
+    ZARV::ArgumentProcessor::Parameter symbolsParameter{
+        symbols, false, "symbols of the PDF guide and list: chosen for print, or the palette's own"};
 };
 
 } // namespace Quilto

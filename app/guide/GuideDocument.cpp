@@ -101,8 +101,8 @@ struct BeadMark {
 // Discs grouped by colour on a darker rim, then the symbols grouped by
 // letter colour, so that colours change as seldom as possible. The discs are
 // round-ended dots: a page of beads stays small and quick to compress.
-void drawBeads(PdfContent& content, const Palette& palette, const std::vector<BeadMark>& beads, double radius,
-               double fontSize)
+void drawBeads(PdfContent& content, const Palette& palette, const PrintSymbols& printed,
+               const std::vector<BeadMark>& beads, double radius, double fontSize)
 {
     std::vector<BeadMark> sorted = beads;
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -128,9 +128,9 @@ void drawBeads(PdfContent& content, const Palette& palette, const std::vector<Be
         content.fillColour(letters);
         for (const BeadMark& bead : sorted)
             if (letterColour(rgbOf(palette, bead.symbol)) == letters) {
-                const std::string text = symbolText(bead.symbol);
-                // A spelt-out byte in smaller letters, to stay inside its bead.
-                const double size = text.size() > 1 ? 0.5 * fontSize : fontSize;
+                const std::string& text = printed[bead.symbol];
+                // Labels of two glyphs and spelt-out bytes in smaller letters, to stay inside their bead.
+                const double size = fontSize * (text.size() > 2 ? 0.5 : text.size() == 2 ? 0.7 : 1.0);
                 content.centredText(StandardFont::Helvetica, size, bead.x, bead.y - 0.36 * size, text);
             }
     }
@@ -173,6 +173,7 @@ GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& 
             for (const GuidePeg& peg : board.pegs)
                 list.add(peg.symbol);
         }
+    printed = PrintSymbols(list.entries(), settings.paletteSymbols);
 }
 
 ZARV::Pdf::PdfDocument GuideDocument::pdf()
@@ -354,7 +355,8 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
         content.stroke();
     content.restore();
     // Symbols no smaller than print stays legible at, as far as the discs hold them.
-    drawBeads(content, palette, beads, 0.42 * scale, std::max(0.5 * scale, std::min(legibleSize, 0.8 * scale)));
+    drawBeads(content, palette, printed, beads, 0.42 * scale,
+              std::max(0.5 * scale, std::min(legibleSize, 0.8 * scale)));
 
     const double numberSize = std::clamp(0.5 * scale, legibleSize, 7.0);
     content.fillColour(black);
@@ -396,7 +398,7 @@ void GuideDocument::entries(GuidePage& page, const std::vector<ShoppingList::Ent
         for (std::size_t j = i; j < std::min(colours.size(), i + columns); ++j) {
             const ShoppingList::Entry& entry = colours[j];
             const double countWidth = ZARV::Pdf::textWidth(StandardFont::HelveticaBold, 9, std::to_string(entry.count));
-            const std::string symbol = symbolText(entry.symbol);
+            const std::string& symbol = printed[entry.symbol];
             nameAts.push_back(22 + std::max(14.0, ZARV::Pdf::textWidth(StandardFont::Helvetica, 9, symbol) + 4));
             std::string name = entry.defined ? winAnsi(palette.nameOf(entry.symbol)) : "not in the palette";
             if (entry.defined && finishes)
@@ -423,13 +425,13 @@ void GuideDocument::entries(GuidePage& page, const std::vector<ShoppingList::Ent
             const std::string count = std::to_string(entry.count);
             const double countWidth = ZARV::Pdf::textWidth(StandardFont::HelveticaBold, 9, count);
             content.fillColour(black);
-            content.text(StandardFont::Helvetica, 9, x + 22, cy - 3.2, symbolText(entry.symbol));
+            content.text(StandardFont::Helvetica, 9, x + 22, cy - 3.2, printed[entry.symbol]);
             for (std::size_t line = 0; line < names[j - i].size(); ++line)
                 content.text(StandardFont::Helvetica, 9, x + nameAts[j - i], cy - 3.2 - double(line) * lineHeight,
                              names[j - i][line]);
             content.text(StandardFont::HelveticaBold, 9, x + width - 8 - countWidth, cy - 3.2, count);
         }
-        drawBeads(page.content, palette, swatches, 7, 7.5);
+        drawBeads(page.content, palette, printed, swatches, 7, 7.5);
     }
 }
 

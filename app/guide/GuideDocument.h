@@ -2,6 +2,7 @@
 
 #include "app/guide/GuideLayout.h"
 #include "app/guide/GuideSettings.h"
+#include "app/guide/PrintSymbols.h"
 #include "app/guide/ShoppingList.h"
 #include "bead/Palette.h"
 #include "framework/pdf/PdfDocument.h"
@@ -22,7 +23,10 @@ public:
     GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings);
 
     ZARV::Pdf::PdfDocument pdf();
-    void writeCsv(ZARV::WriteStream& stream) const { list.writeCsv(stream, settings.brand); }
+    void writeCsv(ZARV::WriteStream& stream) const
+    {
+        list.writeCsv(stream, settings.brand, [this](std::uint8_t symbol) { return printed[symbol]; });
+    }
 
     // Where pdf() put each board, in section and board order: the page (from
     // 0), the lower left corner of the drawing and points per peg.
@@ -31,6 +35,8 @@ public:
         double x, y, scale;
     };
     const std::vector<GuideSection>& sections() const { return layout; }
+    // The symbol as the pages and the list print it.
+    const std::string& printedSymbol(std::uint8_t symbol) const { return printed[symbol]; }
     const std::vector<Placement>& placements() const { return placed; }
 
 private:
@@ -48,6 +54,7 @@ private:
     std::string title;
     std::vector<GuideSection> layout;
     ShoppingList list;
+    PrintSymbols printed;
     std::vector<Placement> placed;
 };
 

@@ -134,7 +134,8 @@ std::uint64_t ShoppingList::beads() const
     return sum;
 }
 
-void ShoppingList::writeCsv(ZARV::WriteStream& stream, const std::string& title) const
+void ShoppingList::writeCsv(ZARV::WriteStream& stream, const std::string& title,
+                            const std::function<std::string(std::uint8_t)>& label) const
 {
     // The title's row has as many fields as the others.
     std::string text = csvField(utf8Text(title)) + std::string(7 + boards.size(), ',') + "\r\n";
@@ -143,7 +144,7 @@ void ShoppingList::writeCsv(ZARV::WriteStream& stream, const std::string& title)
         text += "," + csvField(utf8Text(board.label));
     text += "\r\n";
     for (const Entry& entry : entries()) {
-        text += csvField(utf8Text(symbolText(entry.symbol))) + ",";
+        text += csvField(utf8Text(label(entry.symbol))) + ",";
         if (entry.defined) {
             const ZARV::Color colour = palette.colorOf(entry.symbol);
             const std::string& name = palette.nameOf(entry.symbol);

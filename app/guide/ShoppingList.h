@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -45,7 +46,9 @@ public:
 
     // RFC 4180 in UTF-8: a row with the title, then the columns symbol, code,
     // name, finish, red, green, blue, total and one per board.
-    void writeCsv(ZARV::WriteStream& stream, const std::string& title) const;
+    // label gives each symbol as the guide prints it.
+    void writeCsv(ZARV::WriteStream& stream, const std::string& title,
+                  const std::function<std::string(std::uint8_t)>& label) const;
     // One line naming the symbols the palette lacks and their cells, when there are any.
     void warnUndefined(std::ostream& out, const std::string& paletteName, const std::string& consequence) const;
 

@@ -256,6 +256,13 @@ protected:
         std::vector<std::vector<Word>> words;
     };
 
+    // A symbol as the guide prints it, in the UTF-8 of the text layer.
+    static std::string shown(const Written& guide, std::uint8_t symbol)
+    {
+        const std::string& label = guide.layout->printedSymbol(symbol);
+        return label.size() == 1 ? utf8(std::uint8_t(label[0])) : label;
+    }
+
     std::unique_ptr<Written> write(const Design& design, const std::vector<std::string>& options,
                                    const std::string& warning = "")
     {
@@ -287,6 +294,8 @@ protected:
                 written->settings.pitch = *pitchPoints(options[i + 1]);
             if (options[i] == "--background")
                 written->settings.background = *baseColour(options[i + 1]);
+            if (options[i] == "--symbols")
+                written->settings.paletteSymbols = options[i + 1] == "palette";
         }
         written->layout = std::make_unique<GuideDocument>(written->palette, written->patterns, written->settings);
         written->layout->pdf();
@@ -371,10 +380,11 @@ protected:
             }
             const double top = pageHeight - y;
             const bool labelled = std::any_of(words.begin(), words.end(), [&](const Word& word) {
-                return word.text == utf8(peg.symbol) && std::fabs(word.x() - x) < 0.2 * place.scale &&
+                return word.text == shown(guide, peg.symbol) && std::fabs(word.x() - x) < 0.2 * place.scale &&
                        word.yMin < top && word.yMax > top;
             });
-            EXPECT_TRUE(labelled) << "symbol " << utf8(peg.symbol) << " at column " << peg.column << " row " << peg.row;
+            EXPECT_TRUE(labelled) << "symbol " << shown(guide, peg.symbol) << " at column " << peg.column << " row "
+                                  << peg.row;
         }
     }
 
@@ -503,8 +513,8 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
             beads += count;
             // The swatch's symbol, the symbol, the name and the count, as the page shows them.
             const std::size_t number = c.symbols.find(char(symbol)) + 1;
-            const std::string line = utf8(symbol) + " " + utf8(symbol) + " Colour " + std::to_string(number) + " " +
-                                     std::to_string(count) + " ";
+            const std::string line = shown(*guide, symbol) + " " + shown(*guide, symbol) + " Colour " +
+                                     std::to_string(number) + " " + std::to_string(count) + " ";
             EXPECT_NE(shopping.find(line), std::string::npos) << line << "\n" << shopping;
         }
         EXPECT_NE(shopping.find("Shopping list: " + std::to_string(beads) + " beads in " +
@@ -532,7 +542,7 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
                     if (!guide->palette.isFree(peg.symbol))
                         ++onBoard[peg.symbol];
                 for (const auto& [symbol, count] : onBoard) {
-                    const std::string line = utf8(symbol) + " " + utf8(symbol) + " Colour " +
+                    const std::string line = shown(*guide, symbol) + " " + shown(*guide, symbol) + " Colour " +
                                              std::to_string(c.symbols.find(char(symbol)) + 1) + " " +
                                              std::to_string(count) + " ";
                     EXPECT_NE(legend.find(line), std::string::npos) << pegs.label << ": " << line;
@@ -622,7 +632,7 @@ TEST_F(Guide, LongColourListsFlowOntoFurtherPages)
         legend += pageText(guide->words[p]);
     EXPECT_NE(pageText(guide->words[place.page + 1]).find("(continued)"), std::string::npos);
     for (std::size_t i = 0; i < symbols.size(); ++i)
-        EXPECT_NE(legend.find(utf8(std::uint8_t(symbols[i])) + " Colour " + std::to_string(i + 1) + " 1 "),
+        EXPECT_NE(legend.find(shown(*guide, std::uint8_t(symbols[i])) + " Colour " + std::to_string(i + 1) + " 1 "),
                   std::string::npos)
             << i;
     expectInsideMargins(guide->words, guide->settings.paper);
@@ -686,7 +696,7 @@ TEST_F(Guide, EveryLayerOfEveryPatternIsASectionOfItsOwn)
 TEST_F(Guide, SymbolsThePaletteLacksAreListedAndLeftEmpty)
 {
     // "Z" and "Y" are no palette colours; "." is an empty peg and no colour to buy.
-    const auto guide = write({paletteOf("ab"), "square\n\nabZZ\nZY..\nbbaa\n\n"}, {},
+    const auto guide = write({paletteOf("ab"), "square\n\nabZZ\nZY..\nbbaa\n\n"}, {"--symbols", "palette"},
                              "Warning: the palette palette.txt has no colour for \"Z\" (3 cells), \"Y\" (1 cell); "
                              "those cells are left empty.\n");
     const std::string overview = pageText(guide->words[0]);
@@ -705,7 +715,7 @@ TEST_F(Guide, SymbolsThePaletteLacksAreListedAndLeftEmpty)
 TEST_F(Guide, SymbolsWithoutAGlyphOfTheirOwnAreSpeltOut)
 {
     const std::string symbols = "\x01\x7F\x81\x8D\x95\xA0\xAD-";
-    const auto guide = write({paletteOf(symbols), "square\n\n" + symbols + "\n\n"}, {});
+    const auto guide = write({paletteOf(symbols), "square\n\n" + symbols + "\n\n"}, {"--symbols", "palette"});
     const std::string shown[] = {"0x01", "0x7F", "0x81", "0x8D", "\xE2\x80\xA2", "0xA0", "0xAD", "-"};
     const std::string overview = pageText(guide->words[0]), board = pageText(guide->words[1]);
     for (std::size_t i = 0; i < symbols.size(); ++i) {

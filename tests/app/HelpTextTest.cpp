@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "  --help        print this help message \n"},
                     HelpCase{"instruction",
                              "Usage: quilto instruction [--pitch size] [--mirror] [--background color]\n"
-                             "        [-o file] [--board N] [--paper a4|letter] [--help] palette\n"
-                             "        pattern ... patternN\n"
+                             "        [-o file] [--board N] [--paper a4|letter] [--symbols print|palette]\n"
+                             "        [--help] palette pattern ... patternN\n"
                              "\n"
                              "instruction -- Generate a document with instructions for building a pattern. \n"
                              "\n"
@@ -96,5 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "  -o file       output file: .pdf guide, .csv shopping list or .tex document \n"
                              "  --board N     largest square board of the PDF guide, N x N pegs \n"
                              "  --paper a4|letter  paper of the PDF guide \n"
+                             "  --symbols print|palette  symbols of the PDF guide and list: chosen for \n"
+                             "                print, or the palette's own \n"
                              "  --help        print this help message \n"}));
 } // namespace

@@ -91,7 +91,7 @@ TEST_F(InstructionOutput, ShoppingListCountsEveryBoardsBeads)
         pattern += "\n";
     }
     writeFile(directory + "/design.txt", pattern + "\n");
-    const auto result = run({"palette.txt", "design.txt", "-o", "list.csv"});
+    const auto result = run({"palette.txt", "design.txt", "-o", "list.csv", "--symbols", "palette"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "Warning: the palette palette.txt has no colour for \"z\" (" + std::to_string(total['z']) +
                               " cells); those cells are left empty.\n");
@@ -261,7 +261,7 @@ TEST_F(InstructionOutput, ListIsUtf8AndRunsNoFormula)
     writeFile(directory + "/latin.txt",
               "\xC0 1 0 0 R1 Ros\xC3\xA9\n= 0 1 0 =SUM(A1) @home\n+ 0 0 1 -B2 Bl\xE9 [pearl]\n");
     writeFile(directory + "/design.txt", "square\n\n\xC0\xC0=\n+==\n\n");
-    const auto result = run({"latin.txt", "design.txt", "-o", "list.csv"});
+    const auto result = run({"latin.txt", "design.txt", "-o", "list.csv", "--symbols", "palette"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string text = readFile(directory + "/list.csv");
     EXPECT_EQ(text,
@@ -281,6 +281,70 @@ TEST_F(InstructionOutput, BrandRangeListNamesTheRangeAndFinishes)
     EXPECT_EQ(readFile(directory + "/list.csv"),
               "Hama midi (5 mm),,,,,,,,\r\n"
               "symbol,code,name,finish,red,green,blue,total,A1\r\n"
-              "0,H01,White,solid,229,236,241,1,1\r\n"
-              "M,H55,Green (Glow in the Dark),glow,250,248,237,1,1\r\n");
+              "2,H01,White,solid,229,236,241,1,1\r\n"
+              "3,H55,Green (Glow in the Dark),glow,250,248,237,1,1\r\n");
+}
+
+// Glyphs that print alike; no two symbols of a guide may come from one group.
+const std::vector<std::string> confusable = {
+    "0OoQD", "1lIi|!j", "'`\"", "cC", "sS5$", "zZ2", "8B&",  "6Gb",  "9gq",
+    "uUvVY", "wW",      "kK",   "xX", "pP",   "-~_", "([{<", ")]}>", ".,:;",
+};
+
+std::size_t groupOf(char glyph)
+{
+    for (std::size_t g = 0; g < confusable.size(); ++g)
+        if (confusable[g].find(glyph) != std::string::npos)
+            return g;
+    return confusable.size() + std::uint8_t(glyph);
+}
+
+// Two labels look alike where each glyph looks like the other's.
+bool lookAlike(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (groupOf(a[i]) != groupOf(b[i]))
+            return false;
+    return true;
+}
+
+TEST_F(InstructionOutput, PrintedSymbolsAreDistinctAndGoMostUsedFirst)
+{
+    // 50 colours, the palette's own look-alikes among them, colour i used 50 - i times.
+    const std::string symbols = "0O1lIi'`cCsS5zZ28B6Gb9guUvVwWkKxXpP-~_([{)]},:;aeh";
+    ASSERT_EQ(symbols.size(), 50u);
+    std::string palette, row;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        palette += std::string(1, symbols[i]) + " 0.5 0.5 0.5 X" + std::to_string(i) + " Grey\n";
+        row += std::string(50 - i, symbols[i]);
+    }
+    writeFile(directory + "/fifty.txt", palette);
+    writeFile(directory + "/design.txt", "square\n\n" + row + "\n\n");
+    const auto result = run({"fifty.txt", "design.txt", "-o", "list.csv", "--board", "2000"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    auto records = csvRecords(readFile(directory + "/list.csv"));
+    ASSERT_GE(records.size(), 2 + symbols.size());
+    std::vector<std::string> printed;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const std::vector<std::string>& record = records[2 + i];
+        // Most used first, each with its code.
+        EXPECT_EQ(record[1], "X" + std::to_string(i));
+        // One glyph while the set lasts, then two.
+        EXPECT_EQ(record[0].size(), i < 29 ? 1u : 2u) << record[0];
+        printed.push_back(record[0]);
+    }
+    for (std::size_t a = 0; a < printed.size(); ++a)
+        for (std::size_t b = a + 1; b < printed.size(); ++b)
+            EXPECT_FALSE(lookAlike(printed[a], printed[b])) << printed[a] << " and " << printed[b];
+    // The palette's own symbols when asked for.
+    ASSERT_EQ(run({"fifty.txt", "design.txt", "-o", "list.csv", "--board", "2000", "--symbols", "palette"}).exitCode,
+              0);
+    records = csvRecords(readFile(directory + "/list.csv"));
+    for (std::size_t i = 0; i < symbols.size(); ++i)
+        EXPECT_EQ(records[2 + i][0], (symbols[i] == '-' ? "'" : "") + std::string(1, symbols[i])) << i;
+    const auto refused = run({"fifty.txt", "design.txt", "-o", "list.csv", "--symbols", "mine"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Symbols mine are neither print nor palette.\n");
 }
