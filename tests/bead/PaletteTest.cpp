@@ -34,6 +34,14 @@ std::string write(const Palette& palette)
     return sink.text();
 }
 
+// Read, and written again as it was.
+Palette readBack(const std::string& text)
+{
+    const Palette palette = read(text);
+    EXPECT_EQ(write(palette), text);
+    return palette;
+}
+
 TEST(Palette, FlagsAreKeptPerSymbol)
 {
     Palette palette;
@@ -190,8 +198,7 @@ TEST(Palette, NamesWriteBackAndCodesFindTheirSymbol)
         "5 0.5 0.5 0.5\n"
         "6 0 0 0 H05 Red again\n"
         "\xE9 0 0 1 SE10\tWild Berry\n";
-    const Palette palette = read(text);
-    EXPECT_EQ(write(palette), text);
+    const Palette palette = readBack(text);
     EXPECT_EQ(palette.codeOf('4'), "H05");
     EXPECT_EQ(palette.codeOf('5'), "");
     EXPECT_EQ(palette.codeOf(0xE9), "SE10");
@@ -244,8 +251,7 @@ TEST(Palette, FinishesAndRangeStatementsWriteBack)
         "M 0.98 0.97 0.93 H55 Green (Glow in the Dark) [glow]\n"
         "c 1 0 0 [translucent]\n"
         "d 0 0 1 Blue [navy]\n";
-    const Palette palette = read(text);
-    EXPECT_EQ(write(palette), text);
+    const Palette palette = readBack(text);
     EXPECT_EQ(palette.title, "Hama midi (5 mm)");
     EXPECT_FLOAT_EQ(palette.pitchMillimetres, 2.5f);
     EXPECT_EQ(palette.boardPegs, 48u);
