@@ -12,9 +12,8 @@ public:
     std::int32_t run() override;
 
 private:
-    static std::string names();
     // A line per brand range: its name, bead pitch, board and title.
-    static std::string ranges();
+    std::string ranges();
 
     ZARV::ArgumentProcessor::DirectValue<std::string> name{"name"};
     ZARV::ArgumentProcessor::Parameter nameParameter{name, false, "builtin resource to write to the standard output"};

@@ -12,9 +12,7 @@ public:
     std::int32_t run() override;
 
 private:
-    // A brand range's own pitch and board, where the palette states them and
-    // neither --pitch nor --board is given; says so on the error stream.
-    void takeRangeSize(const Palette& beads);
+    DocumentOptions options() const;
 
     ZARV::ArgumentProcessor::DirectValue<std::string> palette{"palette"};
     ZARV::ArgumentProcessor::Parameter paletteParameter{palette, true, "palette file"};

@@ -164,17 +164,16 @@ void ShoppingList::writeCsv(ZARV::WriteStream& stream, const std::string& title,
     stream.write(text.data(), text.size());
 }
 
-void ShoppingList::warnUndefined(std::ostream& out, const std::string& paletteName,
-                                 const std::string& consequence) const
+std::string ShoppingList::undefinedWarning(const std::string& paletteName, const std::string& consequence) const
 {
     std::string list;
     for (const Entry& entry : entries())
         if (!entry.defined)
             list += (list.empty() ? "" : ", ") + symbolName(entry.symbol) + " (" + std::to_string(entry.count) +
                     (entry.count == 1 ? " cell)" : " cells)");
-    if (!list.empty())
-        out << "Warning: the palette " << paletteName << " has no colour for " << list << "; " << consequence << "."
-            << std::endl;
+    if (list.empty())
+        return "";
+    return "Warning: the palette " + paletteName + " has no colour for " + list + "; " + consequence + ".";
 }
 
 } // namespace Quilto

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,8 +48,9 @@ public:
     // label gives each symbol as the guide prints it.
     void writeCsv(ZARV::WriteStream& stream, const std::string& title,
                   const std::function<std::string(std::uint8_t)>& label) const;
-    // One line naming the symbols the palette lacks and their cells, when there are any.
-    void warnUndefined(std::ostream& out, const std::string& paletteName, const std::string& consequence) const;
+    // The warning naming the symbols the palette lacks and their cells; empty
+    // when it lacks none.
+    std::string undefinedWarning(const std::string& paletteName, const std::string& consequence) const;
 
 private:
     struct Board {

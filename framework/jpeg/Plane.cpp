@@ -1,12 +1,6 @@
-#include "framework/jpeg/Helpers.h"
-
-#include "framework/core/Exception.h"
-
-#include <cstdio>
+#include "framework/jpeg/Plane.h"
 
 namespace ZARV::Jpeg {
-
-void formatError(const std::string& detail) { throw Migration::FormatException("jpeg", detail); }
 
 std::uint32_t ceilDivide(std::uint64_t value, std::uint64_t divisor)
 {
@@ -17,13 +11,6 @@ Size componentSize(Size imageSize, Size sampling, Size maxSampling)
 {
     return {ceilDivide(std::uint64_t(imageSize.first) * sampling.first, maxSampling.first),
             ceilDivide(std::uint64_t(imageSize.second) * sampling.second, maxSampling.second)};
-}
-
-std::string hexadecimal(std::uint32_t value)
-{
-    char text[9];
-    std::snprintf(text, sizeof text, "%x", value);
-    return text;
 }
 
 void resizePlane(Plane& plane, Size size)

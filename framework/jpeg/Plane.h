@@ -4,16 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <utility>
 
 namespace ZARV::Jpeg {
 
+// Component planes and their sizes.
+
 using Size = std::pair<std::uint32_t, std::uint32_t>;
 
-// Lowercase, without leading zeros, as the error texts show codes.
-std::string hexadecimal(std::uint32_t value);
-[[noreturn]] void formatError(const std::string& detail);
 std::uint32_t ceilDivide(std::uint64_t value, std::uint64_t divisor);
 // A component's share of the image: ceil(X * H / Hmax) by ceil(Y * V / Vmax).
 Size componentSize(Size imageSize, Size sampling, Size maxSampling);
