@@ -45,7 +45,7 @@ PictureOptions PictureSubcommand::options() const
         options.transparentPosition = std::array<unsigned, 2>{positionX.value, positionY.value};
     options.transparentAlpha = transparentAlpha.assigned;
     if (pegboard.parameter.assigned)
-        options.pegboard = Pegboard{pegboard.type.value, pegboard.size.value};
+        options.pegboard = pegboard.pegboard();
     options.dithering = dithering.assigned;
     options.sharp = sharp.assigned;
     if (only.assigned)

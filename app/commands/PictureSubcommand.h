@@ -33,7 +33,7 @@ private:
     ZARV::ArgumentProcessor::Parameter transparentPosition{positionX, false,
                                                            "position in image to pick transparent color"};
     ZARV::ArgumentProcessor::Parameter transparentAlpha{false, "transparent where alpha is below 128"};
-    PegboardArgument pegboard{false};
+    PegboardArgument pegboard{false, "--pegboard"};
     ZARV::ArgumentProcessor::Parameter dithering{false, "dithering"};
     ZARV::ArgumentProcessor::Parameter sharp{false,
                                              "pegboard cells take the mean of the pixels they cover, pixel art "

@@ -200,8 +200,13 @@ void PictureJob::readListedBeads(const std::optional<std::string>& list, const s
                                  std::bitset<256>& listed) const
 {
     std::string unknown;
-    if (list && !readBeadList(*list, beads, listed, unknown))
-        throw Failure(name + ": " + unknown + " is not a symbol or code of " + options.palette);
+    if (!list || readBeadList(*list, beads, listed, unknown))
+        return;
+    std::string suggestion;
+    for (const std::string& code : nearCodes(beads, unknown))
+        suggestion += (suggestion.empty() ? "; did you mean " : " or ") + code;
+    throw Failure(name + ": " + unknown + " is not a symbol or code of " + options.palette +
+                  (suggestion.empty() ? "" : suggestion + "?"));
 }
 
 void PictureJob::readFinishes(std::bitset<256>& finished) const

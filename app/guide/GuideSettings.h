@@ -36,7 +36,7 @@ bool isColourExpression(const std::string& text);
 std::optional<ZARV::Pdf::Rgb> baseColour(const std::string& name);
 // The base names, separated by ", ".
 std::string baseColourNames();
-// "a4" or "letter"; none for other texts.
+// "a4" or "letter" in any letter case; none for other texts.
 std::optional<Paper> paperNamed(const std::string& name);
 
 } // namespace Quilto

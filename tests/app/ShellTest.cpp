@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   packUsage + "\npack -- Pack square patterns into pattern with layers of panels. \n\n"
                               "Positional arguments: \n"
-                              "  type size     pegboard types are square | hex | circle \n"
+                              "  type size     pegboard type is square \n"
                               "  palette       input palette for background crop \n"
                               "  pattern ... patternN  pattern files \n\n"
                               "Named options: \n"
