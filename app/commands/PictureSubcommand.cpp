@@ -25,6 +25,8 @@ PictureSubcommand::PictureSubcommand() : QuiltoSubcommand("picture", "Generate p
     processor().addNamed("--exclude", exclude);
     processor().addNamed("--finish", finish);
     processor().addNamed("--max-colors", maxColors);
+    processor().addNamed("--clean", clean);
+    processor().addNamed("--min-count", minCount);
 }
 
 PictureOptions PictureSubcommand::options() const
@@ -56,6 +58,9 @@ PictureOptions PictureSubcommand::options() const
         options.finish = finishList.value;
     if (maxColors.assigned)
         options.maxColors = maxColorsCount.value;
+    options.clean = clean.assigned;
+    if (minCount.assigned)
+        options.minCount = minCountValue.value;
     return options;
 }
 

@@ -46,6 +46,12 @@ private:
     ZARV::ArgumentProcessor::Parameter finish{finishList, false,
                                               "use beads of these finishes, comma-separated, or all; a palette "
                                               "whose beads have finishes gives solid beads only"};
+    ZARV::ArgumentProcessor::Parameter clean{false,
+                                             "single beads without a neighbour of their colour take the "
+                                             "colour of most of their neighbours"};
+    ZARV::ArgumentProcessor::SimpleValue<unsigned> minCountValue{"N"};
+    ZARV::ArgumentProcessor::Parameter minCount{minCountValue, false,
+                                                "colours used fewer than N times give way to the nearest kept"};
     ZARV::ArgumentProcessor::SimpleValue<unsigned> maxColorsCount{"N"};
     ZARV::ArgumentProcessor::Parameter maxColors{maxColorsCount, false,
                                                  "use at most N beads, those that suit the picture best"};

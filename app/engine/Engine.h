@@ -78,6 +78,10 @@ struct PictureOptions {
     // finishes gives solid beads without it.
     std::optional<std::string> finish;
     std::optional<unsigned> maxColors;
+    // After matching: single beads take their neighbours' colour (square
+    // patterns), and colours used fewer times than minCount give way.
+    bool clean = false;
+    std::optional<unsigned> minCount;
 };
 
 struct ShowOptions {

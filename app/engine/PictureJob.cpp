@@ -2,6 +2,7 @@
 
 #include "app/picture/BeadList.h"
 #include "app/picture/ColorSelection.h"
+#include "app/picture/PatternCleanup.h"
 #include "app/picture/PictureOrientation.h"
 #include "app/picture/ResampledPicture.h"
 #include "app/picture/RgbPicture.h"
@@ -38,7 +39,26 @@ BeadPattern PictureJob::run()
     fitToBoard();
     chooseDistance();
     match();
+    tidy();
     return std::move(result);
+}
+
+void PictureJob::tidy()
+{
+    if (options.clean) {
+        const std::uint64_t changed = cleanSingleBeads(result.layer(0), beads, distance);
+        if (host.warn)
+            host.warn("--clean: " + std::to_string(changed) + (changed == 1 ? " single bead" : " single beads") +
+                      " took the colour of their neighbours");
+    }
+    if (options.minCount) {
+        const RareColours dropped = dropRareColours(result.layer(0), beads, distance, *options.minCount);
+        if (host.warn)
+            host.warn("--min-count: " + std::to_string(dropped.colours) +
+                      (dropped.colours == 1 ? " colour" : " colours") + " used fewer than " +
+                      std::to_string(*options.minCount) + " times gave " + std::to_string(dropped.cells) +
+                      (dropped.cells == 1 ? " bead" : " beads") + " to the nearest colour kept");
+    }
 }
 
 void PictureJob::progress(const char* stage, double fraction) const
@@ -58,6 +78,8 @@ void PictureJob::check()
         throw Failure("Perceptual color distance and HSV weights exclude each other.");
     if (options.maxColors && *options.maxColors == 0)
         throw Failure("--max-colors: a pattern needs at least 1 colour.");
+    if (options.clean && type != Square)
+        throw Failure("--clean: single beads are found on square patterns only.");
     sharpBoard = options.sharp && options.pegboard;
 }
 

@@ -37,6 +37,8 @@ private:
     void fitToBoard();
     void chooseDistance();
     void match();
+    // --clean and --min-count on the matched cells.
+    void tidy();
     void progress(const char* stage, double fraction) const;
 
     void setTransparency();

@@ -177,7 +177,8 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "        [--transparent-threshold x] [--transparent-position x y]\n"
               "        [--transparent-alpha] [--pegboard type size] [--dithering] [--sharp]\n"
               "        [--perceptual] [--only list] [--exclude list] [--finish list]\n"
-              "        [--max-colors N] [--help] picture palette pattern\n"
+              "        [--max-colors N] [--clean] [--min-count N] [--help] picture palette\n"
+              "        pattern\n"
               "\n"
               "picture -- Generate pattern from a picture and palette. \n"
               "\n"
@@ -204,6 +205,9 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "  --finish list  use beads of these finishes, comma-separated, or all; a \n"
               "                palette whose beads have finishes gives solid beads only \n"
               "  --max-colors N  use at most N beads, those that suit the picture best \n"
+              "  --clean       single beads without a neighbour of their colour take the \n"
+              "                colour of most of their neighbours \n"
+              "  --min-count N  colours used fewer than N times give way to the nearest kept \n"
               "  --help        print this help message \n");
 }
 
