@@ -5,7 +5,7 @@
 #include "app/guide/PrintSymbols.h"
 #include "app/guide/ShoppingList.h"
 #include "bead/Palette.h"
-#include "framework/pdf/PdfDocument.h"
+#include "framework/pdf/Document.h"
 #include "framework/stream/Stream.h"
 
 #include <vector>
@@ -22,7 +22,7 @@ public:
     // The patterns stay in use while the guide lives.
     GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings);
 
-    ZARV::Pdf::PdfDocument pdf();
+    ZARV::Pdf::Document pdf();
     void writeCsv(ZARV::WriteStream& stream) const
     {
         list.writeCsv(stream, settings.brand, [this](std::uint8_t symbol) { return printed[symbol]; });
