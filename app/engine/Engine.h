@@ -123,6 +123,14 @@ struct PackOptions {
     std::vector<std::string> patterns;
 };
 
+struct RecolorOptions {
+    std::string palette;
+    std::string pattern;
+    // Swaps "A=B", comma-separated: A a symbol (any byte) or a code, B a
+    // symbol or code of the palette.
+    std::string replace;
+};
+
 struct CreateOptions {
     Pegboard pegboard;
     // The symbol every cell takes.
@@ -153,6 +161,8 @@ public:
     void document(const DocumentOptions& options, DocumentKind kind, const std::function<ZARV::WriteStream&()>& output);
     // The patterns' square layers cut into board-sized panels, one layer each.
     BeadPattern pack(const PackOptions& options);
+    // A finished pattern with beads swapped for others of its palette.
+    BeadPattern recolor(const RecolorOptions& options);
     // A pattern of one layer filled with one symbol, or reshaped from another.
     BeadPattern create(const CreateOptions& options);
     // A palette of a picture's distinct colours, from its top-left pixel on.

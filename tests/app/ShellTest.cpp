@@ -10,7 +10,7 @@ namespace {
 
 const std::string subcommandList =
     "Subcommands: help | builtin | palette | picture | create | pack | show | \n"
-    "             instruction \n"
+    "             instruction | recolor \n"
     "\n"
     "  help          Print this message. \n"
     "  builtin       List builtin resources. \n"
@@ -20,6 +20,7 @@ const std::string subcommandList =
     "  pack          Pack square patterns into pattern with layers of panels. \n"
     "  show          Produce an image of a pattern. \n"
     "  instruction   Generate a document with instructions for building a pattern. \n"
+    "  recolor       Swap beads of a pattern for others of the palette. \n"
     "\n";
 
 const std::string applicationHelp =
@@ -29,7 +30,7 @@ const std::string applicationHelp =
     "\n"
     "Positional arguments: \n"
     "  subcommand    help | builtin | palette | picture | create | pack | show | \n"
-    "                instruction \n"
+    "                instruction | recolor \n"
     "\n"
     "Named options: \n"
     "  --help        print this help message \n"
