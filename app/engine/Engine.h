@@ -93,6 +93,8 @@ struct ShowOptions {
     // Pixels per bead.
     float pixels = 4.0f;
     ZARV::Color background{0.5f, 0.5f, 0.5f};
+    // Beads as they look once ironed: touching, their holes closed.
+    bool fused = false;
 };
 
 // The documents of one or more patterns: the PDF building guide, its

@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "  -o pattern    output pattern file \n"
                              "  --help        print this help message \n"},
                     HelpCase{"show",
-                             "Usage: quilto show [-s pixels] [--background R G B] [--help] palette pattern\n"
-                             "        image\n"
+                             "Usage: quilto show [-s pixels] [--background R G B] [--fused] [--help] palette\n"
+                             "        pattern image\n"
                              "\n"
                              "show -- Produce an image of a pattern. \n"
                              "\n"
@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "Named options: \n"
                              "  -s pixels     bead size \n"
                              "  --background R G B  RGB color normalized to 0.0-1.0 \n"
+                             "  --fused       beads as they look ironed: touching, their holes closed \n"
                              "  --help        print this help message \n"},
                     HelpCase{"instruction",
                              "Usage: quilto instruction [--pitch size] [--mirror] [--background color]\n"
