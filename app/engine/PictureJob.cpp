@@ -6,6 +6,7 @@
 #include "app/picture/PictureOrientation.h"
 #include "app/picture/ResampledPicture.h"
 #include "app/picture/RgbPicture.h"
+#include "app/picture/SpriteBlocks.h"
 #include "app/picture/StreamedPicture.h"
 #include "framework/core/BinarySignal.h"
 #include "framework/core/Exception.h"
@@ -164,6 +165,15 @@ void PictureJob::fitToBoard()
         return;
     }
     result.addFilledLayer(Tuple<2, unsigned>(options.pegboard->size, options.pegboard->size), '.');
+    // An upscaled sprite too large for a pixel a peg goes onto the board a
+    // block a peg, not stretched; one that fits keeps its pixels.
+    if (sharpBoard && !result.layer(0).symbols.empty()) {
+        const Hyperrectangle<2, float> box = result.layerBounds(0);
+        const bool fits = float(width) <= box.size[0] + 1.0f && float(height) <= box.size[1] + 1.0f;
+        const unsigned k = fits ? 1 : spriteBlockSize(image);
+        if (k > 1)
+            image = spriteOfBlocks(image, k);
+    }
     // A layer without cells has no bounding box to fit, an empty picture
     // nothing to scale; sharp cells average the picture as it is.
     if (resampled || sharpBoard || result.layer(0).symbols.empty() || width == 0 || height == 0)

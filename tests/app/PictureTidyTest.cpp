@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -116,4 +117,35 @@ TEST_F(PictureTidyTest, SmallCases)
     result = run(picture, path("bw.txt"), {"--clean", "--pegboard", "hex", "3"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "--clean: single beads are found on square patterns only.\n");
+}
+
+// A sprite scaled up k times comes out as the sprite itself, a pixel a peg.
+TEST_F(PictureTidyTest, UpscaledSpritesComeOutPixelForPixel)
+{
+    writeFile(path("four.txt"), "k 0 0 0\nw 1 1 1\nr 1 0 0\nb 0 0 1\n");
+    const std::uint8_t colours[4][3] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
+    const auto sprite = [&](unsigned k) {
+        Rows rows(12 * k, std::vector<std::uint8_t>(16 * k * 3));
+        for (unsigned y = 0; y < 12 * k; ++y)
+            for (unsigned x = 0; x < 16 * k; ++x) {
+                // Edges at odd pixels and runs of every length.
+                const unsigned c = ((x / k) * (x / k) + 3 * (y / k) + (x / k) * (y / k) / 5) % 4;
+                std::copy(colours[c], colours[c] + 3, rows[y].begin() + x * 3);
+            }
+        return ppm(rows);
+    };
+    const std::vector<std::string> options = {"--pegboard", "square", "29", "--sharp"};
+    ASSERT_EQ(run(sprite(1), path("four.txt"), options).exitCode, 0);
+    const std::string original = cells();
+    ASSERT_EQ(std::count_if(original.begin(), original.end(), [](char c) { return c != '.'; }), 16 * 12);
+    for (const unsigned k : {8u, 3u, 5u}) {
+        const RunResult result = run(sprite(k), path("four.txt"), options);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(cells(), original) << "scaled " << k << " times";
+    }
+    // A picture that is no upscaled sprite is sampled as before: a block of 2 broken by one pixel.
+    std::string broken = sprite(2);
+    broken[broken.size() - 3] = char(0x7F);
+    ASSERT_EQ(run(broken, path("four.txt"), options).exitCode, 0);
+    EXPECT_NE(cells(), original);
 }
