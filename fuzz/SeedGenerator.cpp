@@ -5,6 +5,7 @@
 
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
+#include "bead/PatternFile.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/netpbm/Exporter.h"
 #include "framework/png/Exporter.h"

@@ -25,6 +25,16 @@ const double legibleSize = 5;
 const double lineHeight = 10.5;
 const Rgb black{0, 0, 0}, white{1, 1, 1}, outline{0.3, 0.3, 0.3}, emptyPeg{0.6, 0.6, 0.6};
 const char* const times = " \xD7 ";
+// Helvetica's capitals and digits stand this many of the font size tall;
+// text centred on a point has its baseline half of that below it.
+const double capHeight = 0.72;
+const double centreToBaseline = capHeight / 2;
+// A board's beads, their symbols and its empty pegs, in pegs.
+const double beadRadius = 0.42;
+const double symbolSize = 0.5;
+const double emptyPegSize = 0.16;
+// The numbers along a board's edges, in pegs, within the sizes that stay legible.
+const double edgeNumberSize = 0.5;
 const char* const dot = " \xB7 ";
 
 Rgb rgbOf(const Palette& palette, std::uint8_t symbol)
@@ -131,7 +141,7 @@ void drawBeads(Content& content, const Palette& palette, const PrintSymbols& pri
                 const std::string& text = printed[bead.symbol];
                 // Labels of two glyphs and spelt-out bytes in smaller letters, to stay inside their bead.
                 const double size = fontSize * (text.size() > 2 ? 0.5 : text.size() == 2 ? 0.7 : 1.0);
-                content.centredText(StandardFont::Helvetica, size, bead.x, bead.y - 0.36 * size, text);
+                content.centredText(StandardFont::Helvetica, size, bead.x, bead.y - centreToBaseline * size, text);
             }
     }
 }
@@ -160,6 +170,90 @@ std::vector<const EdgeNumber*> chosenNumbers(const std::vector<EdgeNumber>& numb
     return chosen;
 }
 
+// Where a board is drawn on its page: the lower left corner and the size in
+// points, and the points per peg.
+struct BoardPlace {
+    double x, y, width, height, scale;
+};
+
+// Light lines between pegs, heavier every fifth and tenth, the board's edge heaviest.
+void drawGrid(Content& content, const GuideBoard& board, const BoardPlace& place)
+{
+    struct Weight {
+        double width;
+        Rgb colour;
+    };
+    const Weight weights[] = {{0.25, {0.75, 0.75, 0.75}}, {0.6, {0.45, 0.45, 0.45}}, {1.1, {0.15, 0.15, 0.15}}};
+    const auto weight = [](const EdgeNumber& line, const std::vector<EdgeNumber>& lines) {
+        if (&line == &lines.front() || &line == &lines.back() || line.number % 10 == 0)
+            return 2;
+        return line.number % 5 == 0 ? 1 : 0;
+    };
+    const double x = place.x, y = place.y, scale = place.scale;
+    for (int level = 0; level < 3; ++level) {
+        content.strokeColour(weights[level].colour);
+        content.lineWidth(weights[level].width);
+        for (const EdgeNumber& line : board.verticalLines)
+            if (weight(line, board.verticalLines) == level) {
+                content.moveTo(x + line.at * scale, y);
+                content.lineTo(x + line.at * scale, y + place.height);
+            }
+        for (const EdgeNumber& line : board.horizontalLines)
+            if (weight(line, board.horizontalLines) == level) {
+                content.moveTo(x, y + line.at * scale);
+                content.lineTo(x + place.width, y + line.at * scale);
+            }
+        content.stroke();
+    }
+}
+
+// Empty pegs as small grey dots, beads as discs with their symbols.
+void drawPegs(Content& content, const Palette& palette, const PrintSymbols& printed, const GuideBoard& board,
+              const BoardPlace& place)
+{
+    std::vector<BeadMark> beads;
+    content.save();
+    content.roundLineEnds();
+    content.strokeColour(emptyPeg);
+    content.lineWidth(emptyPegSize * place.scale);
+    bool empty = false;
+    for (const GuidePeg& peg : board.pegs) {
+        const double px = place.x + peg.x * place.scale, py = place.y + peg.y * place.scale;
+        if (palette.isFree(peg.symbol)) {
+            content.dot(px, py);
+            empty = true;
+        } else
+            beads.push_back({px, py, peg.symbol});
+    }
+    if (empty)
+        content.stroke();
+    content.restore();
+    // Symbols no smaller than print stays legible at, as far as the discs hold them.
+    drawBeads(content, palette, printed, beads, beadRadius * place.scale,
+              std::max(symbolSize * place.scale, std::min(legibleSize, 0.8 * place.scale)));
+}
+
+// Column numbers above and below the board, row numbers on both sides.
+void drawEdgeNumbers(Content& content, const GuideBoard& board, const BoardPlace& place)
+{
+    const double x = place.x, y = place.y, scale = place.scale;
+    const double numberSize = std::clamp(edgeNumberSize * scale, legibleSize, 7.0);
+    content.fillColour(black);
+    for (const EdgeNumber* column : chosenNumbers(board.columns, scale, numberSize * 1.9)) {
+        const std::string text = std::to_string(column->number);
+        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y + place.height + 4, text);
+        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y - 4 - capHeight * numberSize,
+                            text);
+    }
+    for (const EdgeNumber* row : chosenNumbers(board.rows, scale, numberSize * 1.1)) {
+        const std::string text = std::to_string(row->number);
+        const double baseline = y + row->at * scale - centreToBaseline * numberSize;
+        content.text(StandardFont::Helvetica, numberSize,
+                     x - 3 - ZARV::Pdf::textWidth(StandardFont::Helvetica, numberSize, text), baseline, text);
+        content.text(StandardFont::Helvetica, numberSize, x + place.width + 3, baseline, text);
+    }
+}
+
 } // namespace
 
 GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings)
@@ -176,17 +270,22 @@ GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& 
     printed = PrintSymbols(list.entries(), settings.paletteSymbols);
 }
 
-ZARV::Pdf::Document GuideDocument::pdf()
+ZARV::Pdf::Document GuideDocument::pdf(const std::function<void(double)>& progress)
 {
     ZARV::Pdf::Document document;
     document.setTitle(winAnsi(title));
     placed.clear();
     GuidePage page(document, settings);
     overview(page);
-    std::size_t index = 0;
+    std::size_t boards = 0, index = 0;
     for (const GuideSection& section : layout)
-        for (const GuideBoard& board : section.boards)
+        boards += section.boards.size();
+    for (const GuideSection& section : layout)
+        for (const GuideBoard& board : section.boards) {
+            if (progress)
+                progress(double(index) / double(boards));
             boardPage(page, section, board, index++);
+        }
     page.finish();
     return document;
 }
@@ -280,7 +379,7 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
         content.rectangle(cx - labelWidth / 2 - 2, cy - size * 0.5, labelWidth + 4, size);
         content.fill();
         content.fillColour(black);
-        content.centredText(StandardFont::HelveticaBold, size, cx, cy - 0.36 * size, board.label);
+        content.centredText(StandardFont::HelveticaBold, size, cx, cy - centreToBaseline * size, board.label);
     }
 }
 
@@ -301,87 +400,29 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
 
     const double width = board.width * scale, height = board.height * scale;
     const double top = page.take(height + 2 * gutter);
-    const double x = page.left() + (page.width() - width) / 2, y = top - gutter - height;
-    placed.push_back({page.pageNumber(), x, y, scale});
+    const BoardPlace place{page.left() + (page.width() - width) / 2, top - gutter - height, width, height, scale};
+    placed.push_back({page.pageNumber(), place.x, place.y, scale});
     Content& content = page.content;
     content.fillColour(settings.background);
-    content.rectangle(x, y, width, height);
+    content.rectangle(place.x, place.y, width, height);
     content.fill();
+    if (section.type == Square)
+        drawGrid(content, board, place);
+    drawPegs(content, palette, printed, board, place);
+    drawEdgeNumbers(content, board, place);
+    boardLegend(page, index);
+}
 
-    if (section.type == Square) {
-        // Light lines between pegs, heavier every fifth and tenth, the board's edge heaviest.
-        struct Weight {
-            double width;
-            Rgb colour;
-        };
-        const Weight weights[] = {{0.25, {0.75, 0.75, 0.75}}, {0.6, {0.45, 0.45, 0.45}}, {1.1, {0.15, 0.15, 0.15}}};
-        for (int level = 0; level < 3; ++level) {
-            content.strokeColour(weights[level].colour);
-            content.lineWidth(weights[level].width);
-            auto weight = [&](const EdgeNumber& line, const std::vector<EdgeNumber>& lines) {
-                if (&line == &lines.front() || &line == &lines.back() || line.number % 10 == 0)
-                    return 2;
-                return line.number % 5 == 0 ? 1 : 0;
-            };
-            for (const EdgeNumber& line : board.verticalLines)
-                if (weight(line, board.verticalLines) == level) {
-                    content.moveTo(x + line.at * scale, y);
-                    content.lineTo(x + line.at * scale, y + height);
-                }
-            for (const EdgeNumber& line : board.horizontalLines)
-                if (weight(line, board.horizontalLines) == level) {
-                    content.moveTo(x, y + line.at * scale);
-                    content.lineTo(x + width, y + line.at * scale);
-                }
-            content.stroke();
-        }
-    }
-
-    std::vector<BeadMark> beads;
-    content.save();
-    content.roundLineEnds();
-    content.strokeColour(emptyPeg);
-    content.lineWidth(0.16 * scale);
-    bool empty = false;
-    for (const GuidePeg& peg : board.pegs) {
-        const double px = x + peg.x * scale, py = y + peg.y * scale;
-        if (palette.isFree(peg.symbol)) {
-            content.dot(px, py);
-            empty = true;
-        } else
-            beads.push_back({px, py, peg.symbol});
-    }
-    if (empty)
-        content.stroke();
-    content.restore();
-    // Symbols no smaller than print stays legible at, as far as the discs hold them.
-    drawBeads(content, palette, printed, beads, 0.42 * scale,
-              std::max(0.5 * scale, std::min(legibleSize, 0.8 * scale)));
-
-    const double numberSize = std::clamp(0.5 * scale, legibleSize, 7.0);
-    content.fillColour(black);
-    for (const EdgeNumber* column : chosenNumbers(board.columns, scale, numberSize * 1.9)) {
-        const std::string text = std::to_string(column->number);
-        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y + height + 4, text);
-        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y - 4 - 0.72 * numberSize,
-                            text);
-    }
-    for (const EdgeNumber* row : chosenNumbers(board.rows, scale, numberSize * 1.1)) {
-        const std::string text = std::to_string(row->number);
-        const double baseline = y + row->at * scale - 0.36 * numberSize;
-        content.text(StandardFont::Helvetica, numberSize,
-                     x - 3 - ZARV::Pdf::textWidth(StandardFont::Helvetica, numberSize, text), baseline, text);
-        content.text(StandardFont::Helvetica, numberSize, x + width + 3, baseline, text);
-    }
-
+void GuideDocument::boardLegend(GuidePage& page, std::size_t index)
+{
     const std::vector<ShoppingList::Entry> colours = list.boardEntries(index);
     std::uint64_t count = 0;
     for (const ShoppingList::Entry& entry : colours)
         count += entry.defined ? entry.count : 0;
     const double legendTop = page.take(26);
-    content.fillColour(black);
-    content.text(StandardFont::HelveticaBold, 11, page.left(), legendTop - 16,
-                 "Colours on this board: " + plural(count, "bead", "beads"));
+    page.content.fillColour(black);
+    page.content.text(StandardFont::HelveticaBold, 11, page.left(), legendTop - 16,
+                      "Colours on this board: " + plural(count, "bead", "beads"));
     entries(page, colours);
 }
 

@@ -8,6 +8,7 @@
 #include "framework/pdf/Document.h"
 #include "framework/stream/Stream.h"
 
+#include <functional>
 #include <vector>
 
 namespace Quilto {
@@ -22,7 +23,8 @@ public:
     // The patterns stay in use while the guide lives.
     GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings);
 
-    ZARV::Pdf::Document pdf();
+    // progress, where given, hears before each board's page the part of them made.
+    ZARV::Pdf::Document pdf(const std::function<void(double)>& progress = {});
     void writeCsv(ZARV::WriteStream& stream) const
     {
         list.writeCsv(stream, settings.brand, [this](std::uint8_t symbol) { return printed[symbol]; });
@@ -46,6 +48,8 @@ private:
                         double maximumHeight);
     // index counts the boards of all sections.
     void boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board, std::size_t index);
+    // The colours of the board at index and their counts.
+    void boardLegend(GuidePage& page, std::size_t index);
     void entries(GuidePage& page, const std::vector<ShoppingList::Entry>& list);
 
     const Palette& palette;

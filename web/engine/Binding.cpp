@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <new>
 #include <sstream>
 
 namespace Quilto::Web {
@@ -38,6 +39,15 @@ val bytes(const std::string& data)
 {
     // A copy: the view into the module's memory would not survive its growth.
     return val::global("Uint8Array").new_(emscripten::typed_memory_view(data.size(), data.data())).call<val>("slice");
+}
+
+// The bytes of a Uint8Array, copied in one go (embind's own conversion goes byte by byte).
+std::string bytesFrom(const val& array)
+{
+    std::string data(array["length"].as<std::size_t>(), '\0');
+    val(emscripten::typed_memory_view(data.size(), reinterpret_cast<unsigned char*>(data.data())))
+        .call<void>("set", array);
+    return data;
 }
 
 template <class T>
@@ -66,13 +76,17 @@ val guarded(const std::function<val()>& job)
 {
     try {
         return job();
-    } catch (const std::exception& error) {
-        return failed(failureText(error));
+    } catch (const Failure& failure) {
+        return failed(failure.what());
     } catch (const ZARV::Exception& error) {
         // The command line's report without the C++ class it names.
         std::ostringstream message;
         error.writeMessage(message);
         return failed(message.str());
+    } catch (const std::bad_alloc&) {
+        return failed("Not enough memory for this job: try a smaller picture or pegboard.");
+    } catch (...) {
+        return failed(failureText(std::current_exception()));
     }
 }
 
@@ -170,7 +184,7 @@ PictureOptions pictureOptions(WebInputs& inputs, const val& message)
 {
     PictureOptions options;
     options.picture = message["fileName"].isString() ? message["fileName"].as<std::string>() : "picture";
-    inputs.add(options.picture, message["picture"].as<std::string>());
+    inputs.add(options.picture, bytesFrom(message["picture"]));
     options.palette = paletteInput(inputs, message);
     const val choices = message["options"];
     if (choices.isUndefined() || choices.isNull())
