@@ -2,23 +2,19 @@
 
 #include "app/commands/PegboardArgument.h"
 #include "app/commands/QuiltoSubcommand.h"
-#include "bead/BeadPattern.h"
 
 namespace Quilto {
 
-class Palette;
-
 class CreateSubcommand : public QuiltoSubcommand {
 public:
+    static constexpr const char* command = "create";
+    // The line of the program's help that lists it.
+    static constexpr const char* summary = "Create empty pattern.";
+
     CreateSubcommand();
     std::int32_t run() override;
 
 private:
-    // Lays the new pattern over the input with their bounding-box centres together.
-    static void reshapeFrom(const BeadPattern& input, BeadPattern& pattern);
-    // The first cells list every defined symbol once, in byte order.
-    static void fillWithPalette(const Palette& palette, BeadPattern& pattern);
-
     PegboardArgument pegboard{true};
     ZARV::ArgumentProcessor::DirectValue<std::string> output{"pattern"};
     ZARV::ArgumentProcessor::Parameter outputParameter{output, false, "output pattern file"};

@@ -1,27 +1,15 @@
 #include "app/commands/InstructionSubcommand.h"
 
-#include "app/guide/GuideDocument.h"
-#include "app/guide/InstructionDocument.h"
-#include "app/guide/ShoppingList.h"
 #include "framework/codecs/Codecs.h"
 #include "framework/stream/CppOutStream.h"
+#include "framework/stream/PendingFile.h"
 
 #include <iostream>
+#include <memory>
 
 namespace Quilto {
 
-namespace {
-
-std::int32_t refused(const std::string& message)
-{
-    std::cerr << message << std::endl;
-    return 1;
-}
-
-} // namespace
-
-InstructionSubcommand::InstructionSubcommand()
-    : QuiltoSubcommand("instruction", "Generate a document with instructions for building a pattern.")
+InstructionSubcommand::InstructionSubcommand() : QuiltoSubcommand(command, summary)
 {
     processor().addPositional(paletteParameter);
     processor().addPositional(patternsParameter);
@@ -33,67 +21,51 @@ InstructionSubcommand::InstructionSubcommand()
     processor().addNamed("--paper", paperParameter);
 }
 
+DocumentOptions InstructionSubcommand::options() const
+{
+    DocumentOptions options;
+    options.palette = palette.value;
+    options.patterns = patterns.texts;
+    options.pitch = pitch.value;
+    options.mirror = mirror.assigned;
+    options.background = background.value;
+    options.board = board.value;
+    options.paper = paper.value;
+    return options;
+}
+
 std::int32_t InstructionSubcommand::run()
 {
     const std::string kind = outputParameter.assigned ? ZARV::Codecs::extension(output.value).value_or("") : "tex";
-    const bool guide = kind == "pdf" || kind == "csv";
-    GuideSettings settings;
-    const std::optional<double> points = pitchPoints(pitch.value);
-    const std::optional<ZARV::Pdf::Rgb> base = baseColour(background.value);
-    const std::optional<Paper> sheet = paperNamed(paper.value);
-    if (kind != "pdf" && kind != "csv" && kind != "tex")
-        return refused("Output " + output.value + ": the extension chooses the document, .pdf, .csv or .tex.");
-    if (!points)
-        return refused("Pitch " + pitch.value + " is no positive length in mm, cm, in, pt or bp.");
-    if (guide ? !base : !isColourExpression(background.value))
-        return refused("Background " + background.value + " is no colour " +
-                       (guide ? "the guide knows; it takes " + baseColourNames() + "."
-                              : "name: letters, or names mixed with percentages as in red!30!blue."));
-    if (!sheet)
-        return refused("Paper " + paper.value + " is neither a4 nor letter.");
-    if (board.value == 0)
-        return refused("Board size must be at least 1.");
-    if (outputParameter.assigned && overwritesInput(output.value, {palette.value}, patterns.texts))
+    if (kind != "pdf" && kind != "csv" && kind != "tex") {
+        std::cerr << "Output " << output.value << ": the extension chooses the document, .pdf, .csv or .tex."
+                  << std::endl;
         return 1;
-
-    InstructionDocument document;
-    if (!loadPalette(palette.value, document.palette))
-        return 1;
-    std::vector<NamedPattern> named;
-    for (const std::string& name : patterns.texts) {
-        named.push_back({name, {}});
-        if (!loadPattern(name, named.back().pattern))
+    }
+    const DocumentKind document = kind == "pdf"   ? DocumentKind::Pdf
+                                  : kind == "csv" ? DocumentKind::Csv
+                                                  : DocumentKind::Latex;
+    const DocumentOptions choices = options();
+    return refusing([&] {
+        Engine::checkDocument(choices, document);
+        if (outputParameter.assigned && overwritesInput(output.value, {palette.value}, patterns.texts))
             return 1;
-    }
-    ShoppingList cells(document.palette);
-    for (NamedPattern& pattern : named)
-        cells.addCells(pattern.pattern);
-    cells.warnUndefined(std::cerr, palette.value, "those cells are left empty");
-
-    if (guide) {
-        settings.pitch = *points;
-        settings.mirror = mirror.assigned;
-        settings.board = board.value;
-        settings.paper = *sheet;
-        settings.background = *base;
-        GuideDocument guideDocument(document.palette, named, settings);
-        if (kind == "csv")
-            return saveFile(output.value, [&](ZARV::WriteStream& stream) { guideDocument.writeCsv(stream); }) ? 0 : 1;
-        const ZARV::Pdf::PdfDocument pdf = guideDocument.pdf();
-        return saveFile(output.value, [&](ZARV::WriteStream& stream) { pdf.write(stream); }) ? 0 : 1;
-    }
-
-    for (NamedPattern& pattern : named)
-        document.patterns.push_back(std::move(pattern.pattern));
-    document.pitch = pitch.value;
-    document.mirror = mirror.assigned;
-    document.background = background.value;
-    if (outputParameter.assigned)
-        return saveFile(output.value, [&](ZARV::WriteStream& stream) { document.write(stream); }) ? 0 : 1;
-    ZARV::CppOutStream out(std::cout);
-    document.write(out);
-    out.flush();
-    return 0;
+        std::unique_ptr<ZARV::PendingFile> file;
+        ZARV::CppOutStream standardOutput(std::cout);
+        engine().document(choices, document, [&]() -> ZARV::WriteStream& {
+            if (!outputParameter.assigned)
+                return standardOutput;
+            file = std::make_unique<ZARV::PendingFile>(output.value);
+            if (!file->isOpen())
+                throw Failure("Failed to open " + output.value);
+            return file->stream();
+        });
+        if (file)
+            file->commit();
+        else
+            standardOutput.flush();
+        return 0;
+    });
 }
 
 } // namespace Quilto

@@ -8,10 +8,16 @@ namespace Quilto {
 // guide in a .pdf file; its shopping list in a .csv file.
 class InstructionSubcommand : public QuiltoSubcommand {
 public:
+    static constexpr const char* command = "instruction";
+    // The line of the program's help that lists it.
+    static constexpr const char* summary = "Generate a document with instructions for building a pattern.";
+
     InstructionSubcommand();
     std::int32_t run() override;
 
 private:
+    DocumentOptions options() const;
+
     ZARV::ArgumentProcessor::DirectValue<std::string> palette{"palette"};
     ZARV::ArgumentProcessor::Parameter paletteParameter{palette, true, "palette file"};
     ZARV::ArgumentProcessor::CollectValue patterns{"pattern ... patternN", 1, 1000};

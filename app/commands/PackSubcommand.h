@@ -2,28 +2,19 @@
 
 #include "app/commands/PegboardArgument.h"
 #include "app/commands/QuiltoSubcommand.h"
-#include "bead/BeadPattern.h"
-#include "bead/Palette.h"
-#include "framework/core/BinarySignal.h"
-#include "framework/core/Hyperrectangle.h"
-#include "framework/core/Signal.h"
-
-#include <memory>
-#include <vector>
 
 namespace Quilto {
 
 class PackSubcommand : public QuiltoSubcommand {
 public:
+    static constexpr const char* command = "pack";
+    // The line of the program's help that lists it.
+    static constexpr const char* summary = "Pack square patterns into pattern with layers of panels.";
+
     PackSubcommand();
     std::int32_t run() override;
 
 private:
-    using Mask = ZARV::BinarySignal<2, unsigned>;
-
-    void packRegion(const ZARV::Signal<2, char>& layer, const ZARV::Hyperrectangle<2, unsigned>& region,
-                    const Palette& colours);
-
     PegboardArgument pegboard{true};
     ZARV::ArgumentProcessor::DirectValue<std::string> palette{"palette"};
     ZARV::ArgumentProcessor::Parameter paletteParameter{palette, true, "input palette for background crop"};
@@ -31,10 +22,6 @@ private:
     ZARV::ArgumentProcessor::Parameter patternsParameter{patterns, true, "pattern files"};
     ZARV::ArgumentProcessor::DirectValue<std::string> output{"pattern"};
     ZARV::ArgumentProcessor::Parameter outputParameter{output, false, "output pattern file"};
-
-    BeadPattern packed;
-    // One entry per packed layer; a mask marks a partial panel.
-    std::vector<std::unique_ptr<Mask>> layerMasks;
 };
 
 } // namespace Quilto

@@ -1,30 +1,10 @@
 #include "app/commands/PaletteSubcommand.h"
 
-#include "app/picture/PictureOrientation.h"
-#include "app/picture/RgbPicture.h"
-#include "app/picture/SymbolCache.h"
 #include "bead/Palette.h"
-#include "framework/core/Tuple.h"
 
 namespace Quilto {
 
-namespace {
-
-// 0-9, a-z, A-Z; the last one is handed out again once all are used.
-char nextSymbol(char symbol)
-{
-    if (symbol == '9')
-        return 'a';
-    if (symbol == 'z')
-        return 'A';
-    if (symbol == 'Z')
-        return 'Z';
-    return char(symbol + 1);
-}
-
-} // namespace
-
-PaletteSubcommand::PaletteSubcommand() : QuiltoSubcommand("palette", "Generate palette from a picture.")
+PaletteSubcommand::PaletteSubcommand() : QuiltoSubcommand(command, summary)
 {
     processor().addPositional(pictureParameter);
     processor().addPositional(paletteParameter);
@@ -34,32 +14,10 @@ std::int32_t PaletteSubcommand::run()
 {
     if (overwritesInput(palette.value, {picture.value}))
         return 1;
-    ImageRequest request;
-    request.format = picture.value;
-    if (!loadImage(picture.value, request))
-        return 1;
-    ZARV::Signal<3, unsigned char> image = takeRgbPicture(request);
-    PictureOrientation(request.metadata).apply(image);
-    const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
-
-    // The top row of the picture is the last stored row.
-    Palette result;
-    SymbolCache symbols;
-    char next = '0';
-    for (unsigned y = height; y-- > 0;)
-        for (unsigned x = 0; x < width; ++x) {
-            const unsigned char* pixel = &image.at(ZARV::Tuple<3, unsigned>(0, x, y));
-            const std::uint32_t key = SymbolCache::key(pixel);
-            std::uint8_t given;
-            if (symbols.find(key, given))
-                continue;
-            symbols.set(key, std::uint8_t(next));
-            result.set(std::uint8_t(next),
-                       ZARV::Color(float(pixel[0]) / 255.0f, float(pixel[1]) / 255.0f, float(pixel[2]) / 255.0f));
-            next = nextSymbol(next);
-        }
-
-    return saveFile(palette.value, [&](ZARV::WriteStream& out) { writePalette(result, out); }) ? 0 : 1;
+    return refusing([&] {
+        const Palette result = engine().paletteFromPicture(picture.value);
+        return saveFile(palette.value, [&](ZARV::WriteStream& out) { writePalette(result, out); }) ? 0 : 1;
+    });
 }
 
 } // namespace Quilto

@@ -1,7 +1,4 @@
 #include "app/commands/PegboardArgument.h"
-
-#include <iostream>
-
 namespace Quilto {
 
 namespace {
@@ -19,15 +16,6 @@ std::string pegboardDescription()
 PegboardArgument::PegboardArgument(bool required) : parameter(type, required, pegboardDescription())
 {
     parameter.values.push_back(&size);
-}
-
-bool PegboardArgument::patternType(PatternType& result) const
-{
-    result = typeFromName(type.value);
-    if (result < patternTypeCount)
-        return true;
-    std::cerr << "Pegboard type " << type.value << " is not supported. " << std::endl;
-    return false;
 }
 
 } // namespace Quilto

@@ -10,10 +10,6 @@ class PegboardArgument {
 public:
     explicit PegboardArgument(bool required);
 
-    // False, after a message on the standard error stream, when the type word
-    // names no pattern type: no pattern operation could handle it.
-    bool patternType(PatternType& result) const;
-
     ZARV::ArgumentProcessor::DirectValue<std::string> type{"type"};
     ZARV::ArgumentProcessor::SimpleValue<unsigned> size{"size", 0};
     ZARV::ArgumentProcessor::Parameter parameter;

@@ -3,58 +3,20 @@
 #include "app/commands/ColorArgument.h"
 #include "app/commands/PegboardArgument.h"
 #include "app/commands/QuiltoSubcommand.h"
-#include "app/picture/ColorHistogram.h"
-#include "app/picture/SharpSampler.h"
-#include "app/picture/SymbolCache.h"
-#include "bead/BeadPattern.h"
-#include "bead/Palette.h"
-#include "framework/core/Color.h"
-#include "framework/core/Signal.h"
-
-#include <bitset>
 
 namespace Quilto {
 
 class PictureSubcommand : public QuiltoSubcommand {
 public:
+    static constexpr const char* command = "picture";
+    // The line of the program's help that lists it.
+    static constexpr const char* summary = "Generate pattern from a picture and palette.";
+
     PictureSubcommand();
     std::int32_t run() override;
 
 private:
-    void setTransparency();
-    // pixel holds red, green, blue and, when the picture has it, alpha.
-    bool isTransparent(const unsigned char* pixel) const;
-    bool isTransparentByAlpha(const unsigned char* pixel) const { return alphaTransparency && pixel[3] < 128; }
-    // The box's y counts from the picture's top row, the last stored row.
-    void cropBox(std::int64_t x, std::int64_t y, unsigned width, unsigned height);
-    void cropTransparentBorders();
-    // Where a cell of layer 0 lands on the picture, in stored rows.
-    struct CellPlacement {
-        // False when the point (x, y) lies off the picture.
-        bool onPicture(const ZARV::Point<2, float>& p, unsigned width, unsigned height, float& x, float& y) const;
-
-        float scale[2] = {}, offset[2] = {};
-    };
-    CellPlacement cellPlacement() const;
-    // The first sampled channels of the picture at (x, y), blended bilinearly.
-    void samplePixel(float x, float y, unsigned sampled, unsigned char* pixel) const;
-    void sampleCells();
-    // The board's cells that sampling fills, dithered and placed on the board.
-    void ditherBoardCells();
-    void sampleSharpCells();
-    void ditherSharpCells();
-    SharpSampler sharpSampler(const ZARV::Signal<3, unsigned char>& picture) const;
-    // The nearest palette symbol to a pixel's red, green and blue bytes, cached.
-    std::uint8_t symbolFor(const unsigned char* rgb);
-    void dither();
-    bool hasAlphaHoles() const { return alphaTransparency && image.dimensions()[0] >= 4; }
-    // Applies --only and --exclude to the beads; false after a message.
-    bool keepListedBeads();
-    bool readListedBeads(const ZARV::ArgumentProcessor::Parameter& option, const std::string& name,
-                         const std::string& list, std::bitset<256>& listed) const;
-    // Keeps the --max-colors beads that suit the cells' colours best.
-    void limitBeads(const ColorHistogram& cells);
-    void limitBeadsToPixels();
+    PictureOptions options() const;
 
     ZARV::ArgumentProcessor::DirectValue<std::string> picture{"picture"};
     ZARV::ArgumentProcessor::DirectValue<std::string> palette{"palette"};
@@ -87,20 +49,6 @@ private:
     ZARV::ArgumentProcessor::SimpleValue<unsigned> maxColorsCount{"N"};
     ZARV::ArgumentProcessor::Parameter maxColors{maxColorsCount, false,
                                                  "use at most N beads, those that suit the picture best"};
-
-    // (channels, width, height), channels 0 to 2 red, green, blue.
-    ZARV::Signal<3, unsigned char> image;
-    // Any criterion, by colour or by alpha, is set.
-    bool transparencySet = false;
-    bool colourTransparency = false;
-    bool alphaTransparency = false;
-    ZARV::Vector<3, unsigned char> transparentLow, transparentHigh;
-    Palette beads;
-    BeadPattern result;
-    ZARV::ColorDistance distance;
-    SymbolCache symbolCache;
-    // While set, sampling counts the cells' colours here instead of giving them beads.
-    ColorHistogram* countedCells = nullptr;
 };
 
 } // namespace Quilto

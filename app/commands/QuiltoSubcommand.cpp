@@ -1,10 +1,9 @@
 #include "app/commands/QuiltoSubcommand.h"
 
 #include "app/engine/BuiltinResources.h"
+#include "app/engine/NamedInputs.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
-#include "framework/codecs/Codecs.h"
-#include "framework/core/Exception.h"
 #include "framework/stream/CppInStream.h"
 #include "framework/stream/CppOutStream.h"
 #include "framework/stream/PendingFile.h"
@@ -12,140 +11,131 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 namespace Quilto {
 
 namespace {
 
-bool failed(const std::string& message)
-{
-    std::cerr << message << "\n";
-    return false;
-}
+// The file comes before the stream that reads it, as a base, so that it is
+// made first and gone last.
+struct OpenedFile {
+    std::ifstream file;
+};
 
-// A folder opens as a stream whose first read fails; it is no input file.
-bool openInput(const std::string& name, std::ifstream& file)
+class InputFile : private OpenedFile, public ZARV::CppInStream {
+public:
+    explicit InputFile(std::ifstream opened) : OpenedFile{std::move(opened)}, CppInStream(file) {}
+};
+
+std::unique_ptr<ZARV::RandomReadStream> openInput(const std::string& name)
 {
+    // A folder opens as a stream whose first read fails; it is no input file.
     std::error_code error;
     if (std::filesystem::is_directory(name, error))
-        return false;
-    file.open(name, std::ios::binary);
-    return bool(file);
+        return nullptr;
+    std::ifstream file(name, std::ios::binary);
+    if (!file)
+        return nullptr;
+    return std::make_unique<InputFile>(std::move(file));
 }
 
-// The built-in names a palette or pattern name that is no file may have
-// meant, on a line of its own after a line end; empty when none comes close.
-std::string builtinHint(const std::string& name)
+const EngineHost& programHost()
 {
-    const std::vector<std::string> closest = QuiltoSubcommand::builtinResources().closestNames(name);
-    if (closest.empty())
-        return "";
-    std::string names;
-    for (const std::string& entry : closest)
-        names += (names.empty() ? "" : ", ") + entry;
-    return std::string(closest.size() == 1 ? "\nThe closest built-in name is " : "\nThe closest built-in names are ") +
-           names + " (quilto builtin lists them all).";
+    static const EngineHost host{openInput, [](const std::string& message) { std::cerr << message << std::endl; },
+                                 nullptr};
+    return host;
+}
+
+bool failed(const Failure& failure)
+{
+    std::cerr << failure.what() << "\n";
+    return false;
 }
 
 } // namespace
 
-BuiltinResources& QuiltoSubcommand::builtinResources()
+Engine& QuiltoSubcommand::engine()
 {
-    static BuiltinResources resources;
-    return resources;
+    static Engine engine(programHost());
+    return engine;
+}
+
+BuiltinResources& QuiltoSubcommand::builtinResources() { return BuiltinResources::shared(); }
+
+std::int32_t QuiltoSubcommand::refusing(const std::function<std::int32_t()>& job)
+{
+    try {
+        return job();
+    } catch (const Failure& failure) {
+        failed(failure);
+        return 1;
+    }
 }
 
 bool QuiltoSubcommand::loadImage(const std::string& name, ImageRequest& request)
 {
-    using namespace ZARV::Codecs;
-    if (const auto entry = builtinResources().archive.openReader(name)) {
-        // An entry's stream cannot be rewound, so only the format name can choose.
-        const auto importer = request.format.empty() ? nullptr : importerForName(request.format);
-        if (!importer)
-            return failed("Failed to load " + name + " from builtin resources.");
-        importer->attach(entry->stream());
-        if (request.reduction)
-            importer->offerReduction(request.reduction);
-        importer->offerRows(request.rows);
-        importer->read(request.data, request.metadata);
-        return true;
-    }
-    std::ifstream file;
-    if (!openInput(name, file))
-        return failed("Failed to open " + name);
-    ZARV::CppInStream stream(file);
-    // A PNG or JPEG signature outweighs the name: pictures saved under the
-    // wrong extension are common, and their own importer is the only one
-    // that can read them.
-    auto importer = importerForSignature(stream);
     try {
-        if (!importer)
-            importer = request.format.empty() ? importerForData(stream) : importerFor(request.format, stream);
-    } catch (const ZARV::StreamException&) {
-        // Data that ends before any header could is no picture.
+        NamedInputs(programHost()).image(name, request);
+        return true;
+    } catch (const Failure& failure) {
+        return failed(failure);
     }
-    if (!importer)
-        return failed("Failed to load " + name + "\nIt is no picture quilto reads: " + readFormats() +
-                      " or quilto's own image files.");
-    stream.seek(0);
-    importer->attach(stream);
-    if (request.reduction)
-        importer->offerReduction(request.reduction);
-    importer->offerRows(request.rows);
-    importer->read(request.data, request.metadata);
-    return true;
 }
 
-bool QuiltoSubcommand::loadText(const std::string& name, const std::function<bool(ZARV::ReadStream&)>& parse,
-                                bool parseNamesFile)
+bool QuiltoSubcommand::loadText(const std::string& name, const std::function<bool(ZARV::ReadStream&)>& parse)
 {
-    if (const auto entry = builtinResources().archive.openReader(name))
-        return parse(entry->stream()) || failed("Failed to load " + name + " from builtin resources.");
-    std::ifstream file;
-    if (!openInput(name, file))
-        return failed("Failed to open " + name + builtinHint(name));
-    ZARV::CppInStream stream(file);
-    if (parse(stream))
+    try {
+        NamedInputs(programHost()).text(name, [&](ZARV::ReadStream& stream, std::string&) { return parse(stream); });
         return true;
-    return parseNamesFile ? false : failed("Failed to load " + name);
+    } catch (const Failure& failure) {
+        return failed(failure);
+    }
 }
 
 bool QuiltoSubcommand::loadPalette(const std::string& name, Palette& palette)
 {
-    return loadText(name, [&](ZARV::ReadStream& stream) { return readPalette(stream, palette, name); });
+    return refusing([&] {
+               palette = engine().palette(name);
+               return 0;
+           }) == 0;
 }
 
 bool QuiltoSubcommand::loadPattern(const std::string& name, BeadPattern& pattern)
 {
-    if (!loadText(
-            name, [&](ZARV::ReadStream& stream) { return readPattern(stream, pattern, name); }, true))
-        return false;
-    // Every command works on layers, and reshaping takes the input's first one.
-    return pattern.layerCount() > 0 || failed("Pattern " + name + " holds no layer.");
+    return refusing([&] {
+               pattern = engine().pattern(name);
+               return 0;
+           }) == 0;
+}
+
+std::string QuiltoSubcommand::overwrittenInput(const std::string& output, const std::vector<std::string>& inputs,
+                                               const std::vector<std::string>& moreInputs)
+{
+    for (const auto* list : {&inputs, &moreInputs})
+        for (const std::string& input : *list) {
+            // A built-in entry wins over a file of the same name, which is then never read.
+            if (input.empty() || engine().hasBuiltin(input))
+                continue;
+            std::error_code error;
+            if (std::filesystem::equivalent(output, input, error))
+                return "Output " + output + " is the input " + input + "; nothing was written.";
+        }
+    return "";
 }
 
 bool QuiltoSubcommand::overwritesInput(const std::string& output, const std::vector<std::string>& inputs,
                                        const std::vector<std::string>& moreInputs)
 {
-    for (const auto* list : {&inputs, &moreInputs})
-        for (const std::string& input : *list) {
-            // A built-in entry wins over a file of the same name, which is then never read.
-            if (input.empty() || builtinResources().archive.exists(input))
-                continue;
-            std::error_code error;
-            if (std::filesystem::equivalent(output, input, error)) {
-                std::cerr << "Output " << output << " is the input " << input << "; nothing was written." << std::endl;
-                return true;
-            }
-        }
-    return false;
+    const std::string message = overwrittenInput(output, inputs, moreInputs);
+    return !message.empty() && !failed(Failure(message));
 }
 
 bool QuiltoSubcommand::saveFile(const std::string& name, const std::function<void(ZARV::WriteStream&)>& write)
 {
     ZARV::PendingFile file(name);
     if (!file.isOpen())
-        return failed("Failed to open " + name);
+        return failed(Failure("Failed to open " + name));
     write(file.stream());
     file.commit();
     return true;

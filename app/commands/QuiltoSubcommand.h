@@ -1,10 +1,8 @@
 #pragma once
 
+#include "app/engine/Engine.h"
 #include "app/picture/ImageRequest.h"
 #include "framework/cli/SubcommandApplication.h"
-#include "framework/image/DataImporter.h"
-#include "framework/image/ImageMetadata.h"
-#include "framework/stream/Buffer.h"
 #include "framework/stream/Stream.h"
 
 #include <cstdint>
@@ -28,7 +26,8 @@ public:
     {
     }
 
-    // Created on first use and kept until the program ends.
+    // The engine on the program's files, warning on the standard error stream.
+    static Engine& engine();
     static BuiltinResources& builtinResources();
 
     static bool loadImage(const std::string& name, ImageRequest& request);
@@ -42,16 +41,20 @@ protected:
     // (through any path or link); built-in resources and missing files are no such input.
     static bool overwritesInput(const std::string& output, const std::vector<std::string>& inputs,
                                 const std::vector<std::string>& moreInputs = {});
+    // That message, or empty where output is no input.
+    static std::string overwrittenInput(const std::string& output, const std::vector<std::string>& inputs,
+                                        const std::vector<std::string>& moreInputs = {});
     // Writes the named file through write, replacing it only when write completes.
     static bool saveFile(const std::string& name, const std::function<void(ZARV::WriteStream&)>& write);
     // Saves to the named file when one was given, else writes to the standard
     // output; returns the exit code.
     static std::int32_t savePatternOrPrint(bool named, const std::string& name, const BeadPattern& pattern);
+    // Runs an engine call; a refusal is printed and gives exit code 1.
+    static std::int32_t refusing(const std::function<std::int32_t()>& job);
 
     // Parses a text input with parse, which answers whether it succeeded; a
-    // file that parse refuses is reported unless parse names it itself.
-    static bool loadText(const std::string& name, const std::function<bool(ZARV::ReadStream&)>& parse,
-                         bool parseNamesFile = false);
+    // file that parse refuses is reported.
+    static bool loadText(const std::string& name, const std::function<bool(ZARV::ReadStream&)>& parse);
 };
 
 } // namespace Quilto

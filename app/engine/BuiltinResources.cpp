@@ -66,12 +66,26 @@ BuiltinResources::BuiltinResources() : buffer(builtinArchiveImage, builtinArchiv
 {
 }
 
+BuiltinResources& BuiltinResources::shared()
+{
+    static BuiltinResources resources;
+    return resources;
+}
+
 std::vector<std::string> BuiltinResources::names()
 {
     std::vector<std::string> found;
     for (auto entry = archive.iterate(); entry->valid(); entry->next())
         found.push_back(entry->name());
     return found;
+}
+
+std::string BuiltinResources::nameList()
+{
+    std::string list;
+    for (const std::string& entry : names())
+        list += (list.empty() ? "" : ", ") + entry;
+    return list;
 }
 
 std::vector<std::string> BuiltinResources::closestNames(const std::string& name)

@@ -1,6 +1,7 @@
 #include "app/guide/ShoppingList.h"
 
 #include "bead/BeadPattern.h"
+#include "framework/core/Hexadecimal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,11 +36,7 @@ std::string symbolName(std::uint8_t symbol)
 
 } // namespace
 
-std::string hexSymbol(std::uint8_t symbol)
-{
-    const char* const digits = "0123456789ABCDEF";
-    return std::string("0x") + digits[symbol >> 4] + digits[symbol & 15];
-}
+std::string hexSymbol(std::uint8_t symbol) { return ZARV::hexadecimal(symbol, 2); }
 
 void ShoppingList::addBoard(const std::string& label) { boards.push_back({label, {}}); }
 
@@ -100,17 +97,16 @@ void ShoppingList::writeCsv(ZARV::WriteStream& stream) const
     stream.write(text.data(), text.size());
 }
 
-void ShoppingList::warnUndefined(std::ostream& out, const std::string& paletteName,
-                                 const std::string& consequence) const
+std::string ShoppingList::undefinedWarning(const std::string& paletteName, const std::string& consequence) const
 {
     std::string list;
     for (const Entry& entry : entries())
         if (!entry.defined)
             list += (list.empty() ? "" : ", ") + symbolName(entry.symbol) + " (" + std::to_string(entry.count) +
                     (entry.count == 1 ? " cell)" : " cells)");
-    if (!list.empty())
-        out << "Warning: the palette " << paletteName << " has no colour for " << list << "; " << consequence << "."
-            << std::endl;
+    if (list.empty())
+        return "";
+    return "Warning: the palette " + paletteName + " has no colour for " + list + "; " + consequence + ".";
 }
 
 } // namespace Quilto

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,8 +44,9 @@ public:
 
     // RFC 4180: symbol, name, red, green, blue, total and a column per board.
     void writeCsv(ZARV::WriteStream& stream) const;
-    // One line naming the symbols the palette lacks and their cells, when there are any.
-    void warnUndefined(std::ostream& out, const std::string& paletteName, const std::string& consequence) const;
+    // The warning naming the symbols the palette lacks and their cells; empty
+    // when it lacks none.
+    std::string undefinedWarning(const std::string& paletteName, const std::string& consequence) const;
 
 private:
     struct Board {

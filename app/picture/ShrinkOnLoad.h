@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/picture/PictureBox.h"
 #include "app/picture/ResampledPicture.h"
 #include "framework/core/Tuple.h"
 
@@ -7,12 +8,6 @@
 #include <optional>
 
 namespace Quilto {
-
-// A box of an upright picture: x and y of its top-left pixel from the
-// picture's top-left, then its width and height.
-struct PictureBox {
-    unsigned x = 0, y = 0, width = 0, height = 0;
-};
 
 // How far a picture may be shrunk while it is decoded (1/2, 1/4 or 1/8) for
 // the resampler to go on from there: two halvings fewer than the resampler

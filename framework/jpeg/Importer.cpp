@@ -1,6 +1,7 @@
 #include "framework/jpeg/Importer.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/Hexadecimal.h"
 #include "framework/exif/Block.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/image/PictureLimit.h"
@@ -110,7 +111,7 @@ public:
             const std::uint8_t code = searching && window ? searchMarker(*window) : nextMarker(stream, searching);
             searching = false;
             if (code < Marker::LOWEST || code == Marker::PREFIX)
-                throw SupportException("JPEG marker " + hexadecimal(code));
+                throw SupportException("JPEG marker " + hexadecimal(code, 0, "", HexLetters::lower));
             if (code == Marker::START_OF_IMAGE)
                 continue;
             if (code == Marker::END_OF_IMAGE)
@@ -205,7 +206,7 @@ private:
             adobeTransform = segment.constData()[ADOBE_BYTES - 1];
             reader.setUntransformed(adobeTransform == ADOBE_UNTRANSFORMED);
         } else if ((code < Marker::FIRST_APPLICATION || code > Marker::LAST_APPLICATION) && code != Marker::COMMENT) {
-            throw SupportException("JPEG marker " + hexadecimal(code));
+            throw SupportException("JPEG marker " + hexadecimal(code, 0, "", HexLetters::lower));
         }
     }
 
