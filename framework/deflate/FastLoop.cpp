@@ -11,17 +11,9 @@ constexpr std::uint32_t LITERAL_ROOT_BITS = FastLoop::LITERAL_ROOT_BITS;
 // root bits of the entry after them: each takes at most LITERAL_ROOT_BITS.
 constexpr std::uint32_t LITERAL_RUN = 56 / LITERAL_ROOT_BITS - 1;
 
-// Where the processor has them, shifts by a register's count take one step
-// without the flags; the decoding is the same.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define COUNTED_SHIFTS __attribute__((target_clones("bmi2", "default")))
-#else
-#define COUNTED_SHIFTS
-#endif
-
 } // namespace
 
-COUNTED_SHIFTS void FastLoop::run(LocalBits& state, InflateOutput& output, std::uint32_t limit, const PackedTable& literalTable,
+void FastLoop::run(LocalBits& state, InflateOutput& output, std::uint32_t limit, const PackedTable& literalTable,
                    const PackedTable& distanceTable, const PrefixTable& slowDistances)
 {
     InflateOutput::Span span = output.span(limit);
