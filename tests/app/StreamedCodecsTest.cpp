@@ -152,6 +152,13 @@ TEST(StreamedCodecsTest, GifRowsMatchTheWholePicture)
         ASSERT_FALSE(file.empty()) << c.name;
         expectStreamedEqualsWhole(newGif, std::string(file.begin(), file.end()), c.name);
     }
+    // An image without columns: its rows have no indices.
+    GifTest::Bytes empty = GifTest::encode(GifTest::still(41, 29, 16));
+    const std::size_t descriptor = 13 + 3 * 16;
+    ASSERT_EQ(empty.at(descriptor), 0x2C);
+    empty[descriptor + 5] = empty[descriptor + 6] = 0;
+    expectStreamedEqualsWhole(newGif, std::string(empty.begin(), empty.end()), "an image of no columns");
+
     GifTest::Animation interlaced = GifTest::still(41, 29, 16);
     interlaced.frames[0].interlaced = true;
     const GifTest::Bytes file = GifTest::encode(interlaced);
