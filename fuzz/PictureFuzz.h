@@ -2,7 +2,7 @@
 
 #include "fuzz/FuzzTarget.h"
 
-#include "app/commands/QuiltoSubcommand.h"
+#include "app/picture/ImageRequest.h"
 #include "app/picture/RgbPicture.h"
 #include "app/picture/StreamedPicture.h"
 #include "framework/codecs/Codecs.h"

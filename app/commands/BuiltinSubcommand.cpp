@@ -8,7 +8,7 @@
 
 namespace Quilto {
 
-BuiltinSubcommand::BuiltinSubcommand() : QuiltoSubcommand("builtin", "List builtin resources.")
+BuiltinSubcommand::BuiltinSubcommand() : QuiltoSubcommand(command, summary)
 {
     processor().addPositional(nameParameter);
 }

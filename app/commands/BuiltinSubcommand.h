@@ -8,6 +8,10 @@ namespace Quilto {
 // so that it can be copied and edited.
 class BuiltinSubcommand : public QuiltoSubcommand {
 public:
+    static constexpr const char* command = "builtin";
+    // The line of the program's help that lists it.
+    static constexpr const char* summary = "List builtin resources.";
+
     BuiltinSubcommand();
     std::int32_t run() override;
 

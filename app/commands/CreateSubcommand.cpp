@@ -2,7 +2,7 @@
 
 namespace Quilto {
 
-CreateSubcommand::CreateSubcommand() : QuiltoSubcommand("create", "Create empty pattern.")
+CreateSubcommand::CreateSubcommand() : QuiltoSubcommand(command, summary)
 {
     processor().addPositional(pegboard.parameter);
     processor().addNamed("-o", outputParameter);

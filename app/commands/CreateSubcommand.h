@@ -7,6 +7,10 @@ namespace Quilto {
 
 class CreateSubcommand : public QuiltoSubcommand {
 public:
+    static constexpr const char* command = "create";
+    // The line of the program's help that lists it.
+    static constexpr const char* summary = "Create empty pattern.";
+
     CreateSubcommand();
     std::int32_t run() override;
 

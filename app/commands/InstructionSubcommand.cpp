@@ -9,8 +9,7 @@
 
 namespace Quilto {
 
-InstructionSubcommand::InstructionSubcommand()
-    : QuiltoSubcommand("instruction", "Generate a document with instructions for building a pattern.")
+InstructionSubcommand::InstructionSubcommand() : QuiltoSubcommand(command, summary)
 {
     processor().addPositional(paletteParameter);
     processor().addPositional(patternsParameter);

@@ -8,6 +8,10 @@ namespace Quilto {
 // guide in a .pdf file; its shopping list in a .csv file.
 class InstructionSubcommand : public QuiltoSubcommand {
 public:
+    static constexpr const char* command = "instruction";
+    // The line of the program's help that lists it.
+    static constexpr const char* summary = "Generate a document with instructions for building a pattern.";
+
     InstructionSubcommand();
     std::int32_t run() override;
 

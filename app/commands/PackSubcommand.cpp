@@ -2,7 +2,7 @@
 
 namespace Quilto {
 
-PackSubcommand::PackSubcommand() : QuiltoSubcommand("pack", "Pack square patterns into pattern with layers of panels.")
+PackSubcommand::PackSubcommand() : QuiltoSubcommand(command, summary)
 {
     processor().addPositional(pegboard.parameter);
     processor().addPositional(paletteParameter);

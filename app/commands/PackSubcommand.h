@@ -7,6 +7,10 @@ namespace Quilto {
 
 class PackSubcommand : public QuiltoSubcommand {
 public:
+    static constexpr const char* command = "pack";
+    // The line of the program's help that lists it.
+    static constexpr const char* summary = "Pack square patterns into pattern with layers of panels.";
+
     PackSubcommand();
     std::int32_t run() override;
 

@@ -4,7 +4,7 @@
 
 namespace Quilto {
 
-PaletteSubcommand::PaletteSubcommand() : QuiltoSubcommand("palette", "Generate palette from a picture.")
+PaletteSubcommand::PaletteSubcommand() : QuiltoSubcommand(command, summary)
 {
     processor().addPositional(pictureParameter);
     processor().addPositional(paletteParameter);

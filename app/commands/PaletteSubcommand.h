@@ -6,6 +6,10 @@ namespace Quilto {
 
 class PaletteSubcommand : public QuiltoSubcommand {
 public:
+    static constexpr const char* command = "palette";
+    // The line of the program's help that lists it.
+    static constexpr const char* summary = "Generate palette from a picture.";
+
     PaletteSubcommand();
     std::int32_t run() override;
 

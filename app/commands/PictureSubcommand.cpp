@@ -2,7 +2,7 @@
 
 namespace Quilto {
 
-PictureSubcommand::PictureSubcommand() : QuiltoSubcommand("picture", "Generate pattern from a picture and palette.")
+PictureSubcommand::PictureSubcommand() : QuiltoSubcommand(command, summary)
 {
     crop.values.insert(crop.values.end(), {&cropY, &cropWidth, &cropHeight});
     hsvWeights.values.insert(hsvWeights.values.end(), {&weightS, &weightV});

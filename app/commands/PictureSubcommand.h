@@ -8,6 +8,10 @@ namespace Quilto {
 
 class PictureSubcommand : public QuiltoSubcommand {
 public:
+    static constexpr const char* command = "picture";
+    // The line of the program's help that lists it.
+    static constexpr const char* summary = "Generate pattern from a picture and palette.";
+
     PictureSubcommand();
     std::int32_t run() override;
 

@@ -17,19 +17,15 @@ namespace Quilto {
 
 namespace {
 
-// An input file with the stream that reads it.
-class InputFile : public ZARV::RandomReadStream {
-public:
-    explicit InputFile(std::ifstream opened) : file(std::move(opened)), stream(file) {}
-    void read(void* destination, std::uint64_t count) override { stream.read(destination, count); }
-    bool atEnd() override { return stream.atEnd(); }
-    void seek(std::uint64_t position) override { stream.seek(position); }
-    std::uint64_t tell() override { return stream.tell(); }
-    std::uint64_t size() override { return stream.size(); }
-
-private:
+// The file comes before the stream that reads it, as a base, so that it is
+// made first and gone last.
+struct OpenedFile {
     std::ifstream file;
-    ZARV::CppInStream stream;
+};
+
+class InputFile : private OpenedFile, public ZARV::CppInStream {
+public:
+    explicit InputFile(std::ifstream opened) : OpenedFile{std::move(opened)}, CppInStream(file) {}
 };
 
 std::unique_ptr<ZARV::RandomReadStream> openInput(const std::string& name)

@@ -7,7 +7,7 @@
 
 namespace Quilto {
 
-ShowSubcommand::ShowSubcommand() : QuiltoSubcommand("show", "Produce an image of a pattern.")
+ShowSubcommand::ShowSubcommand() : QuiltoSubcommand(command, summary)
 {
     processor().addPositional(paletteParameter);
     processor().addPositional(patternParameter);

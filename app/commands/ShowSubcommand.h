@@ -7,6 +7,10 @@ namespace Quilto {
 
 class ShowSubcommand : public QuiltoSubcommand {
 public:
+    static constexpr const char* command = "show";
+    // The line of the program's help that lists it.
+    static constexpr const char* summary = "Produce an image of a pattern.";
+
     ShowSubcommand();
     std::int32_t run() override;
 

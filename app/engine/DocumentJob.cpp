@@ -50,7 +50,7 @@ void DocumentJob::run(const std::function<ZARV::WriteStream&()>& output)
             guide.writeCsv(output());
             return;
         }
-        const ZARV::Pdf::PdfDocument pdf = guide.pdf();
+        const ZARV::Pdf::Document pdf = guide.pdf();
         pdf.write(output());
         return;
     }

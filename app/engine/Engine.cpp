@@ -11,22 +11,40 @@
 #include "app/picture/PicturePalette.h"
 #include "app/picture/RgbPicture.h"
 #include "framework/core/Exception.h"
+#include "framework/core/TypeName.h"
 
 #include <sstream>
+#include <typeinfo>
 
 namespace Quilto {
 
-std::string failureText(const std::exception& error)
+namespace {
+
+std::string report(const ZARV::Exception& exception)
 {
-    if (const auto* exception = dynamic_cast<const ZARV::Exception*>(&error)) {
-        std::ostringstream report;
-        ZARV::writeReport(*exception, report);
-        std::string text = report.str();
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        return text;
+    std::ostringstream report;
+    ZARV::writeReport(exception, report);
+    std::string text = report.str();
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+std::string failureText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& failure) {
+        return failure.what();
+    } catch (const ZARV::Exception& exception) {
+        return report(exception);
+    } catch (const std::exception& exception) {
+        return report(ZARV::CppException(exception.what(), ZARV::readableTypeName(typeid(exception))));
+    } catch (...) {
+        return "Unknown failure.";
     }
-    return error.what();
 }
 
 Engine::Engine(EngineHost host) : host(std::move(host)) {}

@@ -25,10 +25,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The message the command line prints for anything an engine call threw: a
-// Failure's text, or the report of a decoder's or the framework's exception;
-// without the final line end.
-std::string failureText(const std::exception& error);
+// The message the command line prints for anything an engine call threw
+// (catch (...) and pass std::current_exception()): a Failure's text, or the
+// report of a decoder's, the framework's or the library's exception; without
+// the final line end.
+std::string failureText(const std::exception_ptr& error);
 
 // What the engine asks of the front end that calls it.
 struct EngineHost {

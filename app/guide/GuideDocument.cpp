@@ -1,16 +1,16 @@
 #include "app/guide/GuideDocument.h"
 
 #include "app/guide/GuidePage.h"
+#include "framework/core/FixedNotation.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace Quilto {
 
 namespace {
 
-using ZARV::Pdf::PdfContent;
+using ZARV::Pdf::Content;
 using ZARV::Pdf::Rgb;
 using ZARV::Pdf::StandardFont;
 
@@ -33,7 +33,7 @@ Rgb rgbOf(const Palette& palette, std::uint8_t symbol)
 std::string decimal(double value, int digits)
 {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits).ptr;
+    const auto end = ZARV::toCharsFixed(text, text + sizeof text, value, digits).ptr;
     return std::string(text, end);
 }
 
@@ -71,7 +71,7 @@ struct BeadMark {
 // Discs grouped by colour on a darker rim, then the symbols grouped by
 // letter colour, so that colours change as seldom as possible. The discs are
 // round-ended dots: a page of beads stays small and quick to compress.
-void drawBeads(PdfContent& content, const Palette& palette, const std::vector<BeadMark>& beads, double radius,
+void drawBeads(Content& content, const Palette& palette, const std::vector<BeadMark>& beads, double radius,
                double fontSize)
 {
     std::vector<BeadMark> sorted = beads;
@@ -145,9 +145,9 @@ GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& 
         }
 }
 
-ZARV::Pdf::PdfDocument GuideDocument::pdf()
+ZARV::Pdf::Document GuideDocument::pdf()
 {
-    ZARV::Pdf::PdfDocument document;
+    ZARV::Pdf::Document document;
     document.setTitle(winAnsi(title));
     placed.clear();
     GuidePage page(document, settings);
@@ -203,7 +203,7 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
     const double heading = sizeLine.empty() ? 0 : 30;
     const double top = page.take(heading + height + 12) - heading;
     const double x = page.left() + (page.width() - width) / 2, y = top - 6 - height;
-    PdfContent& content = page.content;
+    Content& content = page.content;
     if (!sizeLine.empty()) {
         content.fillColour(black);
         content.text(StandardFont::HelveticaBold, 11, page.left(), top + heading - 12,
@@ -272,7 +272,7 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
     const double top = page.take(height + 2 * gutter);
     const double x = page.left() + (page.width() - width) / 2, y = top - gutter - height;
     placed.push_back({page.pageNumber(), x, y, scale});
-    PdfContent& content = page.content;
+    Content& content = page.content;
     content.fillColour(settings.background);
     content.rectangle(x, y, width, height);
     content.fill();
@@ -358,7 +358,7 @@ void GuideDocument::entries(GuidePage& page, const std::vector<ShoppingList::Ent
     const double width = page.width() / double(columns);
     for (std::size_t i = 0; i < colours.size(); i += columns) {
         const double top = page.take(entryHeight);
-        PdfContent& content = page.content;
+        Content& content = page.content;
         std::vector<BeadMark> swatches;
         for (std::size_t j = i; j < std::min(colours.size(), i + columns); ++j) {
             const ShoppingList::Entry& entry = colours[j];

@@ -4,7 +4,7 @@
 #include "app/guide/GuideSettings.h"
 #include "app/guide/ShoppingList.h"
 #include "bead/Palette.h"
-#include "framework/pdf/PdfDocument.h"
+#include "framework/pdf/Document.h"
 #include "framework/stream/Stream.h"
 
 #include <vector>
@@ -21,7 +21,7 @@ public:
     // The patterns stay in use while the guide lives.
     GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings);
 
-    ZARV::Pdf::PdfDocument pdf();
+    ZARV::Pdf::Document pdf();
     void writeCsv(ZARV::WriteStream& stream) const { list.writeCsv(stream); }
 
     // Where pdf() put each board, in section and board order: the page (from

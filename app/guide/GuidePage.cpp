@@ -42,7 +42,7 @@ void GuidePage::finish()
     if (!open)
         return;
     document.addPage(settings.paper.width, settings.paper.height, content);
-    content = ZARV::Pdf::PdfContent();
+    content = ZARV::Pdf::Content();
     open = false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/guide/GuideSettings.h"
-#include "framework/pdf/PdfDocument.h"
+#include "framework/pdf/Document.h"
 
 #include <cstdint>
 #include <string>
@@ -14,9 +14,7 @@ class GuidePage {
 public:
     static constexpr double margin = 15 * 72 / 25.4;
 
-    GuidePage(ZARV::Pdf::PdfDocument& document, const GuideSettings& settings) : document(document), settings(settings)
-    {
-    }
+    GuidePage(ZARV::Pdf::Document& document, const GuideSettings& settings) : document(document), settings(settings) {}
     GuidePage(const GuidePage&) = delete;
     ~GuidePage() { finish(); }
 
@@ -33,10 +31,10 @@ public:
     std::size_t pageNumber() const { return document.pageCount(); }
     void finish();
 
-    ZARV::Pdf::PdfContent content;
+    ZARV::Pdf::Content content;
 
 private:
-    ZARV::Pdf::PdfDocument& document;
+    ZARV::Pdf::Document& document;
     const GuideSettings& settings;
     std::string title, line;
     double y = 0;

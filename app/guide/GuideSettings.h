@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/pdf/PdfContent.h"
+#include "framework/pdf/Content.h"
 
 #include <optional>
 #include <string>

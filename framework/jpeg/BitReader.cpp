@@ -4,12 +4,33 @@
 #include "framework/jpeg/Marker.h"
 #include "framework/jpeg/SourceWindow.h"
 
+#include <bit>
+#include <cstring>
+
 namespace ZARV::Jpeg {
 
 void BitReader::fillFromWindow()
 {
     const std::uint8_t* bytes = window->data();
     const std::uint64_t end = window->size();
+    // Whole bytes at once while the next eight hold no 0xFF, which would
+    // start a stuffed byte or a marker.
+    if (count <= 56 && next + 8 <= end) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + next, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        const std::uint64_t inverted = ~word;
+        const bool hasPrefix = ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+        if (!hasPrefix) {
+            const std::uint32_t taken = (64 - count) / 8;
+            const std::uint32_t width = 8 * taken;
+            buffer |= (width == 64 ? word : word >> (64 - width)) << (64 - count - width);
+            count += width;
+            next += taken;
+            return;
+        }
+    }
     while (count <= 56 && next < end) {
         const std::uint8_t byte = bytes[next];
         if (byte == Marker::PREFIX) {

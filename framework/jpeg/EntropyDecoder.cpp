@@ -124,46 +124,82 @@ void EntropyDecoder::checkRestart()
 }
 
 void EntropyDecoder::decodeBlock(std::uint32_t component, const HuffmanSlot& dc, const HuffmanSlot& ac,
-                                 std::int16_t coefficients[64])
+                                 std::int16_t coefficients[64], std::uint32_t kept)
 {
     coefficients[0] = std::int16_t(decodeDC(component, dc));
     // Zeros first; runs, ZRL and the end of block then only move on.
-    std::fill_n(coefficients + 1, 63, std::int16_t(0));
+    std::fill_n(coefficients + 1, kept - 1, std::int16_t(0));
     std::uint32_t k = 1;
     while (k < 64) {
-        // Short codes with their value bits in one lookup, as the general
-        // path below would take them apart.
-        std::int16_t value;
-        std::uint32_t run;
-        if (decodeShortCoefficient(ac, value, run)) {
-            if (k + run > 63)
-                formatError("AC coefficient beyond the end of the block. ");
-            k += run;
-            coefficients[k] = value;
-            ++k;
-            continue;
+        if (ac.byTable && decodeShortCoefficients(ac.lookup, k, coefficients, kept))
+            return;
+        if (k == 64 || !decodeCoefficient(ac, k, coefficients, kept))
+            return;
+    }
+}
+
+bool EntropyDecoder::decodeShortCoefficients(const HuffmanLookup& lookup, std::uint32_t& at,
+                                             std::int16_t coefficients[64], std::uint32_t kept)
+{
+    // Short codes with their value bits, and the end of block, in one
+    // lookup, as decodeCoefficient() would take them apart.
+    BitReader::Buffered state = bits.take();
+    bool end = false;
+    std::uint32_t k = at;
+    while (k < 64) {
+        if (state.count < 16) {
+            state = bits.refill(state);
+            if (state.count < 16)
+                break;
         }
-        const std::uint32_t rs = decode(ac);
-        const std::uint32_t r = rs >> 4, s = rs & 15;
-        if (s != 0) {
-            if (s > 10)
-                formatError("More than " + std::to_string(10) + " AC extend bits encountered. ");
-            if (k + r > 63)
-                formatError("AC coefficient beyond the end of the block. ");
-            k += r;
-            coefficients[k] = std::int16_t(extend(receive(s), s));
-            ++k;
-        } else if (r == 15) {
-            if (k + 16 > 64)
-                formatError("AC coefficient beyond the end of the block. ");
-            k += 16;
-        } else {
-            const std::uint32_t run = (1u << r) + receive(r);
-            if (run > 1)
-                formatError("Encountered larger than EOB0 in sequential mode. ");
+        const HuffmanLookup::Coefficient fast = lookup.coefficient(std::uint32_t(state.bits >> 48));
+        const std::uint32_t length = fast.bits();
+        if (length == 0) {
+            end = fast.endBits() != 0;
+            state.bits <<= fast.endBits();
+            state.count -= fast.endBits();
             break;
         }
+        k += fast.run();
+        if (k > 63)
+            formatError("AC coefficient beyond the end of the block. ");
+        state.bits <<= length;
+        state.count -= length;
+        if (k < kept)
+            coefficients[k] = fast.value();
+        ++k;
     }
+    bits.put(state);
+    at = k;
+    return end;
+}
+
+bool EntropyDecoder::decodeCoefficient(const HuffmanSlot& ac, std::uint32_t& k, std::int16_t coefficients[64],
+                                       std::uint32_t kept)
+{
+    const std::uint32_t rs = decode(ac);
+    const std::uint32_t r = rs >> 4, s = rs & 15;
+    if (s != 0) {
+        if (s > 10)
+            formatError("More than " + std::to_string(10) + " AC extend bits encountered. ");
+        if (k + r > 63)
+            formatError("AC coefficient beyond the end of the block. ");
+        k += r;
+        const std::int32_t value = extend(receive(s), s);
+        if (k < kept)
+            coefficients[k] = std::int16_t(value);
+        ++k;
+    } else if (r == 15) {
+        if (k + 16 > 64)
+            formatError("AC coefficient beyond the end of the block. ");
+        k += 16;
+    } else {
+        const std::uint32_t run = (1u << r) + receive(r);
+        if (run > 1)
+            formatError("Encountered larger than EOB0 in sequential mode. ");
+        return false;
+    }
+    return true;
 }
 
 } // namespace ZARV::Jpeg

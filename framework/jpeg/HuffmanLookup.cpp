@@ -34,13 +34,13 @@ void HuffmanLookup::buildCoefficients(const std::vector<std::uint8_t>& values)
         const std::uint32_t length = first >> 16;
         const std::uint32_t symbol = values[first & 0xFFFF];
         const std::uint32_t size = symbol & 15;
+        if (symbol == 0)
+            coefficient = Coefficient(0, 0, 0, length);
         // Sizes above 10 are refused by the decoder that takes them apart.
         if (size == 0 || size > 10 || length + size > FIRST_BITS)
             continue;
         const std::uint32_t extra = (bits >> (FIRST_BITS - length - size)) & ((1u << size) - 1);
-        coefficient.value = std::int16_t(extend(extra, size));
-        coefficient.run = std::uint8_t(symbol >> 4);
-        coefficient.bits = std::uint8_t(length + size);
+        coefficient = Coefficient(std::int16_t(extend(extra, size)), symbol >> 4, length + size, 0);
     }
 }
 

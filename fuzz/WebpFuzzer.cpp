@@ -1,5 +1,5 @@
 #include "fuzz/PictureFuzz.h"
-#include "fuzz/WebPFuzz.h"
+#include "fuzz/WebpFuzz.h"
 
 // Chosen by the name `input.webp`, so that every input reaches the WebP importer.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -16,9 +16,9 @@ struct Rgb {
 // The drawing operators of one page, in points from the lower left corner
 // unless transform() changes the coordinates. Colours, line width and font
 // are written only when they change.
-class PdfContent {
+class Content {
 public:
-    PdfContent();
+    Content();
 
     void save();
     void restore();

@@ -1,6 +1,7 @@
-#include "framework/pdf/PdfContent.h"
+#include "framework/pdf/Content.h"
 
-#include <charconv>
+#include "framework/core/FixedNotation.h"
+
 #include <cmath>
 
 namespace ZARV::Pdf {
@@ -13,15 +14,15 @@ constexpr double arc = 0.5522847498;
 
 } // namespace
 
-PdfContent::PdfContent() : states(1) {}
+Content::Content() : states(1) {}
 
-void PdfContent::number(double value)
+void Content::number(double value)
 {
     // Thousandths of a unit are far below what a printer shows.
     if (std::fabs(value) < 0.0005)
         value = 0;
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3).ptr;
+    const auto end = ZARV::toCharsFixed(text, text + sizeof text, value, 3).ptr;
     const char* last = end;
     while (last[-1] == '0')
         --last;
@@ -30,7 +31,7 @@ void PdfContent::number(double value)
     out.append(text, std::size_t(last - text));
 }
 
-void PdfContent::numbers(std::initializer_list<double> values, const char* op)
+void Content::numbers(std::initializer_list<double> values, const char* op)
 {
     for (const double value : values) {
         number(value);
@@ -40,25 +41,25 @@ void PdfContent::numbers(std::initializer_list<double> values, const char* op)
     out += '\n';
 }
 
-void PdfContent::save()
+void Content::save()
 {
     states.push_back(states.back());
     out += "q\n";
 }
 
-void PdfContent::restore()
+void Content::restore()
 {
     if (states.size() > 1)
         states.pop_back();
     out += "Q\n";
 }
 
-void PdfContent::transform(double a, double b, double c, double d, double e, double f)
+void Content::transform(double a, double b, double c, double d, double e, double f)
 {
     numbers({a, b, c, d, e, f}, "cm");
 }
 
-void PdfContent::fillColour(const Rgb& colour)
+void Content::fillColour(const Rgb& colour)
 {
     if (states.back().fill == colour)
         return;
@@ -66,7 +67,7 @@ void PdfContent::fillColour(const Rgb& colour)
     numbers({colour.red, colour.green, colour.blue}, "rg");
 }
 
-void PdfContent::strokeColour(const Rgb& colour)
+void Content::strokeColour(const Rgb& colour)
 {
     if (states.back().stroke == colour)
         return;
@@ -74,7 +75,7 @@ void PdfContent::strokeColour(const Rgb& colour)
     numbers({colour.red, colour.green, colour.blue}, "RG");
 }
 
-void PdfContent::lineWidth(double width)
+void Content::lineWidth(double width)
 {
     if (states.back().lineWidth == width)
         return;
@@ -82,7 +83,7 @@ void PdfContent::lineWidth(double width)
     numbers({width}, "w");
 }
 
-void PdfContent::roundLineEnds()
+void Content::roundLineEnds()
 {
     if (states.back().round)
         return;
@@ -90,7 +91,7 @@ void PdfContent::roundLineEnds()
     out += "1 J 1 j\n";
 }
 
-void PdfContent::dot(double x, double y)
+void Content::dot(double x, double y)
 {
     number(x);
     out += ' ';
@@ -99,13 +100,13 @@ void PdfContent::dot(double x, double y)
     numbers({x, y}, "l");
 }
 
-void PdfContent::moveTo(double x, double y) { numbers({x, y}, "m"); }
+void Content::moveTo(double x, double y) { numbers({x, y}, "m"); }
 
-void PdfContent::lineTo(double x, double y) { numbers({x, y}, "l"); }
+void Content::lineTo(double x, double y) { numbers({x, y}, "l"); }
 
-void PdfContent::rectangle(double x, double y, double width, double height) { numbers({x, y, width, height}, "re"); }
+void Content::rectangle(double x, double y, double width, double height) { numbers({x, y, width, height}, "re"); }
 
-void PdfContent::circle(double x, double y, double radius)
+void Content::circle(double x, double y, double radius)
 {
     const double k = arc * radius;
     moveTo(x + radius, y);
@@ -116,11 +117,11 @@ void PdfContent::circle(double x, double y, double radius)
     out += "h\n";
 }
 
-void PdfContent::fill() { out += "f\n"; }
+void Content::fill() { out += "f\n"; }
 
-void PdfContent::stroke() { out += "S\n"; }
+void Content::stroke() { out += "S\n"; }
 
-void PdfContent::text(StandardFont font, double size, double x, double y, std::string_view bytes)
+void Content::text(StandardFont font, double size, double x, double y, std::string_view bytes)
 {
     out += "BT\n";
     State& state = states.back();
@@ -149,7 +150,7 @@ void PdfContent::text(StandardFont font, double size, double x, double y, std::s
     out += ") Tj\nET\n";
 }
 
-void PdfContent::centredText(StandardFont font, double size, double x, double y, std::string_view bytes)
+void Content::centredText(StandardFont font, double size, double x, double y, std::string_view bytes)
 {
     text(font, size, x - textWidth(font, size, bytes) / 2, y, bytes);
 }

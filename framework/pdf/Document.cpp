@@ -1,10 +1,10 @@
-#include "framework/pdf/PdfDocument.h"
+#include "framework/pdf/Document.h"
 
+#include "framework/core/FixedNotation.h"
 #include "framework/stream/Stream.h"
 #include "framework/zlib/Zlib.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 namespace ZARV::Pdf {
@@ -26,7 +26,7 @@ private:
 std::string number(double value)
 {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2).ptr;
+    const auto end = ZARV::toCharsFixed(text, text + sizeof text, value, 2).ptr;
     return std::string(text, end);
 }
 
@@ -88,7 +88,7 @@ private:
 
 } // namespace
 
-void PdfDocument::addPage(double width, double height, const PdfContent& content)
+void Document::addPage(double width, double height, const Content& content)
 {
     Page page{width, height, {}};
     StringSink sink(page.compressed);
@@ -103,7 +103,7 @@ void PdfDocument::addPage(double width, double height, const PdfContent& content
     pages.push_back(std::move(page));
 }
 
-void PdfDocument::write(WriteStream& stream) const
+void Document::write(WriteStream& stream) const
 {
     // 1 catalogue, 2 page tree, 3 and 4 fonts, 5 information, then each page and its content.
     const std::uint32_t firstPage = 6;

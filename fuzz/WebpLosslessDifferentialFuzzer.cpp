@@ -1,5 +1,5 @@
 #include "fuzz/FuzzTarget.h"
-#include "fuzz/WebPFuzz.h"
+#include "fuzz/WebpFuzz.h"
 #include "tests/webp/WebPTestSupport.h"
 
 #include <cstdio>

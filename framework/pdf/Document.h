@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/pdf/PdfContent.h"
+#include "framework/pdf/Content.h"
 
 #include <cstdint>
 #include <string>
@@ -12,13 +12,13 @@ class WriteStream;
 
 namespace Pdf {
 
-// A PDF file of pages drawn with PdfContent and lettered in the two standard
+// A PDF file of pages drawn with Content and lettered in the two standard
 // fonts, which nothing embeds. Each page's operators are compressed as it is
 // added, so a long document holds only its compressed pages.
-class PdfDocument {
+class Document {
 public:
     // Sizes in points.
-    void addPage(double width, double height, const PdfContent& content);
+    void addPage(double width, double height, const Content& content);
     std::size_t pageCount() const { return pages.size(); }
     // The document's title in the reader's window; WinAnsi bytes.
     void setTitle(const std::string& text) { title = text; }
