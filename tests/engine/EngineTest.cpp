@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -167,11 +168,12 @@ TEST_F(EngineTest, PictureGivesTheProgramsPattern)
         const std::string expected = programFile(arguments, "out.txt");
         stages.clear();
         EXPECT_EQ(text(engine().picture(c.options)), expected) << arguments.back();
-        // Decoding from start to end, then matching.
-        ASSERT_GE(stages.size(), 4u);
-        EXPECT_EQ(stages[0], std::make_pair(std::string("decoding"), 0.0));
-        EXPECT_EQ(stages[1], std::make_pair(std::string("decoding"), 1.0));
-        expectStage(std::vector(stages.begin() + 2, stages.end()), "matching");
+        // Decoding from start to end, then matching; the file is read in steps.
+        const auto matching =
+            std::find_if(stages.begin(), stages.end(), [](const auto& stage) { return stage.first == "matching"; });
+        EXPECT_GT(matching - stages.begin(), 2);
+        expectStage(std::vector(stages.begin(), matching), "decoding");
+        expectStage(std::vector(matching, stages.end()), "matching");
     }
 }
 
