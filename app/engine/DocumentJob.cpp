@@ -76,13 +76,12 @@ void DocumentJob::run(const std::function<ZARV::WriteStream&()>& output)
             guide.writeCsv(output());
             return;
         }
-        const ZARV::Pdf::Document pdf = guide.pdf([this](double fraction) {
+        guide.pdf(output(), [this](double fraction) {
             if (host.progress)
                 host.progress("pages", fraction);
         });
         if (host.progress)
             host.progress("pages", 1.0);
-        pdf.write(output());
         return;
     }
     for (NamedPattern& pattern : named)

@@ -4,6 +4,7 @@
 #include "framework/core/FixedNotation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Quilto {
@@ -262,39 +263,55 @@ GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& 
     for (const NamedPattern& named : patterns)
         title += (title.empty() ? "" : ", ") + named.name;
     for (const GuideSection& section : layout)
-        for (const GuideBoard& board : section.boards) {
-            list.addBoard(board.label);
-            for (const GuidePeg& peg : board.pegs)
-                list.add(peg.symbol);
+        for (std::size_t board = 0; board < section.boardCount(); ++board) {
+            list.addBoard();
+            section.cells(board, [this](std::uint32_t, std::uint8_t symbol) { list.add(symbol); });
         }
+    boards = list.boards();
     printed = PrintSymbols(list.entries(), settings.paletteSymbols);
 }
 
-ZARV::Pdf::Document GuideDocument::pdf(const std::function<void(double)>& progress)
+void GuideDocument::writeCsv(ZARV::WriteStream& stream) const
 {
-    ZARV::Pdf::Document document;
-    document.setTitle(winAnsi(title));
+    std::size_t section = 0, first = 0;
+    const auto label = [&](std::size_t board) {
+        // Asked for in order.
+        while (board - first >= layout[section].boardCount())
+            first += layout[section++].boardCount();
+        return layout[section].frame(board - first).label;
+    };
+    list.writeCsv(
+        stream, settings.brand, [this](std::uint8_t symbol) { return printed[symbol]; }, label);
+}
+
+void GuideDocument::pdf(ZARV::WriteStream& stream, const std::function<void(double)>& progress)
+{
+    ZARV::Pdf::Document counted;
+    measuring = true;
+    pages(counted, {});
+    measuring = false;
+    ZARV::Pdf::Document document(stream, winAnsi(title), counted.pageCount());
+    pages(document, progress);
+    document.finish();
+}
+
+void GuideDocument::pages(ZARV::Pdf::Document& document, const std::function<void(double)>& progress)
+{
     placed.clear();
     GuidePage page(document, settings);
     overview(page);
-    std::size_t boards = 0, index = 0;
+    std::size_t index = 0;
     for (const GuideSection& section : layout)
-        boards += section.boards.size();
-    for (const GuideSection& section : layout)
-        for (const GuideBoard& board : section.boards) {
+        for (std::size_t board = 0; board < section.boardCount(); ++board) {
             if (progress)
                 progress(double(index) / double(boards));
             boardPage(page, section, board, index++);
         }
     page.finish();
-    return document;
 }
 
 void GuideDocument::overview(GuidePage& page)
 {
-    std::size_t boards = 0;
-    for (const GuideSection& section : layout)
-        boards += section.boards.size();
     const auto sizeLine = [&](const GuideSection& section) {
         const std::string pegs = section.type == Circle ? plural(section.size[0], "ring", "rings")
                                                         : std::to_string(section.size[0]) + times +
@@ -340,38 +357,26 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
                      fitted(StandardFont::HelveticaBold, 11, winAnsi(section.name), page.width()));
         content.text(StandardFont::Helvetica, 9, page.left(), top + heading - 25, sizeLine);
     }
+    if (measuring)
+        return;
     content.fillColour(settings.background);
     content.rectangle(x, y, width, height);
     content.fill();
     content.save();
     content.transform(scale, 0, 0, scale, x, y);
-    std::vector<BeadMark> beads;
-    for (const GuideBoard& board : section.boards)
-        for (const GuidePeg& peg : board.pegs)
-            if (!palette.isFree(peg.symbol))
-                beads.push_back({board.x + peg.x, board.y + peg.y, peg.symbol});
-    std::stable_sort(beads.begin(), beads.end(),
-                     [](const BeadMark& a, const BeadMark& b) { return a.symbol < b.symbol; });
-    for (std::size_t i = 0; i < beads.size();) {
-        const std::uint8_t symbol = beads[i].symbol;
-        content.fillColour(rgbOf(palette, symbol));
-        for (; i < beads.size() && beads[i].symbol == symbol; ++i) {
-            if (section.type == Square)
-                content.rectangle(beads[i].x - 0.5, beads[i].y - 0.5, 1, 1);
-            else
-                content.circle(beads[i].x, beads[i].y, 0.5);
-        }
-        content.fill();
-    }
+    overviewBeads(page, section);
     content.restore();
 
     // The board grid with every board's label.
     content.strokeColour(black);
     content.lineWidth(1);
-    for (const GuideBoard& board : section.boards)
+    for (std::size_t i = 0; i < section.boardCount(); ++i, page.drain()) {
+        const GuideBoard board = section.frame(i);
         content.rectangle(x + board.x * scale, y + board.y * scale, board.width * scale, board.height * scale);
+    }
     content.stroke();
-    for (const GuideBoard& board : section.boards) {
+    for (std::size_t i = 0; i < section.boardCount(); ++i, page.drain()) {
+        const GuideBoard board = section.frame(i);
         const double size = std::clamp(std::min(board.width, board.height) * scale * 0.25, 5.0, 14.0);
         const double labelWidth = ZARV::Pdf::textWidth(StandardFont::HelveticaBold, size, board.label);
         const double cx = x + (board.x + board.width / 2) * scale, cy = y + (board.y + board.height / 2) * scale;
@@ -383,8 +388,50 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
     }
 }
 
-void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board, std::size_t index)
+void GuideDocument::overviewBeads(GuidePage& page, const GuideSection& section)
 {
+    // Grouped by colour, in board order within each: a counting sort of the
+    // cells' indices, as a cell's place follows from its index on boards of
+    // a square layer; a layer that is one board keeps its pegs.
+    const GuideBoard whole = section.isCut() ? GuideBoard{} : section.board(0);
+    std::array<std::size_t, 257> starts{};
+    for (std::size_t i = 0; i < section.boardCount(); ++i)
+        section.cells(i, [&](std::uint32_t, std::uint8_t symbol) { ++starts[symbol + 1]; });
+    for (std::size_t s = 0; s < 256; ++s)
+        starts[s + 1] += starts[s];
+    std::vector<std::uint32_t> order(starts[256]);
+    std::uint32_t ordinal = 0;
+    for (std::size_t i = 0; i < section.boardCount(); ++i)
+        section.cells(i, [&](std::uint32_t cell, std::uint8_t symbol) {
+            order[starts[symbol]++] = section.isCut() ? cell : ordinal;
+            ++ordinal;
+        });
+    Content& content = page.content;
+    std::size_t at = 0;
+    for (std::uint32_t symbol = 0; symbol < 256; ++symbol) {
+        const std::size_t end = starts[symbol];
+        if (at == end || palette.isFree(std::uint8_t(symbol))) {
+            at = end;
+            continue;
+        }
+        content.fillColour(rgbOf(palette, std::uint8_t(symbol)));
+        for (; at < end; ++at, page.drain()) {
+            const std::uint32_t cell = order[at];
+            const double bx = section.isCut() ? section.cellX(cell) : whole.pegs[cell].x;
+            const double by = section.isCut() ? section.cellY(cell) : whole.pegs[cell].y;
+            if (section.type == Square)
+                content.rectangle(bx - 0.5, by - 0.5, 1, 1);
+            else
+                content.circle(bx, by, 0.5);
+        }
+        content.fill();
+    }
+}
+
+void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, std::size_t index, std::size_t number)
+{
+    // The pegs only where they are drawn.
+    const GuideBoard board = measuring ? section.frame(index) : section.board(index);
     const double header = 38 + (settings.mirror ? 14 : 0);
     const double printableWidth = settings.paper.width - 2 * GuidePage::margin - 2 * gutter;
     // The drawing leaves room for the legend's heading and first row.
@@ -402,15 +449,17 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
     const double top = page.take(height + 2 * gutter);
     const BoardPlace place{page.left() + (page.width() - width) / 2, top - gutter - height, width, height, scale};
     placed.push_back({page.pageNumber(), place.x, place.y, scale});
-    Content& content = page.content;
-    content.fillColour(settings.background);
-    content.rectangle(place.x, place.y, width, height);
-    content.fill();
-    if (section.type == Square)
-        drawGrid(content, board, place);
-    drawPegs(content, palette, printed, board, place);
-    drawEdgeNumbers(content, board, place);
-    boardLegend(page, index);
+    if (!measuring) {
+        Content& content = page.content;
+        content.fillColour(settings.background);
+        content.rectangle(place.x, place.y, width, height);
+        content.fill();
+        if (section.type == Square)
+            drawGrid(content, board, place);
+        drawPegs(content, palette, printed, board, place);
+        drawEdgeNumbers(content, board, place);
+    }
+    boardLegend(page, number);
 }
 
 void GuideDocument::boardLegend(GuidePage& page, std::size_t index)

@@ -23,12 +23,10 @@ public:
     // The patterns stay in use while the guide lives.
     GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings);
 
-    // progress, where given, hears before each board's page the part of them made.
-    ZARV::Pdf::Document pdf(const std::function<void(double)>& progress = {});
-    void writeCsv(ZARV::WriteStream& stream) const
-    {
-        list.writeCsv(stream, settings.brand, [this](std::uint8_t symbol) { return printed[symbol]; });
-    }
+    // Writes the guide's PDF to the stream as its pages are made. progress,
+    // where given, hears before each board's page the part of them made.
+    void pdf(ZARV::WriteStream& stream, const std::function<void(double)>& progress = {});
+    void writeCsv(ZARV::WriteStream& stream) const;
 
     // Where pdf() put each board, in section and board order: the page (from
     // 0), the lower left corner of the drawing and points per peg.
@@ -42,12 +40,16 @@ public:
     const std::vector<Placement>& placements() const { return placed; }
 
 private:
+    // The pages into the document; measuring, only as far as the page breaks
+    // depend on, for the number of pages.
+    void pages(ZARV::Pdf::Document& document, const std::function<void(double)>& progress);
     void overview(GuidePage& page);
     // With a size line, the section's name and that line head the drawing.
     void sectionDrawing(GuidePage& page, const GuideSection& section, const std::string& sizeLine,
                         double maximumHeight);
-    // index counts the boards of all sections.
-    void boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board, std::size_t index);
+    void overviewBeads(GuidePage& page, const GuideSection& section);
+    // The board at index in its section; number counts the boards of all sections.
+    void boardPage(GuidePage& page, const GuideSection& section, std::size_t index, std::size_t number);
     // The colours of the board at index and their counts.
     void boardLegend(GuidePage& page, std::size_t index);
     void entries(GuidePage& page, const std::vector<ShoppingList::Entry>& list);
@@ -57,6 +59,8 @@ private:
     // The pattern names, separated by commas.
     std::string title;
     std::vector<GuideSection> layout;
+    std::size_t boards = 0;
+    bool measuring = false;
     ShoppingList list;
     PrintSymbols printed;
     std::vector<Placement> placed;

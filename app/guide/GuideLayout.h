@@ -4,6 +4,7 @@
 #include "bead/BeadPattern.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,36 @@ struct GuideBoard {
     std::vector<EdgeNumber> verticalLines, horizontalLines;
 };
 
-// One layer of one pattern, cut into boards; its drawing is theirs put together.
+// One layer of one pattern, cut into boards; its drawing is theirs put
+// together. A board's pegs are laid out only when it is asked for, so that a
+// design of millions of pegs is never held as pegs.
 struct GuideSection {
     std::string name;
     PatternType type;
     ZARV::Tuple<2, unsigned> size;
     double width, height;
-    std::vector<GuideBoard> boards;
+
+    std::size_t boardCount() const { return isCut() ? rowBands.size() * columnBands.size() : 1; }
+    // The board's label, title and place, without its pegs and numbers.
+    GuideBoard frame(std::size_t index) const;
+    GuideBoard board(std::size_t index) const;
+    // The board's cells in the order of its pegs: the cell's index in the
+    // layer and its symbol.
+    void cells(std::size_t index, const std::function<void(std::uint32_t, std::uint8_t)>& visit) const;
+    // Square layers cut into boards; a cell's place in the section's drawing
+    // follows from its index alone.
+    bool isCut() const { return cut; }
+    double cellX(std::uint32_t cell) const;
+    double cellY(std::uint32_t cell) const;
+
+    // Read only; not const, as the pattern's cursors walk it.
+    BeadPattern* pattern;
+    std::uint32_t layer;
+    bool mirror;
+    // The section's number in front of its labels, when there are several.
+    std::string prefix;
+    bool cut = false;
+    std::vector<std::pair<unsigned, unsigned>> rowBands, columnBands;
 };
 
 struct NamedPattern {
@@ -57,6 +81,7 @@ struct NamedPattern {
 // labelled by a row letter from the top and a column number from the left
 // (with the section's number in front when there are several sections); hex
 // and circle layers are one board each.
+// The patterns stay in use while the sections live.
 std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, const GuideSettings& settings);
 
 } // namespace Quilto

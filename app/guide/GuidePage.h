@@ -32,6 +32,13 @@ public:
     double room() const { return y - margin; }
     std::size_t pageNumber() const { return document.pageCount(); }
     void finish();
+    // Hands what is drawn so far to the document once it is large, so that
+    // a page of millions of marks is held only compressed.
+    void drain()
+    {
+        if (content.operators().size() >= 1 << 20)
+            document.drain(content);
+    }
 
     ZARV::Pdf::Content content;
 

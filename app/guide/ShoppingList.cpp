@@ -94,13 +94,52 @@ std::string symbolName(std::uint8_t symbol)
 
 std::string hexSymbol(std::uint8_t symbol) { return ZARV::hexadecimal(symbol, 2); }
 
-void ShoppingList::addBoard(const std::string& label) { boards.push_back({label, {}}); }
+void ShoppingList::addBoard()
+{
+    closeBoard();
+    open = true;
+}
+
+void ShoppingList::closeBoard()
+{
+    if (!open)
+        return;
+    starts.push_back(used.size());
+    for (std::uint32_t s = 0; s < 256; ++s)
+        if (current[s] > 0)
+            used.push_back({std::uint8_t(s), current[s]});
+    current.fill(0);
+}
 
 void ShoppingList::add(std::uint8_t symbol)
 {
     ++total[symbol];
-    if (!boards.empty())
-        ++boards.back().counts[symbol];
+    if (open)
+        ++current[symbol];
+}
+
+std::size_t ShoppingList::boards() const { return starts.size() + (open ? 1 : 0); }
+
+ShoppingList::Counts ShoppingList::boardCounts(std::size_t board) const
+{
+    if (board == starts.size())
+        return current;
+    Counts counts{};
+    const std::size_t end = board + 1 < starts.size() ? starts[board + 1] : used.size();
+    for (std::size_t i = starts[board]; i < end; ++i)
+        counts[used[i].symbol] = used[i].count;
+    return counts;
+}
+
+std::uint64_t ShoppingList::boardCount(std::size_t board, std::uint8_t symbol) const
+{
+    if (board == starts.size())
+        return current[symbol];
+    const std::size_t end = board + 1 < starts.size() ? starts[board + 1] : used.size();
+    for (std::size_t i = starts[board]; i < end && used[i].symbol <= symbol; ++i)
+        if (used[i].symbol == symbol)
+            return used[i].count;
+    return 0;
 }
 
 void ShoppingList::addCells(BeadPattern& pattern)
@@ -132,13 +171,25 @@ std::uint64_t ShoppingList::beads() const
 }
 
 void ShoppingList::writeCsv(ZARV::WriteStream& stream, const std::string& title,
-                            const std::function<std::string(std::uint8_t)>& label) const
+                            const std::function<std::string(std::uint8_t)>& label,
+                            const std::function<std::string(std::size_t)>& boardLabel) const
 {
+    const std::size_t boards = this->boards();
+    std::string text;
+    // Handed on in pieces, so that a list of a million boards is never held whole.
+    const auto put = [&](bool force) {
+        if (force || text.size() >= 1 << 16) {
+            stream.write(text.data(), text.size());
+            text.clear();
+        }
+    };
     // The title's row has as many fields as the others.
-    std::string text = csvField(utf8Text(title)) + std::string(7 + boards.size(), ',') + "\r\n";
-    text += "symbol,code,name,finish,red,green,blue,total";
-    for (const Board& board : boards)
-        text += "," + csvField(utf8Text(board.label));
+    text = csvField(utf8Text(title));
+    for (std::size_t i = 0; i < 7 + boards; ++i, put(false))
+        text += ',';
+    text += "\r\nsymbol,code,name,finish,red,green,blue,total";
+    for (std::size_t board = 0; board < boards; ++board, put(false))
+        text += "," + csvField(utf8Text(boardLabel(board)));
     text += "\r\n";
     for (const Entry& entry : entries()) {
         text += csvField(utf8Text(label(entry.symbol))) + ",";
@@ -154,11 +205,11 @@ void ShoppingList::writeCsv(ZARV::WriteStream& stream, const std::string& title,
         } else
             text += ",not in the palette,,,,";
         text += "," + std::to_string(entry.count);
-        for (const Board& board : boards)
-            text += "," + std::to_string(board.counts[entry.symbol]);
+        for (std::size_t board = 0; board < boards; ++board, put(false))
+            text += "," + std::to_string(boardCount(board, entry.symbol));
         text += "\r\n";
     }
-    stream.write(text.data(), text.size());
+    put(true);
 }
 
 std::string ShoppingList::undefinedWarning(const std::string& paletteName, const std::string& consequence) const

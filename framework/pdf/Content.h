@@ -47,7 +47,9 @@ public:
     // The same centred on x.
     void centredText(StandardFont font, double size, double x, double y, std::string_view bytes);
 
+    // The operators since the last clearOperators(); the state they set stays.
     const std::string& operators() const { return out; }
+    void clearOperators() { out.clear(); }
 
 private:
     struct State {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace ZARV::Pdf {
 
@@ -43,11 +44,13 @@ std::string literal(const std::string& bytes)
     return result + ")";
 }
 
+} // namespace
+
 // Objects are numbered as written and the offset of each is kept for the
 // cross-reference table.
-class ObjectWriter {
+class Document::Writer {
 public:
-    explicit ObjectWriter(WriteStream& stream) : stream(stream) {}
+    explicit Writer(WriteStream& stream) : stream(stream) {}
 
     void raw(const std::string& text)
     {
@@ -86,53 +89,94 @@ private:
     std::vector<std::uint64_t> offsets;
 };
 
-} // namespace
-
-void Document::addPage(double width, double height, const Content& content)
-{
-    Page page{width, height, {}};
-    StringSink sink(page.compressed);
-    Zlib::Writer zlib(sink);
-    const std::string& operators = content.operators();
-    // The writer takes at most 4 GiB at a time.
-    for (std::size_t at = 0; at < operators.size(); at += 1u << 30) {
-        const std::size_t piece = std::min<std::size_t>(operators.size() - at, 1u << 30);
-        zlib.write(reinterpret_cast<const std::uint8_t*>(operators.data() + at), std::uint32_t(piece));
+struct Document::Compressor {
+    Compressor() : sink(compressed), zlib(sink) {}
+    void write(const std::string& operators)
+    {
+        // The writer takes at most 4 GiB at a time.
+        for (std::size_t at = 0; at < operators.size(); at += 1u << 30) {
+            const std::size_t piece = std::min<std::size_t>(operators.size() - at, 1u << 30);
+            zlib.write(reinterpret_cast<const std::uint8_t*>(operators.data() + at), std::uint32_t(piece));
+        }
     }
-    zlib.finish();
-    pages.push_back(std::move(page));
-}
 
-void Document::write(WriteStream& stream) const
+    std::string compressed;
+    StringSink sink;
+    Zlib::Writer zlib;
+};
+
+// 1 catalogue, 2 page tree, 3 and 4 fonts, 5 information, then each page and its content.
+constexpr std::uint32_t firstPage = 6;
+
+Document::Document() = default;
+Document::~Document() = default;
+
+Document::Document(WriteStream& stream, const std::string& title, std::size_t pages)
+    : writer(std::make_unique<Writer>(stream)), announced(pages)
 {
-    // 1 catalogue, 2 page tree, 3 and 4 fonts, 5 information, then each page and its content.
-    const std::uint32_t firstPage = 6;
-    ObjectWriter out(stream);
+    Writer& out = *writer;
     // A comment of bytes above 127 marks the file as binary for transfer programs.
     out.raw("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (std::uint32_t i = 0; i < pages.size(); ++i)
+    out.begin(2);
+    std::string kids = "<< /Type /Pages /Kids [";
+    for (std::size_t i = 0; i < pages; ++i) {
         kids += (i ? " " : "") + std::to_string(firstPage + 2 * i) + " 0 R";
-    out.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+        // In pieces: the tree of a million pages is long.
+        if (kids.size() >= 1 << 16) {
+            out.raw(kids);
+            kids.clear();
+        }
+    }
+    out.raw(kids + "] /Count " + std::to_string(pages) + " >>\nendobj\n");
     for (const StandardFont font : {StandardFont::Helvetica, StandardFont::HelveticaBold})
         out.object(font == StandardFont::Helvetica ? 3 : 4, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") +
                                                                 baseFontName(font) + " /Encoding /WinAnsiEncoding >>");
     out.object(5, "<< /Title " + literal(title) + " /Producer (quilto) >>");
-    for (std::uint32_t i = 0; i < pages.size(); ++i) {
-        const Page& page = pages[i];
-        const std::uint32_t number = firstPage + 2 * i;
-        out.object(number, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Pdf::number(page.width) + " " +
-                               Pdf::number(page.height) +
-                               "] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> "
-                               "/Contents " +
-                               std::to_string(number + 1) + " 0 R >>");
-        out.begin(number + 1);
-        out.raw("<< /Length " + std::to_string(page.compressed.size()) + " /Filter /FlateDecode >>\nstream\n");
-        out.raw(page.compressed);
-        out.raw("\nendstream\nendobj\n");
-    }
-    out.crossReference(1, 5);
+}
+
+void Document::drain(Content& content)
+{
+    if (!writer)
+        return content.clearOperators();
+    if (!open)
+        open = std::make_unique<Compressor>();
+    open->write(content.operators());
+    content.clearOperators();
+}
+
+void Document::addPage(double width, double height, const Content& content)
+{
+    if (writer && added == announced)
+        throw std::logic_error("More pages than the document announced");
+    const std::size_t index = added++;
+    if (!writer)
+        return;
+    if (!open)
+        open = std::make_unique<Compressor>();
+    open->write(content.operators());
+    open->zlib.finish();
+    Writer& out = *writer;
+    const std::uint32_t number = firstPage + 2 * std::uint32_t(index);
+    out.object(number, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Pdf::number(width) + " " + Pdf::number(height) +
+                           "] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> "
+                           "/Contents " +
+                           std::to_string(number + 1) + " 0 R >>");
+    out.begin(number + 1);
+    out.raw("<< /Length " + std::to_string(open->compressed.size()) + " /Filter /FlateDecode >>\nstream\n");
+    out.raw(open->compressed);
+    out.raw("\nendstream\nendobj\n");
+    open.reset();
+}
+
+void Document::finish()
+{
+    if (!writer)
+        return;
+    if (added != announced)
+        throw std::logic_error("The document announced " + std::to_string(announced) + " pages and has " +
+                               std::to_string(added));
+    writer->crossReference(1, 5);
 }
 
 } // namespace ZARV::Pdf

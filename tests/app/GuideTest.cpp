@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -238,6 +239,15 @@ std::string printableSymbols()
     return symbols;
 }
 
+class StringOutput : public ZARV::WriteStream {
+public:
+    void write(const void* source, std::uint64_t count) override
+    {
+        text.append(static_cast<const char*>(source), count);
+    }
+    std::string text;
+};
+
 class Guide : public ::testing::Test {
 protected:
     void SetUp() override
@@ -299,7 +309,9 @@ protected:
                 written->settings.paletteSymbols = options[i + 1] == "palette";
         }
         written->layout = std::make_unique<GuideDocument>(written->palette, written->patterns, written->settings);
-        written->layout->pdf();
+        // Made again in the test's process for where it places the boards.
+        StringOutput made;
+        written->layout->pdf(made);
 
         const ToolRun check = tool("qpdf --check guide.pdf", directory);
         EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
@@ -335,13 +347,13 @@ protected:
     // on the peg's centre.
     void checkBoard(const Written& guide, std::size_t board)
     {
-        const GuideBoard* found = nullptr;
+        std::optional<GuideBoard> found;
         std::size_t index = 0;
         for (const GuideSection& section : guide.layout->sections())
-            for (const GuideBoard& each : section.boards)
+            for (std::size_t each = 0; each < section.boardCount(); ++each)
                 if (index++ == board)
-                    found = &each;
-        ASSERT_NE(found, nullptr);
+                    found = section.board(each);
+        ASSERT_TRUE(found);
         const GuideDocument::Placement& place = guide.layout->placements()[board];
         const double dpi = 144, pageHeight = guide.settings.paper.height;
         const std::string page = std::to_string(place.page + 1);
@@ -503,8 +515,9 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
         // The overview: the name, the size, every label and the shopping list.
         const std::string overview = pageText(guide->words[0]);
         EXPECT_NE(overview.find("Building guide: design.txt"), std::string::npos) << overview;
-        for (const GuideBoard& board : guide->layout->sections()[0].boards)
-            EXPECT_GE(countWords(guide->words[0], board.label), 1u) << board.label;
+        const GuideSection& first = guide->layout->sections()[0];
+        for (std::size_t board = 0; board < first.boardCount(); ++board)
+            EXPECT_GE(countWords(guide->words[0], first.frame(board).label), 1u) << first.frame(board).label;
         std::string shopping;
         for (std::size_t p = 0; p < placements[0].page; ++p)
             shopping += pageText(guide->words[p]);
@@ -526,7 +539,8 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
         // may go on over the pages before the next board.
         std::size_t board = 0;
         for (const GuideSection& section : guide->layout->sections())
-            for (const GuideBoard& pegs : section.boards) {
+            for (std::size_t each = 0; each < section.boardCount(); ++each) {
+                const GuideBoard pegs = section.board(each);
                 const std::string text = pageText(guide->words[placements[board].page]);
                 if (board == 0) {
                     EXPECT_EQ(text.find(c.firstTitle), 0u) << text;
@@ -561,7 +575,7 @@ TEST_F(Guide, NumbersFollowTheMirroredPegs)
         const auto guide = write({paletteOf(few), squarePattern(12, 7, few)},
                                  mirrored ? std::vector<std::string>{"--mirror"} : std::vector<std::string>{});
         const auto& place = guide->layout->placements()[0];
-        const GuideBoard& board = guide->layout->sections()[0].boards[0];
+        const GuideBoard board = guide->layout->sections()[0].board(0);
         const double left = place.x, right = place.x + board.width * place.scale;
         const double top = guide->settings.paper.height - (place.y + board.height * place.scale);
         const double bottom = guide->settings.paper.height - place.y;
@@ -604,15 +618,15 @@ TEST_F(Guide, LargeDesignTakesFortyNineBoardsInAFewMegabytes)
     const std::string symbols = "abcdefghijklmnopqrstuvwxyz";
     const auto guide = write({paletteOf(symbols), squarePattern(200, 200, symbols)}, {});
     const auto& sections = guide->layout->sections();
-    ASSERT_EQ(sections[0].boards.size(), 49u);
-    EXPECT_EQ(sections[0].boards.back().title,
+    ASSERT_EQ(sections[0].boardCount(), 49u);
+    EXPECT_EQ(sections[0].frame(48).title,
               "Board G7 \x97 rows 175\x96"
               "200, columns 175\x96"
               "200 of 200 \xD7 200");
     EXPECT_EQ(guide->words.size(), guide->layout->placements().back().page + 1);
     EXPECT_LT(readFile(directory + "/guide.pdf").size(), 6u << 20);
-    for (const GuideBoard& board : sections[0].boards)
-        EXPECT_GE(countWords(guide->words[0], board.label), 1u) << board.label;
+    for (std::size_t board = 0; board < sections[0].boardCount(); ++board)
+        EXPECT_GE(countWords(guide->words[0], sections[0].frame(board).label), 1u) << sections[0].frame(board).label;
     renderQuietly(1, 3);
     checkBoard(*guide, 48);
 }

@@ -4,6 +4,7 @@
 #include "framework/stream/Stream.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <zlib.h>
 
 #include <string>
@@ -21,13 +22,6 @@ public:
     }
     std::string text;
 };
-
-std::string written(const Document& document)
-{
-    StringStream out;
-    document.write(out);
-    return out.text;
-}
 
 // The page content streams of the file, inflated, in file order.
 std::vector<std::string> contents(const std::string& file)
@@ -52,15 +46,16 @@ std::vector<std::string> contents(const std::string& file)
 
 TEST(Document, CrossReferenceGivesTheOffsetOfEveryObject)
 {
-    Document document;
+    StringStream out;
+    Document document(out, "A (title) \\ of mine", 2);
     Content first, second;
     first.text(StandardFont::Helvetica, 9, 10, 20, "one");
     second.circle(50, 50, 10);
     second.fill();
     document.addPage(595.276, 841.89, first);
     document.addPage(612, 792, second);
-    document.setTitle("A (title) \\ of mine");
-    const std::string file = written(document);
+    document.finish();
+    const std::string& file = out.text;
 
     ASSERT_EQ(file.compare(0, 9, "%PDF-1.4\n"), 0);
     ASSERT_EQ(file.substr(file.size() - 6), "%%EOF\n");
@@ -86,6 +81,42 @@ TEST(Document, CrossReferenceGivesTheOffsetOfEveryObject)
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0], first.operators());
     EXPECT_EQ(pages[1], second.operators());
+}
+
+// A page handed over in pieces as it is drawn reads back as the whole of it,
+// and a document refuses to end with other than the pages it announced.
+TEST(Document, PagesDrainedInPiecesAndTheAnnouncedCount)
+{
+    StringStream out;
+    Document document(out, "pieces", 2);
+    Content content;
+    std::string whole;
+    for (int i = 0; i < 3000; ++i) {
+        content.rectangle(i, i % 7, 1, 1);
+        if (i % 1000 == 999) {
+            whole += content.operators();
+            document.drain(content);
+            EXPECT_EQ(content.operators(), "");
+        }
+    }
+    content.fill();
+    whole += content.operators();
+    document.addPage(100, 100, content);
+    EXPECT_THROW(document.finish(), std::logic_error);
+    document.addPage(100, 100, Content());
+    EXPECT_THROW(document.addPage(100, 100, Content()), std::logic_error);
+    document.finish();
+    const std::vector<std::string> pages = contents(out.text);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], whole);
+    EXPECT_NE(out.text.find("/Kids [6 0 R 8 0 R] /Count 2"), std::string::npos);
+
+    // Without a stream the pages are only counted.
+    Document counted;
+    counted.addPage(1, 1, content);
+    counted.drain(content);
+    counted.addPage(1, 1, content);
+    EXPECT_EQ(counted.pageCount(), 2u);
 }
 
 TEST(Content, WritesOperatorsAsReadersTakeThem)

@@ -400,12 +400,11 @@ val patternCounts(const val& message)
         val boards = val::array();
         std::size_t boardCount = 0;
         for (const GuideSection& section : layoutSections(patterns, GuideSettings()))
-            for (const GuideBoard& board : section.boards) {
-                list.addBoard(board.label);
-                for (const GuidePeg& peg : board.pegs)
-                    list.add(peg.symbol);
+            for (std::size_t board = 0; board < section.boardCount(); ++board) {
+                list.addBoard();
+                section.cells(board, [&](std::uint32_t, std::uint8_t symbol) { list.add(symbol); });
                 val label = val::object();
-                label.set("label", text(board.label));
+                label.set("label", text(section.frame(board).label));
                 boards.call<void>("push", label);
                 ++boardCount;
             }
