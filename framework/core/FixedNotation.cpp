@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace ZARV {
 
@@ -196,6 +197,40 @@ double nearestDouble(BigUnsigned number, int scale)
     return std::ldexp(double(mantissa), int(lowest));
 }
 
+// Pages print millions of short numbers. Below 2^40 the double product
+// magnitude × 10^precision (the power is exact) is within 2^-13 of the exact
+// one, so away from half way both round to the same integer; near half way
+// the exact reckoning decides.
+std::optional<std::to_chars_result> shortFixed(char* first, char* last, double magnitude, bool negative, int precision)
+{
+    static constexpr double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (precision > 9)
+        return std::nullopt;
+    const double scaled = magnitude * powers[precision];
+    if (!(scaled < 1099511627776.0))
+        return std::nullopt;
+    const double below = std::floor(scaled), rest = scaled - below;
+    if (std::fabs(rest - 0.5) <= 1.0 / 1024)
+        return std::nullopt;
+    std::uint64_t rounded = std::uint64_t(below) + (rest > 0.5);
+    char digits[24];
+    int count = 0;
+    for (; rounded > 0 || count <= precision; rounded /= 10)
+        digits[count++] = char('0' + rounded % 10);
+    const std::size_t length = negative + std::size_t(count) + (precision > 0);
+    if (std::size_t(last - first) < length)
+        return std::to_chars_result{last, std::errc::value_too_large};
+    char* out = first;
+    if (negative)
+        *out++ = '-';
+    for (int i = count; i-- > 0;) {
+        *out++ = digits[i];
+        if (i == precision && precision > 0)
+            *out++ = '.';
+    }
+    return std::to_chars_result{out, std::errc()};
+}
+
 } // namespace
 
 std::to_chars_result toCharsFixed(char* first, char* last, double value, int precision)
@@ -214,6 +249,8 @@ std::to_chars_result toCharsFixed(char* first, char* last, double value, int pre
             return {last, std::errc::value_too_large};
         return {std::copy_n(text, length, first), std::errc()};
     }
+    if (const auto quick = shortFixed(first, last, negative ? -value : value, negative, precision))
+        return *quick;
     const int exponent = biased ? biased - 1075 : -1074;
     BigUnsigned number(biased ? fraction | std::uint64_t(1) << 52 : fraction);
     int exact = 0; // digits after the point worked out; the rest are zeros

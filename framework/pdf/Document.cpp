@@ -1,6 +1,7 @@
 #include "framework/pdf/Document.h"
 
 #include "framework/core/FixedNotation.h"
+#include "framework/core/ParallelWork.h"
 #include "framework/stream/Stream.h"
 #include "framework/zlib/Zlib.h"
 
@@ -70,6 +71,8 @@ public:
         raw(std::to_string(number) + " 0 obj\n");
     }
 
+    std::uint32_t nextObject() const { return std::uint32_t(offsets.size() + 1); }
+
     void crossReference(std::uint32_t root, std::uint32_t info)
     {
         const std::uint64_t start = position;
@@ -88,6 +91,9 @@ private:
     std::uint64_t position = 0;
     std::vector<std::uint64_t> offsets;
 };
+
+// Up to so many bytes of operators wait to be compressed together.
+constexpr std::size_t batchLimit = 8 << 20;
 
 struct Document::Compressor {
     Compressor() : sink(compressed), zlib(sink) {}
@@ -109,10 +115,20 @@ struct Document::Compressor {
 constexpr std::uint32_t firstPage = 6;
 
 Document::Document() = default;
-Document::~Document() = default;
+
+Document::~Document()
+{
+    // A document abandoned half way: its thread must end before what it uses.
+    if (background) {
+        try {
+            background->wait();
+        } catch (...) {
+        }
+    }
+}
 
 Document::Document(WriteStream& stream, const std::string& title, std::size_t pages)
-    : writer(std::make_unique<Writer>(stream)), announced(pages)
+    : writer(std::make_unique<Writer>(stream)), background(std::make_unique<BackgroundWork>()), announced(pages)
 {
     Writer& out = *writer;
     // A comment of bytes above 127 marks the file as binary for transfer programs.
@@ -137,11 +153,15 @@ Document::Document(WriteStream& stream, const std::string& title, std::size_t pa
 
 void Document::drain(Content& content)
 {
-    if (!writer)
-        return content.clearOperators();
-    if (!open)
-        open = std::make_unique<Compressor>();
-    open->write(content.operators());
+    if (writer) {
+        if (!open) {
+            // The pages before come first in the file.
+            writeBatch();
+            open = std::make_unique<Compressor>();
+        }
+        // The piece is compressed in the background while the next is drawn.
+        background->start([compressor = open.get(), piece = content.operators()] { compressor->write(piece); });
+    }
     content.clearOperators();
 }
 
@@ -149,24 +169,56 @@ void Document::addPage(double width, double height, const Content& content)
 {
     if (writer && added == announced)
         throw std::logic_error("More pages than the document announced");
-    const std::size_t index = added++;
+    ++added;
     if (!writer)
         return;
-    if (!open)
-        open = std::make_unique<Compressor>();
-    open->write(content.operators());
-    open->zlib.finish();
+    if (open) {
+        background->wait();
+        open->write(content.operators());
+        open->zlib.finish();
+        writePage(width, height, open->compressed);
+        open.reset();
+        return;
+    }
+    batch.push_back({width, height, content.operators()});
+    batchBytes += content.operators().size();
+    if (batchBytes >= batchLimit)
+        writeBatch();
+}
+
+void Document::writeBatch()
+{
+    if (batch.empty())
+        return;
+    background->start([this, pages = std::move(batch)] {
+        std::vector<std::string> compressed(pages.size());
+        parallelRanges(std::uint32_t(pages.size()), 1, [&](std::uint32_t begin, std::uint32_t end) {
+            for (std::uint32_t i = begin; i < end; ++i) {
+                Compressor compressor;
+                compressor.write(pages[i].operators);
+                compressor.zlib.finish();
+                compressed[i] = std::move(compressor.compressed);
+            }
+        });
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            writePage(pages[i].width, pages[i].height, compressed[i]);
+    });
+    batch.clear();
+    batchBytes = 0;
+}
+
+void Document::writePage(double width, double height, const std::string& compressed)
+{
     Writer& out = *writer;
-    const std::uint32_t number = firstPage + 2 * std::uint32_t(index);
+    const std::uint32_t number = out.nextObject();
     out.object(number, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Pdf::number(width) + " " + Pdf::number(height) +
                            "] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> "
                            "/Contents " +
                            std::to_string(number + 1) + " 0 R >>");
     out.begin(number + 1);
-    out.raw("<< /Length " + std::to_string(open->compressed.size()) + " /Filter /FlateDecode >>\nstream\n");
-    out.raw(open->compressed);
+    out.raw("<< /Length " + std::to_string(compressed.size()) + " /Filter /FlateDecode >>\nstream\n");
+    out.raw(compressed);
     out.raw("\nendstream\nendobj\n");
-    open.reset();
 }
 
 void Document::finish()
@@ -176,6 +228,8 @@ void Document::finish()
     if (added != announced)
         throw std::logic_error("The document announced " + std::to_string(announced) + " pages and has " +
                                std::to_string(added));
+    writeBatch();
+    background->wait();
     writer->crossReference(1, 5);
 }
 

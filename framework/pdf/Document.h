@@ -9,6 +9,7 @@
 
 namespace ZARV {
 
+class BackgroundWork;
 class WriteStream;
 
 namespace Pdf {
@@ -19,6 +20,8 @@ namespace Pdf {
 // table at the end, so that a long document is never held whole. The page
 // tree comes first, so the number of pages must be known ahead; a document
 // without a stream only counts the pages added, for a dry run that tells it.
+// Pages are compressed a batch at a time on every core, and on a thread of
+// their own while the next are drawn; the bytes are those of one thread.
 class Document {
 public:
     Document();
@@ -40,9 +43,20 @@ public:
 private:
     class Writer;
     struct Compressor;
+    struct Pending {
+        double width, height;
+        std::string operators;
+    };
+
+    // Hands the batch to the background thread, which compresses and writes it.
+    void writeBatch();
+    void writePage(double width, double height, const std::string& compressed);
 
     std::unique_ptr<Writer> writer;
     std::unique_ptr<Compressor> open;
+    std::vector<Pending> batch;
+    std::size_t batchBytes = 0;
+    std::unique_ptr<BackgroundWork> background;
     std::size_t announced = 0, added = 0;
 };
 

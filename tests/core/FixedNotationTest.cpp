@@ -75,9 +75,14 @@ TEST(FixedNotation, WritesAsTheNativeLibraryOnRandomDoubles)
         double value = std::bit_cast<double>(bits);
         if (!std::isfinite(value))
             continue;
-        if (trial % 2)
-            value = double(bits % 2000000) / 1000.0 + double(bits >> 40) / double(1ull << 24) / 1000.0;
         const int precision = int(random() % 8);
+        if (trial % 3 == 1)
+            value = double(bits % 2000000) / 1000.0 + double(bits >> 40) / double(1ull << 24) / 1000.0;
+        // At and next to half way between two results.
+        if (trial % 3 == 2)
+            value =
+                std::nextafter((double(bits % 2000000) + 0.5) / std::pow(10.0, precision), trial % 2 ? 0.0 : 1e300) *
+                (bits >> 63 ? -1 : 1);
         ASSERT_EQ(own(value, precision), native(value, precision)) << std::hexfloat << value << " " << precision;
     }
 }
