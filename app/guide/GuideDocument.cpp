@@ -135,10 +135,15 @@ void drawBeads(Content& content, const Palette& palette, const PrintSymbols& pri
         content.stroke();
     }
     content.restore();
+    // Each colour's letters reckoned once, not once a bead.
+    std::array<Rgb, 256> letterOf;
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        if (i == 0 || sorted[i].symbol != sorted[i - 1].symbol)
+            letterOf[sorted[i].symbol] = letterColour(rgbOf(palette, sorted[i].symbol));
     for (const Rgb& letters : {black, white}) {
         content.fillColour(letters);
         for (const BeadMark& bead : sorted)
-            if (letterColour(rgbOf(palette, bead.symbol)) == letters) {
+            if (letterOf[bead.symbol] == letters) {
                 const std::string& text = printed[bead.symbol];
                 // Labels of two glyphs and spelt-out bytes in smaller letters, to stay inside their bead.
                 const double size = fontSize * (text.size() > 2 ? 0.5 : text.size() == 2 ? 0.7 : 1.0);

@@ -201,6 +201,16 @@ double nearestDouble(BigUnsigned number, int scale)
 // magnitude × 10^precision (the power is exact) is within 2^-13 of the exact
 // one, so away from half way both round to the same integer; near half way
 // the exact reckoning decides.
+// Pairs of digits, the last first, as the digits are gathered from the end.
+constexpr auto twoDigits = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = char('0' + i % 10);
+        pairs[2 * i + 1] = char('0' + i / 10);
+    }
+    return pairs;
+}();
+
 std::optional<std::to_chars_result> shortFixed(char* first, char* last, double magnitude, bool negative, int precision)
 {
     static constexpr double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
@@ -210,11 +220,16 @@ std::optional<std::to_chars_result> shortFixed(char* first, char* last, double m
     if (!(scaled < 1099511627776.0))
         return std::nullopt;
     const double below = std::floor(scaled), rest = scaled - below;
-    if (std::fabs(rest - 0.5) <= 1.0 / 1024)
+    // Half way exactly when the product was: then to even.
+    const bool tie = rest == 0.5 && std::fma(magnitude, powers[precision], -scaled) == 0;
+    if (!tie && std::fabs(rest - 0.5) <= 1.0 / 1024)
         return std::nullopt;
-    std::uint64_t rounded = std::uint64_t(below) + (rest > 0.5);
+    std::uint64_t rounded = std::uint64_t(below);
+    rounded += tie ? rounded & 1 : rest > 0.5;
     char digits[24];
     int count = 0;
+    for (; rounded >= 100 || count + 2 <= precision; rounded /= 100, count += 2)
+        std::memcpy(digits + count, twoDigits.data() + 2 * (rounded % 100), 2);
     for (; rounded > 0 || count <= precision; rounded /= 10)
         digits[count++] = char('0' + rounded % 10);
     const std::size_t length = negative + std::size_t(count) + (precision > 0);

@@ -78,11 +78,14 @@ TEST(FixedNotation, WritesAsTheNativeLibraryOnRandomDoubles)
         const int precision = int(random() % 8);
         if (trial % 3 == 1)
             value = double(bits % 2000000) / 1000.0 + double(bits >> 40) / double(1ull << 24) / 1000.0;
-        // At and next to half way between two results.
+        // Next to half way between two results, and exactly there: an odd
+        // multiple of 2^-(precision + 1) times 10^precision ends in one half.
         if (trial % 3 == 2)
-            value =
-                std::nextafter((double(bits % 2000000) + 0.5) / std::pow(10.0, precision), trial % 2 ? 0.0 : 1e300) *
-                (bits >> 63 ? -1 : 1);
+            value = std::nextafter((double(bits % 2000000) + 0.5) / std::pow(10.0, precision), trial % 2 ? 0.0 : 1e300);
+        if (trial % 6 == 5)
+            value = double(2 * (bits % 1000000) + 1) / double(2ull << precision);
+        if (trial % 3 == 2 && bits >> 63)
+            value = -value;
         ASSERT_EQ(own(value, precision), native(value, precision)) << std::hexfloat << value << " " << precision;
     }
 }
