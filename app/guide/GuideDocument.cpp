@@ -289,20 +289,24 @@ void GuideDocument::writeCsv(ZARV::WriteStream& stream) const
         stream, settings.brand, [this](std::uint8_t symbol) { return printed[symbol]; }, label);
 }
 
-void GuideDocument::pdf(ZARV::WriteStream& stream, const std::function<void(double)>& progress)
+void GuideDocument::pdf(ZARV::WriteStream& stream, const std::function<void(double)>& progress,
+                        std::vector<Placement>* placements)
 {
     ZARV::Pdf::Document counted;
     measuring = true;
     pages(counted, {});
     measuring = false;
+    placed = placements;
+    if (placed)
+        placed->clear();
     ZARV::Pdf::Document document(stream, winAnsi(title), counted.pageCount());
     pages(document, progress);
     document.finish();
+    placed = nullptr;
 }
 
 void GuideDocument::pages(ZARV::Pdf::Document& document, const std::function<void(double)>& progress)
 {
-    placed.clear();
     GuidePage page(document, settings);
     overview(page);
     std::size_t index = 0;
@@ -453,7 +457,8 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, std:
     const double width = board.width * scale, height = board.height * scale;
     const double top = page.take(height + 2 * gutter);
     const BoardPlace place{page.left() + (page.width() - width) / 2, top - gutter - height, width, height, scale};
-    placed.push_back({page.pageNumber(), place.x, place.y, scale});
+    if (placed)
+        placed->push_back({page.pageNumber(), place.x, place.y, scale});
     if (!measuring) {
         Content& content = page.content;
         content.fillColour(settings.background);

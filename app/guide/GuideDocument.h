@@ -23,12 +23,15 @@ public:
     // The patterns stay in use while the guide lives.
     GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings);
 
+    struct Placement;
     // Writes the guide's PDF to the stream as its pages are made. progress,
-    // where given, hears before each board's page the part of them made.
-    void pdf(ZARV::WriteStream& stream, const std::function<void(double)>& progress = {});
+    // where given, hears before each board's page the part of them made;
+    // placements, where given, gets where each board went.
+    void pdf(ZARV::WriteStream& stream, const std::function<void(double)>& progress = {},
+             std::vector<Placement>* placements = nullptr);
     void writeCsv(ZARV::WriteStream& stream) const;
 
-    // Where pdf() put each board, in section and board order: the page (from
+    // Where pdf() puts each board, in section and board order: the page (from
     // 0), the lower left corner of the drawing and points per peg.
     struct Placement {
         std::size_t page;
@@ -37,7 +40,6 @@ public:
     const std::vector<GuideSection>& sections() const { return layout; }
     // The symbol as the pages and the list print it.
     const std::string& printedSymbol(std::uint8_t symbol) const { return printed[symbol]; }
-    const std::vector<Placement>& placements() const { return placed; }
 
 private:
     // The pages into the document; measuring, only as far as the page breaks
@@ -63,7 +65,7 @@ private:
     bool measuring = false;
     ShoppingList list;
     PrintSymbols printed;
-    std::vector<Placement> placed;
+    std::vector<Placement>* placed = nullptr;
 };
 
 } // namespace Quilto

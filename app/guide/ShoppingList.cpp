@@ -94,6 +94,8 @@ std::string symbolName(std::uint8_t symbol)
 
 std::string hexSymbol(std::uint8_t symbol) { return ZARV::hexadecimal(symbol, 2); }
 
+constexpr std::uint64_t countMask = (std::uint64_t(1) << 56) - 1;
+
 void ShoppingList::addBoard()
 {
     closeBoard();
@@ -107,7 +109,7 @@ void ShoppingList::closeBoard()
     starts.push_back(used.size());
     for (std::uint32_t s = 0; s < 256; ++s)
         if (current[s] > 0)
-            used.push_back({std::uint8_t(s), current[s]});
+            used.push_back(std::uint64_t(s) << 56 | current[s]);
     current.fill(0);
 }
 
@@ -127,7 +129,7 @@ ShoppingList::Counts ShoppingList::boardCounts(std::size_t board) const
     Counts counts{};
     const std::size_t end = board + 1 < starts.size() ? starts[board + 1] : used.size();
     for (std::size_t i = starts[board]; i < end; ++i)
-        counts[used[i].symbol] = used[i].count;
+        counts[used[i] >> 56] = used[i] & countMask;
     return counts;
 }
 
@@ -136,9 +138,9 @@ std::uint64_t ShoppingList::boardCount(std::size_t board, std::uint8_t symbol) c
     if (board == starts.size())
         return current[symbol];
     const std::size_t end = board + 1 < starts.size() ? starts[board + 1] : used.size();
-    for (std::size_t i = starts[board]; i < end && used[i].symbol <= symbol; ++i)
-        if (used[i].symbol == symbol)
-            return used[i].count;
+    for (std::size_t i = starts[board]; i < end && used[i] >> 56 <= symbol; ++i)
+        if (used[i] >> 56 == symbol)
+            return used[i] & countMask;
     return 0;
 }
 

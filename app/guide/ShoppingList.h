@@ -56,13 +56,6 @@ public:
     std::string undefinedWarning(const std::string& paletteName, const std::string& consequence) const;
 
 private:
-    // A board's colours, in byte order: boards of a few colours stay small
-    // however many there are.
-    struct Used {
-        std::uint8_t symbol;
-        std::uint64_t count;
-    };
-
     std::vector<Entry> sorted(const Counts& counts) const;
     Counts boardCounts(std::size_t board) const;
     std::uint64_t boardCount(std::size_t board, std::uint8_t symbol) const;
@@ -75,7 +68,9 @@ private:
     bool open = false;
     // Where each closed board's colours begin in used.
     std::vector<std::size_t> starts;
-    std::vector<Used> used;
+    // Each closed board's colours in byte order, the symbol in the top byte
+    // above the count: boards of a few colours stay small however many.
+    std::vector<std::uint64_t> used;
 };
 
 } // namespace Quilto

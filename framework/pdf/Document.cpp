@@ -71,6 +71,7 @@ public:
         raw(std::to_string(number) + " 0 obj\n");
     }
 
+    void reserve(std::size_t objects) { offsets.reserve(objects); }
     std::uint32_t nextObject() const { return std::uint32_t(offsets.size() + 1); }
 
     void crossReference(std::uint32_t root, std::uint32_t info)
@@ -131,6 +132,7 @@ Document::Document(WriteStream& stream, const std::string& title, std::size_t pa
     : writer(std::make_unique<Writer>(stream)), background(std::make_unique<BackgroundWork>()), announced(pages)
 {
     Writer& out = *writer;
+    out.reserve(firstPage - 1 + 2 * pages);
     // A comment of bytes above 127 marks the file as binary for transfer programs.
     out.raw("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out.object(1, "<< /Type /Catalog /Pages 2 0 R >>");

@@ -264,6 +264,7 @@ protected:
         Palette palette;
         GuideSettings settings;
         std::unique_ptr<GuideDocument> layout;
+        std::vector<GuideDocument::Placement> placements;
         std::vector<std::vector<Word>> words;
     };
 
@@ -311,7 +312,7 @@ protected:
         written->layout = std::make_unique<GuideDocument>(written->palette, written->patterns, written->settings);
         // Made again in the test's process for where it places the boards.
         StringOutput made;
-        written->layout->pdf(made);
+        written->layout->pdf(made, {}, &written->placements);
 
         const ToolRun check = tool("qpdf --check guide.pdf", directory);
         EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
@@ -354,7 +355,7 @@ protected:
                 if (index++ == board)
                     found = section.board(each);
         ASSERT_TRUE(found);
-        const GuideDocument::Placement& place = guide.layout->placements()[board];
+        const GuideDocument::Placement& place = guide.placements[board];
         const double dpi = 144, pageHeight = guide.settings.paper.height;
         const std::string page = std::to_string(place.page + 1);
         const ToolRun render =
@@ -500,7 +501,7 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto guide = write(c.design, c.options);
-        const auto& placements = guide->layout->placements();
+        const auto& placements = guide->placements;
         ASSERT_EQ(placements.size(), c.boards);
         // The guide's pages are the ones the layout counted.
         const std::size_t pages = guide->words.size();
@@ -574,7 +575,7 @@ TEST_F(Guide, NumbersFollowTheMirroredPegs)
         SCOPED_TRACE(mirrored ? "mirrored" : "as seen");
         const auto guide = write({paletteOf(few), squarePattern(12, 7, few)},
                                  mirrored ? std::vector<std::string>{"--mirror"} : std::vector<std::string>{});
-        const auto& place = guide->layout->placements()[0];
+        const auto& place = guide->placements[0];
         const GuideBoard board = guide->layout->sections()[0].board(0);
         const double left = place.x, right = place.x + board.width * place.scale;
         const double top = guide->settings.paper.height - (place.y + board.height * place.scale);
@@ -623,7 +624,7 @@ TEST_F(Guide, LargeDesignTakesFortyNineBoardsInAFewMegabytes)
               "Board G7 \x97 rows 175\x96"
               "200, columns 175\x96"
               "200 of 200 \xD7 200");
-    EXPECT_EQ(guide->words.size(), guide->layout->placements().back().page + 1);
+    EXPECT_EQ(guide->words.size(), guide->placements.back().page + 1);
     EXPECT_LT(readFile(directory + "/guide.pdf").size(), 6u << 20);
     for (std::size_t board = 0; board < sections[0].boardCount(); ++board)
         EXPECT_GE(countWords(guide->words[0], sections[0].frame(board).label), 1u) << sections[0].frame(board).label;
@@ -639,7 +640,7 @@ TEST_F(Guide, LongColourListsFlowOntoFurtherPages)
     for (std::size_t row = 0; row < 4; ++row)
         pattern += symbols.substr(row * 47, 47) + "\n";
     const auto guide = write({paletteOf(symbols), pattern + "\n"}, {});
-    const auto& place = guide->layout->placements()[0];
+    const auto& place = guide->placements[0];
     EXPECT_GT(place.page, 1u);
     EXPECT_GT(guide->words.size(), place.page + 1);
     std::string legend;
