@@ -163,13 +163,7 @@ std::int32_t PictureSubcommand::run()
         result.addFilledLayer(Tuple<2, unsigned>(width, height), '.');
     }
 
-    if (hsvWeights.assigned) {
-        distance = ZARV::hsvDistance(Vector<3, float>(weightH.value, weightS.value, weightV.value));
-    } else if (perceptual.assigned) {
-        distance = ZARV::ciede2000Distance(beads.definedColors());
-    } else {
-        distance = ZARV::rgbDistance;
-    }
+    measureBeads();
 
     if (dithering.assigned) {
         if (type != Square) {
@@ -235,11 +229,21 @@ void PictureSubcommand::limitBeads(const ColorHistogram& cells)
     constexpr std::size_t histogramColours = 8192;
     if (cells.empty())
         return;
-    const ColorSelection selection(cells.entries(histogramColours), beads, distance);
+    const ColorSelection selection(cells.entries(histogramColours), beads, nearest->distance());
     std::bitset<256> kept;
     for (std::uint8_t symbol : selection.choose(maxColorsCount.value))
         kept.set(symbol);
     beads = keptBeads(beads, kept);
+    measureBeads();
+}
+
+void PictureSubcommand::measureBeads()
+{
+    const Vector<3, float> weights(weightH.value, weightS.value, weightV.value);
+    const auto measure = hsvWeights.assigned   ? NearestBead::Measure::Hsv
+                         : perceptual.assigned ? NearestBead::Measure::Ciede2000
+                                               : NearestBead::Measure::Rgb;
+    nearest.emplace(beads, measure, weights);
 }
 
 void PictureSubcommand::limitBeadsToPixels()
@@ -474,8 +478,7 @@ std::uint8_t PictureSubcommand::symbolFor(const unsigned char* rgb)
     const std::uint32_t key = SymbolCache::key(rgb);
     std::uint8_t symbol;
     if (!symbolCache.find(key, symbol)) {
-        symbol = beads.nearest(ZARV::Color(float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f),
-                               distance);
+        symbol = (*nearest)(ZARV::Color(float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f));
         symbolCache.set(key, symbol);
     }
     return symbol;
@@ -512,7 +515,7 @@ void PictureSubcommand::dither()
             }
             for (unsigned c = 0; c < 3; ++c)
                 wanted[c] += float(pixel[c]) / 255.0f;
-            const std::uint8_t symbol = beads.nearest(ZARV::Color(wanted), distance);
+            const std::uint8_t symbol = (*nearest)(ZARV::Color(wanted));
             symbols.push_back(char(symbol));
             error = wanted - Vector<3, float>(beads.colorOf(symbol).rgb);
         }

@@ -7,11 +7,13 @@
 #include "app/SharpSampler.h"
 #include "app/SymbolCache.h"
 #include "bead/BeadPattern.h"
+#include "bead/NearestBead.h"
 #include "bead/Palette.h"
 #include "framework/core/Color.h"
 #include "framework/core/Signal.h"
 
 #include <bitset>
+#include <optional>
 
 namespace Quilto {
 
@@ -55,6 +57,8 @@ private:
     // Keeps the --max-colors beads that suit the cells' colours best.
     void limitBeads(const ColorHistogram& cells);
     void limitBeadsToPixels();
+    // Sets the search for the nearest bead, by the chosen distance, among the beads left.
+    void measureBeads();
 
     ZARV::ArgumentProcessor::DirectValue<std::string> picture{"picture"};
     ZARV::ArgumentProcessor::DirectValue<std::string> palette{"palette"};
@@ -97,7 +101,7 @@ private:
     ZARV::Vector<3, unsigned char> transparentLow, transparentHigh;
     Palette beads;
     BeadPattern result;
-    ZARV::ColorDistance distance;
+    std::optional<NearestBead> nearest;
     SymbolCache symbolCache;
     // While set, sampling counts the cells' colours here instead of giving them beads.
     ColorHistogram* countedCells = nullptr;
