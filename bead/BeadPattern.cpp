@@ -515,9 +515,13 @@ void BeadPattern::placeSquare(std::uint32_t i, const PatternLayer& part, const T
 
 namespace {
 
-bool refused(const std::string& source, std::uint32_t lineNumber, const std::string& problem)
+bool refused(const std::string& source, std::uint32_t lineNumber, const std::string& problem, std::string* message)
 {
-    std::cerr << source << ", line " << lineNumber << ": " << problem << std::endl;
+    const std::string text = source + ", line " + std::to_string(lineNumber) + ": " + problem;
+    if (message)
+        *message = text;
+    else
+        std::cerr << text << std::endl;
     return false;
 }
 
@@ -544,7 +548,7 @@ std::string hexRowProblem(const std::string& line, std::uint32_t row)
 
 } // namespace
 
-bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& source)
+bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& source, std::string* problem)
 {
     pattern.clear();
     LineReader lines(stream);
@@ -567,7 +571,8 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& so
             const PatternType type = typeFromName(line);
             if (type >= patternTypeCount)
                 return refused(source, lineNumber,
-                               "\"" + Text::excerpt(line) + "\" is no pattern type; expected " + typeList() + ". ");
+                               "\"" + Text::excerpt(line) + "\" is no pattern type; expected " + typeList() + ". ",
+                               problem);
             pattern.setType(type);
             continue;
         }
@@ -577,23 +582,25 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& so
             continue;
         }
         if (pattern.type() == Hex) {
-            const std::string problem = hexRowProblem(line, rows);
-            if (!problem.empty())
-                return refused(source, lineNumber, problem);
+            const std::string rowProblem = hexRowProblem(line, rows);
+            if (!rowProblem.empty())
+                return refused(source, lineNumber, rowProblem, problem);
         }
         if (pattern.type() == Circle && rows == 0 && line.size() != 1)
-            return refused(source, lineNumber, "Expected 1 cell, the centre, as the first row of a circle layer. ");
+            return refused(source, lineNumber, "Expected 1 cell, the centre, as the first row of a circle layer. ",
+                           problem);
         // Layer strings are indexed with 32 bits.
         const std::uint64_t bytes = line.size();
         if (buffer.size() + bytes > 0xFFFFFFFFull)
-            return refused(source, lineNumber, "Expected a layer of at most 4294967295 bytes. ");
+            return refused(source, lineNumber, "Expected a layer of at most 4294967295 bytes. ", problem);
         ++rows;
         const std::uint64_t expected = pattern.type() == Circle ? 6ull * (rows - 1) : length;
         if (length != 0 && bytes != expected)
             return refused(source, lineNumber,
                            "Missmatching line length. Expected " + std::to_string(expected) +
                                (pattern.type() == Circle ? " cells, ring " + std::to_string(rows - 1) + " of a circle. "
-                                                         : " bytes, as the layer's first row has. "));
+                                                         : " bytes, as the layer's first row has. "),
+                           problem);
         if (length == 0)
             length = std::uint32_t(bytes);
         // A layer of one long row is kept without a copy.

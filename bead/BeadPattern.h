@@ -85,10 +85,11 @@ private:
     PatternType patternType = Square;
 };
 
-// False, after a message on the standard error stream naming source and the
-// line, when the file is no pattern or a row does not have the length its
+// False, after a message naming source and the line (in problem, or else on
+// the standard error stream), when the file is no pattern or a row does not have the length its
 // layer needs; the layers finished before it are kept.
-bool readPattern(ZARV::ReadStream& stream, BeadPattern& pattern, const std::string& source = "pattern");
+bool readPattern(ZARV::ReadStream& stream, BeadPattern& pattern, const std::string& source = "pattern",
+                 std::string* problem = nullptr);
 // A pattern of no known type is refused with a SupportException.
 void writePattern(const BeadPattern& pattern, ZARV::WriteStream& stream);
 

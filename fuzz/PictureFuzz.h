@@ -2,8 +2,8 @@
 
 #include "fuzz/FuzzTarget.h"
 
-#include "app/QuiltoSubcommand.h"
-#include "app/RgbPicture.h"
+#include "app/picture/ImageRequest.h"
+#include "app/picture/RgbPicture.h"
 #include "framework/codecs/Codecs.h"
 #include "framework/image/ImageLayout.h"
 #include "framework/stream/BufferStream.h"

@@ -468,12 +468,12 @@ int main(int argc, char** argv)
         std::cerr << "No PngSuite at " << pngSuite.string() << ": seeds without it\n";
     const std::map<std::string, Corpus> corpora = {
         {"InflateFuzzer", inflateSeeds()}, {"InflateDifferentialFuzzer", inflateSeeds()},
-        {"PNGFuzzer", pngSeeds()},         {"JPEGFuzzer", jpegSeeds()},
-        {"NativeFuzzer", nativeSeeds()},   {"NetPBMFuzzer", netPBMSeeds()},
+        {"PngFuzzer", pngSeeds()},         {"JpegFuzzer", jpegSeeds()},
+        {"NativeFuzzer", nativeSeeds()},   {"NetPbmFuzzer", netPBMSeeds()},
         {"BmpFuzzer", bmpSeeds()},         {"ArchiveFuzzer", archiveSeeds()},
         {"PaletteFuzzer", paletteSeeds()}, {"PatternFuzzer", patternSeeds()},
-        {"GIFFuzzer", Fuzz::gifSeeds()},   {"GIFDifferentialFuzzer", Fuzz::gifSeeds()},
-        {"WebPFuzzer", webpSeeds(false)},  {"WebPLosslessDifferentialFuzzer", webpSeeds(true)},
+        {"GifFuzzer", Fuzz::gifSeeds()},   {"GifDifferentialFuzzer", Fuzz::gifSeeds()},
+        {"WebpFuzzer", webpSeeds(false)},  {"WebpLosslessDifferentialFuzzer", webpSeeds(true)},
     };
     for (const auto& [harness, corpus] : corpora) {
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / harness;

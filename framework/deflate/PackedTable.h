@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/deflate/Format.h"
 #include "framework/deflate/PrefixCode.h"
 
 #include <cstdint>
@@ -20,11 +21,6 @@ public:
     static constexpr std::uint32_t LITERAL = 1u << 15;
     static constexpr std::uint32_t END = 1u << 14;
     static constexpr std::uint32_t SLOW = 1u << 13;
-
-    struct Base {
-        std::uint16_t value;
-        std::uint8_t extraBits;
-    };
 
     // A table of `bits` root bits for a code of at most 15 bits that is not
     // over-subscribed, as the general walk accepts.

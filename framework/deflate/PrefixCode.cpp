@@ -12,8 +12,9 @@ constexpr std::uint32_t MAX_LENGTH = 32;
 
 } // namespace
 
-void PrefixCode::assignCodes()
+void PrefixCode::assignCodes(BitOrder codeOrder)
 {
+    order = codeOrder;
     std::uint32_t lengthCount[MAX_LENGTH + 1] = {};
     for (const Entry& entry : entries) {
         if (entry.length <= MAX_LENGTH) {
@@ -31,7 +32,11 @@ void PrefixCode::assignCodes()
         if (entry.length == 0 || entry.length > MAX_LENGTH) {
             continue;
         }
-        std::uint32_t canonical = next[entry.length]++;
+        const std::uint32_t canonical = next[entry.length]++;
+        if (order == BitOrder::FirstBitHighest) {
+            entry.code = canonical;
+            continue;
+        }
         std::uint32_t reversed = 0;
         for (std::uint32_t bit = 0; bit < entry.length; ++bit) {
             reversed = (reversed << 1) | ((canonical >> bit) & 1);
@@ -78,9 +83,14 @@ bool PrefixTree::build(const PrefixCode& code)
         if (entry.length > MAX_LENGTH) {
             return false;
         }
+        // The code's bits in wire order.
+        const auto wireBit = [&](std::uint32_t bit) {
+            const std::uint32_t at = code.order == BitOrder::FirstBitLowest ? bit : entry.length - 1 - bit;
+            return (entry.code >> at) & 1;
+        };
         std::uint32_t pair = 0;
         for (std::uint32_t bit = 0; bit + 1 < entry.length; ++bit) {
-            std::uint32_t index = 2 * pair + ((entry.code >> bit) & 1);
+            std::uint32_t index = 2 * pair + wireBit(bit);
             if (slots[index] == EMPTY) {
                 slots[index] = static_cast<std::uint32_t>(slots.size() / 2) + count;
                 slots.resize(slots.size() + 2, EMPTY);
@@ -89,7 +99,7 @@ bool PrefixTree::build(const PrefixCode& code)
             }
             pair = slots[index] - count;
         }
-        std::uint32_t& leaf = slots[2 * pair + ((entry.code >> (entry.length - 1)) & 1)];
+        std::uint32_t& leaf = slots[2 * pair + wireBit(entry.length - 1)];
         if (leaf != EMPTY) {
             return false; // taken by an equal code or a longer code's branch
         }
@@ -100,7 +110,8 @@ bool PrefixTree::build(const PrefixCode& code)
 
 bool PrefixTable::build(const PrefixCode& code)
 {
-    if (code.fill() == PrefixCode::Fill::OverSubscribed || code.entries.size() > 0x10000) {
+    if (code.order != BitOrder::FirstBitLowest || code.fill() == PrefixCode::Fill::OverSubscribed ||
+        code.entries.size() > 0x10000) {
         return false;
     }
     std::fill(std::begin(lengthCount), std::end(lengthCount), 0);

@@ -1,6 +1,7 @@
 #include "framework/jpeg/BitReader.h"
 
 #include "framework/core/Exception.h"
+#include "framework/jpeg/Marker.h"
 #include "framework/jpeg/SourceWindow.h"
 
 namespace ZARV::Jpeg {
@@ -11,9 +12,9 @@ void BitReader::fillFromWindow()
     const std::uint64_t end = window->size();
     while (count <= 56 && next < end) {
         const std::uint8_t byte = bytes[next];
-        if (byte == 0xFF) {
+        if (byte == Marker::PREFIX) {
             // A marker, or a byte the stream has not got: left to byteBit().
-            if (next + 1 >= end || bytes[next + 1] != 0x00)
+            if (next + 1 >= end || bytes[next + 1] != Marker::STUFFING)
                 return;
             next += 2;
         } else {
@@ -44,7 +45,7 @@ void BitReader::release()
     const std::uint32_t partial = count % 8;
     std::uint64_t back = 0;
     for (std::uint32_t shift = 64 - partial; shift >= 8 && shift - 8 >= 64 - count; shift -= 8)
-        back += ((buffer >> (shift - 8)) & 0xFF) == 0xFF ? 2 : 1;
+        back += ((buffer >> (shift - 8)) & 0xFF) == Marker::PREFIX ? 2 : 1;
     window->seek(next - back);
     remaining = partial;
     current = partial ? std::uint8_t(buffer >> (64 - partial)) : 0;

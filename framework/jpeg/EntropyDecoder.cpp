@@ -1,7 +1,8 @@
 #include "framework/jpeg/EntropyDecoder.h"
 
 #include "framework/core/Exception.h"
-#include "framework/jpeg/Helpers.h"
+#include "framework/jpeg/Failure.h"
+#include "framework/jpeg/Marker.h"
 
 #include <algorithm>
 #include <string>
@@ -14,10 +15,10 @@ void EntropyDecoder::ByteUnstuffer::read(void* destination, std::uint64_t count)
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint8_t byte;
         stream->read(&byte, 1);
-        if (byte == 0xFF) {
+        if (byte == Marker::PREFIX) {
             std::uint8_t stuff;
             stream->read(&stuff, 1);
-            if (stuff != 0x00)
+            if (stuff != Marker::STUFFING)
                 formatError("Expected stuff byte (0x00), got 0x" + hexadecimal(stuff));
         }
         target[i] = byte;
@@ -37,7 +38,7 @@ void EntropyDecoder::installHuffmanTable(const HuffmanTable& table)
     // One more code after the table's own decodes to 0: a zero DC difference
     // or an end of block.
     code.entries.push_back({code.entries.back().length, 0});
-    code.assignCodes();
+    code.assignCodes(Deflate::BitOrder::FirstBitHighest);
     if (table.destination() >= 4)
         throw BoundException<unsigned int>(table.destination(), 4);
     if (table.tableClass() >= 2)
@@ -105,12 +106,12 @@ void EntropyDecoder::checkRestart()
         bits.release();
         std::uint8_t byte;
         stream->read(&byte, 1);
-        if (byte != 0xFF)
+        if (byte != Marker::PREFIX)
             formatError("Expected marker. ");
         stream->read(&byte, 1);
-        if (byte < 0xD0 || byte > 0xD7)
+        if (byte < Marker::FIRST_RESTART || byte > Marker::LAST_RESTART)
             formatError("Expected reset marker, got 0x" + hexadecimal(byte));
-        const std::uint32_t number = byte - 0xD0u;
+        const std::uint32_t number = byte - std::uint32_t(Marker::FIRST_RESTART);
         if (number != expectedRestart)
             formatError("Expected reset count " + std::to_string(expectedRestart) + ", got " + std::to_string(number));
         bits.discard();

@@ -11,10 +11,7 @@ void HuffmanLookup::build(const Deflate::PrefixCode& code)
         codes[length] = 0;
     for (std::uint32_t entry = 0; entry < code.entries.size(); ++entry) {
         const std::uint32_t length = code.entries[entry].length;
-        // Entries hold their codes bit-reversed.
-        std::uint32_t canonical = 0;
-        for (std::uint32_t bit = 0; bit < length; ++bit)
-            canonical = (canonical << 1) | ((code.entries[entry].code >> bit) & 1);
+        const std::uint32_t canonical = code.entries[entry].code;
         if (length <= FIRST_BITS) {
             const std::uint32_t spread = FIRST_BITS - length;
             for (std::uint32_t low = 0; low < (1u << spread); ++low)

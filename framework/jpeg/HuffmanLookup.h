@@ -23,7 +23,8 @@ public:
         std::uint8_t bits = 0; // code and value bits; 0 where they do not fit
     };
 
-    // `code` as installed: entries in order of length, canonical codes.
+    // `code` as installed: entries in order of length, canonical codes
+    // stored first bit highest.
     void build(const Deflate::PrefixCode& code);
     // For an AC table with these entry values (run and size): the
     // coefficients decoded at once. Needs build() first.

@@ -3,6 +3,7 @@
 #include "framework/stream/Serialization.h"
 
 #include <cstdint>
+#include <string>
 
 namespace ZARV {
 
@@ -25,6 +26,9 @@ public:
     std::uint8_t filter = 0;
     std::uint8_t interlace = 0;
 };
+
+// A FormatException of the format "png".
+[[noreturn]] void fail(const std::string& detail);
 
 // CRC of a chunk: over its type and its data.
 std::uint32_t chunkCrc(Crc32& crc, const std::uint8_t type[4], const std::uint8_t* data, std::uint32_t length);

@@ -1,6 +1,6 @@
 // The embedded archive image and the builtin command, run as a real process.
-#include "app/BuiltinResources.h"
-#include "app/QuiltoSubcommand.h"
+#include "app/commands/QuiltoSubcommand.h"
+#include "app/engine/BuiltinResources.h"
 #include "resources/BuiltinArchive.h"
 #include "tests/support/RunProgram.h"
 

@@ -2,7 +2,7 @@
 // independent tools: qpdf for the structure, poppler and mupdf for drawing,
 // pdftotext for the text layer. The test knows where the guide puts each peg
 // from the guide's own layout and samples the rendered pages there.
-#include "app/GuideDocument.h"
+#include "app/guide/GuideDocument.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "framework/stream/CppInStream.h"

@@ -1,5 +1,5 @@
 // The flat colour-to-symbol table against an ordered map of the same entries.
-#include "app/SymbolCache.h"
+#include "app/picture/SymbolCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The built-in brand palettes against the bead colour data they are made from.
-#include "app/QuiltoSubcommand.h"
+#include "app/commands/QuiltoSubcommand.h"
 #include "bead/Palette.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,65 @@
+#include "app/engine/DocumentJob.h"
+
+#include "app/engine/NamedInputs.h"
+#include "app/guide/GuideDocument.h"
+#include "app/guide/InstructionDocument.h"
+#include "app/guide/ShoppingList.h"
+
+namespace Quilto {
+
+void DocumentJob::check(const DocumentOptions& options, DocumentKind kind)
+{
+    const bool guide = kind != DocumentKind::Latex;
+    if (!pitchPoints(options.pitch))
+        throw Failure("Pitch " + options.pitch + " is no positive length in mm, cm, in, pt or bp.");
+    if (guide ? !baseColour(options.background) : !isColourExpression(options.background))
+        throw Failure("Background " + options.background + " is no colour " +
+                      (guide ? "the guide knows; it takes " + baseColourNames() + "."
+                             : "name: letters, or names mixed with percentages as in red!30!blue."));
+    if (!paperNamed(options.paper))
+        throw Failure("Paper " + options.paper + " is neither a4 nor letter.");
+    if (options.board == 0)
+        throw Failure("Board size must be at least 1.");
+}
+
+void DocumentJob::run(const std::function<ZARV::WriteStream&()>& output)
+{
+    check(options, kind);
+    const NamedInputs inputs(host);
+    InstructionDocument document;
+    document.palette = inputs.palette(options.palette);
+    std::vector<NamedPattern> named;
+    for (const std::string& name : options.patterns)
+        named.push_back({name, inputs.pattern(name)});
+    ShoppingList cells(document.palette);
+    for (NamedPattern& pattern : named)
+        cells.addCells(pattern.pattern);
+    const std::string warning = cells.undefinedWarning(options.palette, "those cells are left empty");
+    if (!warning.empty() && host.warn)
+        host.warn(warning);
+
+    if (kind != DocumentKind::Latex) {
+        GuideSettings settings;
+        settings.pitch = *pitchPoints(options.pitch);
+        settings.mirror = options.mirror;
+        settings.board = options.board;
+        settings.paper = *paperNamed(options.paper);
+        settings.background = *baseColour(options.background);
+        GuideDocument guide(document.palette, named, settings);
+        if (kind == DocumentKind::Csv) {
+            guide.writeCsv(output());
+            return;
+        }
+        const ZARV::Pdf::Document pdf = guide.pdf();
+        pdf.write(output());
+        return;
+    }
+    for (NamedPattern& pattern : named)
+        document.patterns.push_back(std::move(pattern.pattern));
+    document.pitch = options.pitch;
+    document.mirror = options.mirror;
+    document.background = options.background;
+    document.write(output());
+}
+
+} // namespace Quilto

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/engine/Engine.h"
+
+namespace Quilto {
+
+// The building guide, its shopping list or the LaTeX instructions of patterns.
+class DocumentJob {
+public:
+    DocumentJob(const DocumentOptions& options, DocumentKind kind, const EngineHost& host)
+        : options(options), kind(kind), host(host)
+    {
+    }
+    static void check(const DocumentOptions& options, DocumentKind kind);
+    void run(const std::function<ZARV::WriteStream&()>& output);
+
+private:
+    const DocumentOptions& options;
+    const DocumentKind kind;
+    const EngineHost& host;
+};
+
+} // namespace Quilto
