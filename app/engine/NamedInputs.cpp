@@ -86,7 +86,7 @@ void NamedInputs::text(const std::string& name,
 Palette NamedInputs::palette(const std::string& name) const
 {
     Palette palette;
-    text(name, [&](ZARV::ReadStream& stream, std::string&) { return readPalette(stream, palette, name); });
+    text(name, [&](ZARV::ReadStream& stream, std::string&) { return readPalette(stream, palette, name, host.warn); });
     return palette;
 }
 

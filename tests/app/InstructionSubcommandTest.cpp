@@ -274,12 +274,14 @@ TEST_F(InstructionCommand, PatternWithoutLayersIsRefused)
     EXPECT_EQ(result.err, "Pattern empty.txt holds no layer.\n");
 }
 
-// Every printable ASCII byte as a palette symbol, each used once in one row.
+// Every printable ASCII byte a palette may hold as a symbol (not the blank,
+// nor the full stop of empty cells), each used once in one row.
 std::string everyPrintableSymbol()
 {
     std::string symbols;
-    for (char c = ' '; c <= '~'; ++c)
-        symbols += c;
+    for (char c = '!'; c <= '~'; ++c)
+        if (c != '.')
+            symbols += c;
     return symbols;
 }
 
@@ -312,7 +314,7 @@ TEST_F(InstructionCommand, SymbolsThatAreLatexSyntaxGetNamesOfTheirOwn)
     for (const std::string& name : defined)
         EXPECT_EQ(name.find_first_of(" !#$%&,:=>\\]^_{}~", 6), std::string::npos) << name;
     EXPECT_TRUE(defined.count("color_x26"));
-    EXPECT_TRUE(defined.count("color_a") && defined.count("color_."));
+    EXPECT_TRUE(defined.count("color_a") && defined.count("color_/"));
 }
 
 TEST_F(InstructionCommand, DocumentOfEveryPrintableSymbolCompiles)
