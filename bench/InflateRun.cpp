@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -17,8 +16,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: InflateRun STREAM.zlib INFLATED-SIZE REPEAT\n");
         return 2;
     }
-    std::ifstream file(argv[1], std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::ifstream file(argv[1], std::ios::binary | std::ios::ate);
+    std::vector<char> bytes(std::size_t(file.tellg()));
+    file.seekg(0);
+    file.read(bytes.data(), std::streamsize(bytes.size()));
     const auto expected = std::uint32_t(std::strtoul(argv[2], nullptr, 10));
     const int repeat = std::atoi(argv[3]);
     const ZARV::BorrowConstBuffer data(reinterpret_cast<const std::uint8_t*>(bytes.data()),

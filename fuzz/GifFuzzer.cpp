@@ -9,5 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The screen's width and height follow the six signature bytes.
     if (size >= 10 && std::uint64_t(data[6] | data[7] << 8) * std::uint64_t(data[8] | data[9] << 8) > 1u << 24)
         return 0;
-    return Fuzz::readPicture(data, size, "input.gif", true);
+    // Whole, and in rows onto a board, as the main job reads it.
+    Fuzz::readPicture(data, size, "input.gif", true);
+    return Fuzz::readPicture(data, size, "input.gif", true, 0, 7);
 }

@@ -50,7 +50,12 @@ void DocumentJob::run(const std::function<ZARV::WriteStream&()>& output)
             guide.writeCsv(output());
             return;
         }
-        const ZARV::Pdf::Document pdf = guide.pdf();
+        const ZARV::Pdf::Document pdf = guide.pdf([this](double fraction) {
+            if (host.progress)
+                host.progress("pages", fraction);
+        });
+        if (host.progress)
+            host.progress("pages", 1.0);
         pdf.write(output());
         return;
     }

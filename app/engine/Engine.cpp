@@ -10,6 +10,7 @@
 #include "app/picture/PictureOrientation.h"
 #include "app/picture/PicturePalette.h"
 #include "app/picture/RgbPicture.h"
+#include "framework/codecs/Codecs.h"
 #include "framework/core/Exception.h"
 #include "framework/core/TypeName.h"
 
@@ -54,6 +55,18 @@ BeadPattern Engine::picture(const PictureOptions& options) { return PictureJob(o
 void Engine::show(const ShowOptions& options, const std::function<ZARV::WriteStream&(std::uint32_t layer)>& output)
 {
     ShowJob(options, host).run(output);
+}
+
+std::optional<DocumentKind> Engine::documentKind(const std::string& fileName)
+{
+    const std::string extension = ZARV::Codecs::extension(fileName).value_or("");
+    if (extension == "pdf")
+        return DocumentKind::Pdf;
+    if (extension == "csv")
+        return DocumentKind::Csv;
+    if (extension == "tex")
+        return DocumentKind::Latex;
+    return std::nullopt;
 }
 
 void Engine::checkDocument(const DocumentOptions& options, DocumentKind kind) { DocumentJob::check(options, kind); }

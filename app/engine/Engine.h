@@ -135,6 +135,9 @@ public:
     // that layer is drawn; the layers after the first are meant for files
     // named like the image with "_<layer>" before the extension.
     void show(const ShowOptions& options, const std::function<ZARV::WriteStream&(std::uint32_t layer)>& output);
+    // The document a file name's extension (.pdf, .csv or .tex, in any letter
+    // case) asks for; none for another.
+    static std::optional<DocumentKind> documentKind(const std::string& fileName);
     // Throws where document() would refuse the options alone, before any
     // input is read.
     static void checkDocument(const DocumentOptions& options, DocumentKind kind);

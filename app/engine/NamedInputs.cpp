@@ -1,6 +1,7 @@
 #include "app/engine/NamedInputs.h"
 
 #include "app/engine/BuiltinResources.h"
+#include "bead/PatternFile.h"
 #include "framework/codecs/Codecs.h"
 #include "framework/core/Exception.h"
 

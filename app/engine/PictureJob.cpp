@@ -47,6 +47,14 @@ void PictureJob::progress(const char* stage, double fraction) const
         host.progress(stage, fraction);
 }
 
+void PictureJob::cellProgress(const LayerCursor& cell) const
+{
+    // Often enough for a bar to move, seldom enough to cost nothing; the
+    // walk that only counts colours is not the match.
+    if (cell.index % 4096 == 0 && !countedCells)
+        progress("matching", double(cell.index) / double(cell.symbols.size()));
+}
+
 void PictureJob::check()
 {
     if (options.pegboard) {
@@ -387,6 +395,7 @@ void PictureJob::sampleCells()
     // Red, green, blue and, for the transparency test, alpha.
     const unsigned sampled = std::min(image.dimensions()[0], alphaTransparency ? 4u : 3u);
     for (LayerCursor cell = result.cursor(0); !cell.atEnd(); cell.next()) {
+        cellProgress(cell);
         float x, y;
         if (!placement.onPicture(cell.cellPosition(), width, height, x, y))
             continue;
@@ -438,9 +447,11 @@ void PictureJob::sampleSharpCells()
 {
     const SharpSampler sampler = sharpSampler(image);
     Vector<3, unsigned char> key;
-    for (LayerCursor cell = result.cursor(0); !cell.atEnd(); cell.next())
+    for (LayerCursor cell = result.cursor(0); !cell.atEnd(); cell.next()) {
+        cellProgress(cell);
         if (sampler.cellColor(cell.cellPosition(), key))
             cell.symbol() = char(symbolFor(key.begin()));
+    }
 }
 
 void PictureJob::ditherSharpCells()
@@ -484,6 +495,7 @@ void PictureJob::dither()
     std::vector<Vector<3, float>> row(width);
     Vector<3, float> error;
     for (unsigned y = height; width > 0 && y-- > 0;) {
+        progress("matching", double(height - 1 - y) / double(height));
         row[width - 1] = error;
         error = Vector<3, float>();
         for (unsigned x = 0; x < width; ++x) {

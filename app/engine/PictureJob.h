@@ -40,6 +40,7 @@ private:
     void chooseDistance();
     void match();
     void progress(const char* stage, double fraction) const;
+    void cellProgress(const LayerCursor& cell) const;
 
     void setTransparency();
     // pixel holds red, green, blue and, when the picture has it, alpha.

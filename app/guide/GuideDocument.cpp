@@ -1,9 +1,9 @@
 #include "app/guide/GuideDocument.h"
 
 #include "app/guide/GuidePage.h"
+#include "framework/core/FixedNotation.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace Quilto {
@@ -21,6 +21,16 @@ const double entryHeight = 20;
 const double entryWidth = 170;
 const Rgb black{0, 0, 0}, white{1, 1, 1}, outline{0.3, 0.3, 0.3}, emptyPeg{0.6, 0.6, 0.6};
 const char* const times = " \xD7 ";
+// Helvetica's capitals and digits stand this many of the font size tall;
+// text centred on a point has its baseline half of that below it.
+const double capHeight = 0.72;
+const double centreToBaseline = capHeight / 2;
+// A board's beads, their symbols and its empty pegs, in pegs.
+const double beadRadius = 0.42;
+const double symbolSize = 0.5;
+const double emptyPegSize = 0.16;
+// The numbers along a board's edges, in pegs, within the sizes that stay legible.
+const double edgeNumberSize = 0.5;
 const char* const dot = " \xB7 ";
 
 Rgb rgbOf(const Palette& palette, std::uint8_t symbol)
@@ -33,7 +43,7 @@ Rgb rgbOf(const Palette& palette, std::uint8_t symbol)
 std::string decimal(double value, int digits)
 {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits).ptr;
+    const auto end = ZARV::toCharsFixed(text, text + sizeof text, value, digits).ptr;
     return std::string(text, end);
 }
 
@@ -101,7 +111,7 @@ void drawBeads(Content& content, const Palette& palette, const std::vector<BeadM
                 const std::string text = symbolText(bead.symbol);
                 // A spelt-out byte in smaller letters, to stay inside its bead.
                 const double size = text.size() > 1 ? 0.5 * fontSize : fontSize;
-                content.centredText(StandardFont::Helvetica, size, bead.x, bead.y - 0.36 * size, text);
+                content.centredText(StandardFont::Helvetica, size, bead.x, bead.y - centreToBaseline * size, text);
             }
     }
 }
@@ -130,6 +140,87 @@ std::vector<const EdgeNumber*> chosenNumbers(const std::vector<EdgeNumber>& numb
     return chosen;
 }
 
+// Where a board is drawn on its page: the lower left corner and the size in
+// points, and the points per peg.
+struct BoardPlace {
+    double x, y, width, height, scale;
+};
+
+// Light lines between pegs, heavier every fifth and tenth, the board's edge heaviest.
+void drawGrid(Content& content, const GuideBoard& board, const BoardPlace& place)
+{
+    struct Weight {
+        double width;
+        Rgb colour;
+    };
+    const Weight weights[] = {{0.25, {0.75, 0.75, 0.75}}, {0.6, {0.45, 0.45, 0.45}}, {1.1, {0.15, 0.15, 0.15}}};
+    const auto weight = [](const EdgeNumber& line, const std::vector<EdgeNumber>& lines) {
+        if (&line == &lines.front() || &line == &lines.back() || line.number % 10 == 0)
+            return 2;
+        return line.number % 5 == 0 ? 1 : 0;
+    };
+    const double x = place.x, y = place.y, scale = place.scale;
+    for (int level = 0; level < 3; ++level) {
+        content.strokeColour(weights[level].colour);
+        content.lineWidth(weights[level].width);
+        for (const EdgeNumber& line : board.verticalLines)
+            if (weight(line, board.verticalLines) == level) {
+                content.moveTo(x + line.at * scale, y);
+                content.lineTo(x + line.at * scale, y + place.height);
+            }
+        for (const EdgeNumber& line : board.horizontalLines)
+            if (weight(line, board.horizontalLines) == level) {
+                content.moveTo(x, y + line.at * scale);
+                content.lineTo(x + place.width, y + line.at * scale);
+            }
+        content.stroke();
+    }
+}
+
+// Empty pegs as small grey dots, beads as discs with their symbols.
+void drawPegs(Content& content, const Palette& palette, const GuideBoard& board, const BoardPlace& place)
+{
+    std::vector<BeadMark> beads;
+    content.save();
+    content.roundLineEnds();
+    content.strokeColour(emptyPeg);
+    content.lineWidth(emptyPegSize * place.scale);
+    bool empty = false;
+    for (const GuidePeg& peg : board.pegs) {
+        const double px = place.x + peg.x * place.scale, py = place.y + peg.y * place.scale;
+        if (palette.isFree(peg.symbol)) {
+            content.dot(px, py);
+            empty = true;
+        } else
+            beads.push_back({px, py, peg.symbol});
+    }
+    if (empty)
+        content.stroke();
+    content.restore();
+    drawBeads(content, palette, beads, beadRadius * place.scale, symbolSize * place.scale);
+}
+
+// Column numbers above and below the board, row numbers on both sides.
+void drawEdgeNumbers(Content& content, const GuideBoard& board, const BoardPlace& place)
+{
+    const double x = place.x, y = place.y, scale = place.scale;
+    const double numberSize = std::clamp(edgeNumberSize * scale, 4.0, 7.0);
+    content.fillColour(black);
+    for (const EdgeNumber* column : chosenNumbers(board.columns, scale, numberSize * 1.9)) {
+        const std::string text = std::to_string(column->number);
+        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y + place.height + 4, text);
+        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y - 4 - capHeight * numberSize,
+                            text);
+    }
+    for (const EdgeNumber* row : chosenNumbers(board.rows, scale, numberSize * 1.1)) {
+        const std::string text = std::to_string(row->number);
+        const double baseline = y + row->at * scale - centreToBaseline * numberSize;
+        content.text(StandardFont::Helvetica, numberSize,
+                     x - 3 - ZARV::Pdf::textWidth(StandardFont::Helvetica, numberSize, text), baseline, text);
+        content.text(StandardFont::Helvetica, numberSize, x + place.width + 3, baseline, text);
+    }
+}
+
 } // namespace
 
 GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings)
@@ -145,17 +236,22 @@ GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& 
         }
 }
 
-ZARV::Pdf::Document GuideDocument::pdf()
+ZARV::Pdf::Document GuideDocument::pdf(const std::function<void(double)>& progress)
 {
     ZARV::Pdf::Document document;
     document.setTitle(winAnsi(title));
     placed.clear();
     GuidePage page(document, settings);
     overview(page);
-    std::size_t index = 0;
+    std::size_t boards = 0, index = 0;
     for (const GuideSection& section : layout)
-        for (const GuideBoard& board : section.boards)
+        boards += section.boards.size();
+    for (const GuideSection& section : layout)
+        for (const GuideBoard& board : section.boards) {
+            if (progress)
+                progress(double(index) / double(boards));
             boardPage(page, section, board, index++);
+        }
     page.finish();
     return document;
 }
@@ -249,7 +345,7 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
         content.rectangle(cx - labelWidth / 2 - 2, cy - size * 0.5, labelWidth + 4, size);
         content.fill();
         content.fillColour(black);
-        content.centredText(StandardFont::HelveticaBold, size, cx, cy - 0.36 * size, board.label);
+        content.centredText(StandardFont::HelveticaBold, size, cx, cy - centreToBaseline * size, board.label);
     }
 }
 
@@ -270,85 +366,29 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
 
     const double width = board.width * scale, height = board.height * scale;
     const double top = page.take(height + 2 * gutter);
-    const double x = page.left() + (page.width() - width) / 2, y = top - gutter - height;
-    placed.push_back({page.pageNumber(), x, y, scale});
+    const BoardPlace place{page.left() + (page.width() - width) / 2, top - gutter - height, width, height, scale};
+    placed.push_back({page.pageNumber(), place.x, place.y, scale});
     Content& content = page.content;
     content.fillColour(settings.background);
-    content.rectangle(x, y, width, height);
+    content.rectangle(place.x, place.y, width, height);
     content.fill();
+    if (section.type == Square)
+        drawGrid(content, board, place);
+    drawPegs(content, palette, board, place);
+    drawEdgeNumbers(content, board, place);
+    boardLegend(page, index);
+}
 
-    if (section.type == Square) {
-        // Light lines between pegs, heavier every fifth and tenth, the board's edge heaviest.
-        struct Weight {
-            double width;
-            Rgb colour;
-        };
-        const Weight weights[] = {{0.25, {0.75, 0.75, 0.75}}, {0.6, {0.45, 0.45, 0.45}}, {1.1, {0.15, 0.15, 0.15}}};
-        for (int level = 0; level < 3; ++level) {
-            content.strokeColour(weights[level].colour);
-            content.lineWidth(weights[level].width);
-            auto weight = [&](const EdgeNumber& line, const std::vector<EdgeNumber>& lines) {
-                if (&line == &lines.front() || &line == &lines.back() || line.number % 10 == 0)
-                    return 2;
-                return line.number % 5 == 0 ? 1 : 0;
-            };
-            for (const EdgeNumber& line : board.verticalLines)
-                if (weight(line, board.verticalLines) == level) {
-                    content.moveTo(x + line.at * scale, y);
-                    content.lineTo(x + line.at * scale, y + height);
-                }
-            for (const EdgeNumber& line : board.horizontalLines)
-                if (weight(line, board.horizontalLines) == level) {
-                    content.moveTo(x, y + line.at * scale);
-                    content.lineTo(x + width, y + line.at * scale);
-                }
-            content.stroke();
-        }
-    }
-
-    std::vector<BeadMark> beads;
-    content.save();
-    content.roundLineEnds();
-    content.strokeColour(emptyPeg);
-    content.lineWidth(0.16 * scale);
-    bool empty = false;
-    for (const GuidePeg& peg : board.pegs) {
-        const double px = x + peg.x * scale, py = y + peg.y * scale;
-        if (palette.isFree(peg.symbol)) {
-            content.dot(px, py);
-            empty = true;
-        } else
-            beads.push_back({px, py, peg.symbol});
-    }
-    if (empty)
-        content.stroke();
-    content.restore();
-    drawBeads(content, palette, beads, 0.42 * scale, 0.5 * scale);
-
-    const double numberSize = std::clamp(0.5 * scale, 4.0, 7.0);
-    content.fillColour(black);
-    for (const EdgeNumber* column : chosenNumbers(board.columns, scale, numberSize * 1.9)) {
-        const std::string text = std::to_string(column->number);
-        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y + height + 4, text);
-        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y - 4 - 0.72 * numberSize,
-                            text);
-    }
-    for (const EdgeNumber* row : chosenNumbers(board.rows, scale, numberSize * 1.1)) {
-        const std::string text = std::to_string(row->number);
-        const double baseline = y + row->at * scale - 0.36 * numberSize;
-        content.text(StandardFont::Helvetica, numberSize,
-                     x - 3 - ZARV::Pdf::textWidth(StandardFont::Helvetica, numberSize, text), baseline, text);
-        content.text(StandardFont::Helvetica, numberSize, x + width + 3, baseline, text);
-    }
-
+void GuideDocument::boardLegend(GuidePage& page, std::size_t index)
+{
     const std::vector<ShoppingList::Entry> colours = list.boardEntries(index);
     std::uint64_t count = 0;
     for (const ShoppingList::Entry& entry : colours)
         count += entry.defined ? entry.count : 0;
     const double legendTop = page.take(26);
-    content.fillColour(black);
-    content.text(StandardFont::HelveticaBold, 11, page.left(), legendTop - 16,
-                 "Colours on this board: " + plural(count, "bead", "beads"));
+    page.content.fillColour(black);
+    page.content.text(StandardFont::HelveticaBold, 11, page.left(), legendTop - 16,
+                      "Colours on this board: " + plural(count, "bead", "beads"));
     entries(page, colours);
 }
 

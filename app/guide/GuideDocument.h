@@ -7,6 +7,7 @@
 #include "framework/pdf/Document.h"
 #include "framework/stream/Stream.h"
 
+#include <functional>
 #include <vector>
 
 namespace Quilto {
@@ -21,7 +22,8 @@ public:
     // The patterns stay in use while the guide lives.
     GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings);
 
-    ZARV::Pdf::Document pdf();
+    // progress, where given, hears before each board's page the part of them made.
+    ZARV::Pdf::Document pdf(const std::function<void(double)>& progress = {});
     void writeCsv(ZARV::WriteStream& stream) const { list.writeCsv(stream); }
 
     // Where pdf() put each board, in section and board order: the page (from
@@ -40,6 +42,8 @@ private:
                         double maximumHeight);
     // index counts the boards of all sections.
     void boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board, std::size_t index);
+    // The colours of the board at index and their counts.
+    void boardLegend(GuidePage& page, std::size_t index);
     void entries(GuidePage& page, const std::vector<ShoppingList::Entry>& list);
 
     const Palette& palette;

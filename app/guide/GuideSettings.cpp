@@ -1,7 +1,8 @@
 #include "app/guide/GuideSettings.h"
 
+#include "framework/core/FixedNotation.h"
+
 #include <cctype>
-#include <charconv>
 
 namespace Quilto {
 
@@ -77,7 +78,7 @@ std::optional<double> pitchPoints(const std::string& text)
     if (!decimal(number))
         return std::nullopt;
     double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    const auto [end, error] = ZARV::fromCharsFixed(number.data(), number.data() + number.size(), value);
     if (error != std::errc() || end != number.data() + number.size() || !(value > 0))
         return std::nullopt;
     for (const Unit& known : units)

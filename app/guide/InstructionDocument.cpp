@@ -1,6 +1,7 @@
 #include "app/guide/InstructionDocument.h"
 
 #include "framework/core/DenseHistogram.h"
+#include "framework/core/Hexadecimal.h"
 #include "framework/stream/BufferStream.h"
 #include "framework/stream/TextWriter.h"
 #include "framework/text/ReplaceComponent.h"
@@ -116,8 +117,7 @@ std::string colourEntry(char symbol)
     if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
         plain.find(symbol) != std::string::npos)
         return std::string(1, symbol);
-    const char* const digits = "0123456789ABCDEF";
-    return {'x', digits[byte >> 4], digits[byte & 15]};
+    return ZARV::hexadecimal(byte, 2, "x");
 }
 
 // Collects what a writer produces into a string.

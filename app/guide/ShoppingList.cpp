@@ -1,6 +1,7 @@
 #include "app/guide/ShoppingList.h"
 
 #include "bead/BeadPattern.h"
+#include "framework/core/Hexadecimal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,11 +36,7 @@ std::string symbolName(std::uint8_t symbol)
 
 } // namespace
 
-std::string hexSymbol(std::uint8_t symbol)
-{
-    const char* const digits = "0123456789ABCDEF";
-    return std::string("0x") + digits[symbol >> 4] + digits[symbol & 15];
-}
+std::string hexSymbol(std::uint8_t symbol) { return ZARV::hexadecimal(symbol, 2); }
 
 void ShoppingList::addBoard(const std::string& label) { boards.push_back({label, {}}); }
 

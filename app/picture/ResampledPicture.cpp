@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/ParallelWork.h"
+#include "framework/core/UniqueForOverwrite.h"
 
 #include <algorithm>
 #include <cstring>
@@ -119,7 +120,7 @@ class HalvedRows {
 public:
     HalvedRows(const Signal<3, unsigned char>& picture, RowHalving halve, std::size_t rowBytes)
         : picture(picture), halve(halve), rowBytes(rowBytes),
-          storage(std::make_unique_for_overwrite<unsigned char[]>(SLOTS * rowBytes))
+          storage(ZARV::makeUniqueForOverwrite<unsigned char[]>(SLOTS * rowBytes))
     {
         std::fill(std::begin(made), std::end(made), NONE);
     }
@@ -323,8 +324,8 @@ class HalvingStream::Stage {
 public:
     Stage(unsigned channels, unsigned width, unsigned height)
         : halve(rowHalving(channels)), width(width), height(height), lanes(std::size_t(channels) * (width / 2)),
-          slots(std::make_unique_for_overwrite<unsigned char[]>(SLOTS * lanes)),
-          output(std::make_unique_for_overwrite<unsigned char[]>(lanes)), next(height / 2)
+          slots(ZARV::makeUniqueForOverwrite<unsigned char[]>(SLOTS * lanes)),
+          output(ZARV::makeUniqueForOverwrite<unsigned char[]>(lanes)), next(height / 2)
     {
     }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "framework/core/CodecFailure.h"
+
 namespace ZARV::Deflate {
 
-// A FormatException of the format "deflate".
-[[noreturn]] void fail(const char* detail);
+// Damaged data: the message names the fault.
+inline constexpr CodecFailure fail{"deflate"};
 
 } // namespace ZARV::Deflate

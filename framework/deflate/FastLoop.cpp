@@ -7,13 +7,21 @@ namespace ZARV::Deflate {
 namespace {
 
 constexpr std::uint32_t LITERAL_ROOT_BITS = FastLoop::LITERAL_ROOT_BITS;
-// Literal entries decoded from one refill of at least 56 bits: each takes
-// at most LITERAL_ROOT_BITS.
-constexpr std::uint32_t LITERAL_RUN = 56 / LITERAL_ROOT_BITS;
+// Literal entries decoded from one refill of at least 56 bits, leaving the
+// root bits of the entry after them: each takes at most LITERAL_ROOT_BITS.
+constexpr std::uint32_t LITERAL_RUN = 56 / LITERAL_ROOT_BITS - 1;
+
+// Where the processor has them, shifts by a register's count take one step
+// without the flags; the decoding is the same.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define COUNTED_SHIFTS __attribute__((target_clones("bmi2", "default")))
+#else
+#define COUNTED_SHIFTS
+#endif
 
 } // namespace
 
-void FastLoop::run(LocalBits& state, InflateOutput& output, std::uint32_t limit, const PackedTable& literalTable,
+COUNTED_SHIFTS void FastLoop::run(LocalBits& state, InflateOutput& output, std::uint32_t limit, const PackedTable& literalTable,
                    const PackedTable& distanceTable, const PrefixTable& slowDistances)
 {
     InflateOutput::Span span = output.span(limit);
@@ -34,22 +42,37 @@ void FastLoop::run(LocalBits& state, InflateOutput& output, std::uint32_t limit,
         available -= wanted;
         return value;
     };
-    while (inEnd - in >= 8 && out <= span.last) {
-        // Bits above `available` are those of the next bytes, so that
-        // adding them again changes nothing.
+    // Bits above `available` are those of the next bytes, so that adding
+    // them again changes nothing; the bits already there stay as they are,
+    // and with them an entry looked up before the refill.
+    auto more = [&] {
+        if (inEnd - in < 8 || out > span.last) {
+            return false;
+        }
         bits |= BitReader::word(in) << available;
         in += (63 - available) >> 3;
         available |= 56;
-        std::uint32_t entry = literals.lookup(bits);
+        return true;
+    };
+    // The entry of the next symbol is looked up while at least the root
+    // bits remain, before the refill and the copy of a match, so that
+    // neither waits on the other.
+    if (!more()) {
+        return;
+    }
+    std::uint32_t entry = literals.lookup(bits);
+    for (;;) {
         if (entry & PackedTable::LITERAL) {
-            // Up to LITERAL_RUN entries of literals per refill; an entry
-            // of another kind is looked up again after the next refill.
+            // Literal entries while the root bits of the next remain.
             for (std::uint32_t run = 0; run < LITERAL_RUN && (entry & PackedTable::LITERAL); ++run) {
                 const std::uint16_t pair = std::uint16_t(PackedTable::base(entry));
                 std::memcpy(out, &pair, 2);
                 out += PackedTable::extraBits(entry);
                 take(PackedTable::codeBits(entry));
                 entry = literals.lookup(bits);
+            }
+            if (!more()) {
+                break;
             }
             continue;
         }
@@ -74,6 +97,10 @@ void FastLoop::run(LocalBits& state, InflateOutput& output, std::uint32_t limit,
             in = state.next;
             inEnd = state.end;
             out = span.next;
+            if (!more()) {
+                break;
+            }
+            entry = literals.lookup(bits);
             continue;
         }
         take(PackedTable::codeBits(entry));
@@ -81,8 +108,12 @@ void FastLoop::run(LocalBits& state, InflateOutput& output, std::uint32_t limit,
         if (distance > std::uint64_t(out - span.first)) {
             fail("Back reference refer beyond beginning of buffer. ");
         }
+        entry = literals.lookup(bits);
         copyMatch(out, distance, length);
         out += length;
+        if (!more()) {
+            break;
+        }
     }
     state.hold = bits & ((std::uint64_t(1) << available) - 1);
     state.count = available;

@@ -14,7 +14,7 @@ namespace ZARV::Deflate {
 class FastLoop {
 public:
     // Root bits of a dynamic block's packed literal/length table.
-    static constexpr std::uint32_t LITERAL_ROOT_BITS = 11;
+    static constexpr std::uint32_t LITERAL_ROOT_BITS = 12;
 
     // Decodes symbols while eight input bytes and the room for a longest
     // match remain, so that no symbol checks either alone. Stops before a

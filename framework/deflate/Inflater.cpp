@@ -157,7 +157,9 @@ bool Inflater::inflateBlock(BitReader& reader, Output& output, std::uint32_t lim
     LocalBits bits(reader);
     Output out = output;
     for (;;) {
-        FastLoop::run(bits, out, limit, tables.packedLiterals, tables.packedDistances, tables.distances);
+        if (!plain) {
+            FastLoop::run(bits, out, limit, tables.packedLiterals, tables.packedDistances, tables.distances);
+        }
         // One symbol that the loop left, or that lies near the end of the
         // input or the room; one refill covers a length, a distance and
         // their extra bits.

@@ -33,6 +33,10 @@ public:
     // than a window of it; the limit is checked as above.
     bool inflate(ReadStream& stream, InflateSink& sink, std::uint32_t limit = NO_LIMIT);
 
+    // Decodes every symbol by the general step alone, the plain form the
+    // fast loop is checked against. For tests.
+    void usePlainPath(bool on) { plain = on; }
+
 private:
     using Output = InflateOutput;
 
@@ -69,6 +73,7 @@ private:
     PrefixTable codeLengthTable;
     Tables fixed;
     Tables dynamic;
+    bool plain = false;
 };
 
 } // namespace Deflate

@@ -1,6 +1,7 @@
 #include "framework/deflate/PrefixCode.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace ZARV::Deflate {
@@ -9,6 +10,25 @@ namespace {
 
 // Lengths beyond this cannot be stored in a 32-bit code.
 constexpr std::uint32_t MAX_LENGTH = 32;
+
+constexpr auto REVERSED_BYTES = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+        for (std::uint32_t bit = 0; bit < 8; ++bit) {
+            table[byte] |= std::uint8_t(((byte >> bit) & 1) << (7 - bit));
+        }
+    }
+    return table;
+}();
+
+// The low `length` bits of `code` in the opposite order.
+std::uint32_t reversed(std::uint32_t code, std::uint32_t length)
+{
+    const std::uint32_t all = std::uint32_t(REVERSED_BYTES[code & 0xFF]) << 24 |
+                              std::uint32_t(REVERSED_BYTES[(code >> 8) & 0xFF]) << 16 |
+                              std::uint32_t(REVERSED_BYTES[(code >> 16) & 0xFF]) << 8 | REVERSED_BYTES[code >> 24];
+    return std::uint32_t(std::uint64_t(all) >> (32 - length));
+}
 
 } // namespace
 
@@ -37,11 +57,7 @@ void PrefixCode::assignCodes(BitOrder codeOrder)
             entry.code = canonical;
             continue;
         }
-        std::uint32_t reversed = 0;
-        for (std::uint32_t bit = 0; bit < entry.length; ++bit) {
-            reversed = (reversed << 1) | ((canonical >> bit) & 1);
-        }
-        entry.code = reversed;
+        entry.code = reversed(canonical, entry.length);
     }
 }
 
@@ -131,20 +147,23 @@ bool PrefixTable::build(const PrefixCode& code)
         offset[length + 1] = offset[length] + lengthCount[length];
     }
     sorted.resize(offset[MAX_LENGTH + 1]);
-    std::fill(root.begin(), root.end(), Entry());
-    const std::uint32_t rootSize = std::uint32_t(root.size());
+    std::uint32_t next[MAX_LENGTH + 2];
+    std::copy(std::begin(offset), std::end(offset), next);
     for (std::uint32_t symbol = 0; symbol < code.entries.size(); ++symbol) {
-        const PrefixCode::Entry& entry = code.entries[symbol];
-        if (entry.length == 0) {
-            continue;
+        const std::uint32_t length = code.entries[symbol].length;
+        if (length != 0) {
+            sorted[next[length]++] = std::uint16_t(symbol);
         }
-        sorted[offset[entry.length]++] = std::uint16_t(symbol);
-        if ((1u << entry.length) > rootSize) {
-            continue; // left to the slow walk
-        }
-        // Every index whose low bits are the code resolves to the symbol.
-        for (std::uint32_t index = entry.code; index < rootSize; index += 1u << entry.length) {
-            root[index] = Entry{std::uint16_t(symbol), std::uint16_t(entry.length)};
+    }
+    // Every index whose low bits are a code resolves to its symbol: the
+    // root so far doubles before each length, and the codes of that length
+    // fill their own slots, which no shorter code holds.
+    root[0] = Entry();
+    for (std::uint32_t length = 1; (1u << length) <= root.size(); ++length) {
+        const std::uint32_t half = 1u << (length - 1);
+        std::copy(root.begin(), root.begin() + half, root.begin() + half);
+        for (std::uint32_t i = offset[length]; i < offset[length + 1]; ++i) {
+            root[code.entries[sorted[i]].code] = Entry{sorted[i], std::uint16_t(length)};
         }
     }
     return true;

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "framework/core/CodecFailure.h"
 
 namespace ZARV::Jpeg {
 
-// A FormatException of the format "jpeg".
-[[noreturn]] void formatError(const std::string& detail);
-// Lowercase, without leading zeros, as the error texts show codes.
-std::string hexadecimal(std::uint32_t value);
+// Damaged or unsupported data: the message names the fault.
+inline constexpr CodecFailure formatError{"jpeg"};
 
 } // namespace ZARV::Jpeg

@@ -1,6 +1,7 @@
 #include "framework/jpeg/Importer.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/Hexadecimal.h"
 #include "framework/exif/Block.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/image/PictureLimit.h"
@@ -53,22 +54,27 @@ std::uint8_t nextMarker(ReadStream& stream, bool searching)
 // is passed over at the speed of memchr.
 std::uint8_t searchMarker(SourceWindow& window)
 {
-    const std::uint8_t* bytes = window.data();
     const std::uint64_t end = window.size();
     std::uint64_t at = window.tell();
     std::uint8_t code = 0;
     do {
-        const void* found = std::memchr(bytes + at, Marker::PREFIX, end - at);
+        const std::uint64_t from = at;
+        const void* found = nullptr;
+        while (!found && at < end) {
+            const std::uint8_t* bytes;
+            const std::uint64_t resident = window.span(at, bytes);
+            found = std::memchr(bytes, Marker::PREFIX, resident);
+            at += found ? std::uint64_t(static_cast<const std::uint8_t*>(found) - bytes) + 1 : resident;
+        }
         if (!found) {
             // Everything read, the last byte taken as the code.
-            code = end > at ? bytes[end - 1] : code;
+            code = end > from ? window.byte(end - 1) : code;
             at = end;
             break;
         }
-        at = std::uint64_t(static_cast<const std::uint8_t*>(found) - bytes) + 1;
         code = Marker::PREFIX;
         while (code == Marker::PREFIX && at < end)
-            code = bytes[at++];
+            code = window.byte(at++);
     } while (code == Marker::STUFFING && at < end);
     window.seek(at);
     return code;
@@ -110,7 +116,7 @@ public:
             const std::uint8_t code = searching && window ? searchMarker(*window) : nextMarker(stream, searching);
             searching = false;
             if (code < Marker::LOWEST || code == Marker::PREFIX)
-                throw SupportException("JPEG marker " + hexadecimal(code));
+                throw SupportException("JPEG marker " + hexadecimal(code, 0, "", HexLetters::lower));
             if (code == Marker::START_OF_IMAGE)
                 continue;
             if (code == Marker::END_OF_IMAGE)
@@ -205,7 +211,7 @@ private:
             adobeTransform = segment.constData()[ADOBE_BYTES - 1];
             reader.setUntransformed(adobeTransform == ADOBE_UNTRANSFORMED);
         } else if ((code < Marker::FIRST_APPLICATION || code > Marker::LAST_APPLICATION) && code != Marker::COMMENT) {
-            throw SupportException("JPEG marker " + hexadecimal(code));
+            throw SupportException("JPEG marker " + hexadecimal(code, 0, "", HexLetters::lower));
         }
     }
 

@@ -1,6 +1,7 @@
 #include "framework/pdf/Content.h"
 
-#include <charconv>
+#include "framework/core/FixedNotation.h"
+
 #include <cmath>
 
 namespace ZARV::Pdf {
@@ -21,7 +22,7 @@ void Content::number(double value)
     if (std::fabs(value) < 0.0005)
         value = 0;
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3).ptr;
+    const auto end = ZARV::toCharsFixed(text, text + sizeof text, value, 3).ptr;
     const char* last = end;
     while (last[-1] == '0')
         --last;

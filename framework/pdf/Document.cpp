@@ -1,10 +1,10 @@
 #include "framework/pdf/Document.h"
 
+#include "framework/core/FixedNotation.h"
 #include "framework/stream/Stream.h"
 #include "framework/zlib/Zlib.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 namespace ZARV::Pdf {
@@ -26,7 +26,7 @@ private:
 std::string number(double value)
 {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2).ptr;
+    const auto end = ZARV::toCharsFixed(text, text + sizeof text, value, 2).ptr;
     return std::string(text, end);
 }
 

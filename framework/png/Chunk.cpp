@@ -1,6 +1,5 @@
 #include "framework/png/Chunk.h"
 
-#include "framework/core/Exception.h"
 #include "framework/stream/Crc32.h"
 
 namespace ZARV::Png {
@@ -11,8 +10,6 @@ void IHDR::serialize(Serialization& serialization)
 {
     serialization(width)(height)(bitDepth)(colorType)(compression)(filter)(interlace);
 }
-
-void fail(const std::string& detail) { throw Migration::FormatException("png", detail); }
 
 std::uint32_t chunkCrc(Crc32& crc, const std::uint8_t type[4], const std::uint8_t* data, std::uint32_t length)
 {

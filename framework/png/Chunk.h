@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/CodecFailure.h"
 #include "framework/stream/Serialization.h"
 
 #include <cstdint>
@@ -27,8 +28,8 @@ public:
     std::uint8_t interlace = 0;
 };
 
-// A FormatException of the format "png".
-[[noreturn]] void fail(const std::string& detail);
+// Damaged or unsupported data: the message names the fault.
+inline constexpr CodecFailure fail{"png"};
 
 // CRC of a chunk: over its type and its data.
 std::uint32_t chunkCrc(Crc32& crc, const std::uint8_t type[4], const std::uint8_t* data, std::uint32_t length);

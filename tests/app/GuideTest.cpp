@@ -5,6 +5,7 @@
 #include "app/guide/GuideDocument.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
+#include "bead/PatternFile.h"
 #include "framework/stream/CppInStream.h"
 #include "tests/support/RunProgram.h"
 

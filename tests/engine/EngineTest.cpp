@@ -3,6 +3,7 @@
 #include "app/engine/Engine.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
+#include "bead/PatternFile.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"
 #include "tests/support/RunProgram.h"
@@ -91,6 +92,21 @@ protected:
                        }});
     }
 
+    // One stage going from 0 to 1 and never back.
+    static void expectStage(const std::vector<std::pair<std::string, double>>& reported, const std::string& stage)
+    {
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.front().second, 0.0);
+        EXPECT_EQ(reported.back().second, 1.0);
+        for (std::size_t i = 0; i < reported.size(); ++i) {
+            EXPECT_EQ(reported[i].first, stage);
+            EXPECT_LE(reported[i].second, 1.0);
+            if (i > 0) {
+                EXPECT_GE(reported[i].second, reported[i - 1].second) << stage << " " << i;
+            }
+        }
+    }
+
     static std::string text(const BeadPattern& result)
     {
         StringOutput out;
@@ -151,12 +167,11 @@ TEST_F(EngineTest, PictureGivesTheProgramsPattern)
         const std::string expected = programFile(arguments, "out.txt");
         stages.clear();
         EXPECT_EQ(text(engine().picture(c.options)), expected) << arguments.back();
-        // Each stage runs from its start to its end, decoding first.
-        ASSERT_FALSE(stages.empty());
-        EXPECT_EQ(stages.front(), std::make_pair(std::string("decoding"), 0.0));
-        EXPECT_EQ(stages.back(), std::make_pair(std::string("matching"), 1.0));
-        for (const auto& [stage, fraction] : stages)
-            EXPECT_TRUE(fraction >= 0.0 && fraction <= 1.0) << stage;
+        // Decoding from start to end, then matching.
+        ASSERT_GE(stages.size(), 4u);
+        EXPECT_EQ(stages[0], std::make_pair(std::string("decoding"), 0.0));
+        EXPECT_EQ(stages[1], std::make_pair(std::string("decoding"), 1.0));
+        expectStage(std::vector(stages.begin() + 2, stages.end()), "matching");
     }
 }
 
@@ -205,8 +220,20 @@ TEST_F(EngineTest, DocumentsAreTheProgramsDocuments)
         return more;
     };
     EXPECT_EQ(document(DocumentKind::Pdf), programFile(with({"-o", "guide.pdf"}), "guide.pdf"));
+    // A report before each of the six boards' pages, then the end.
+    EXPECT_EQ(stages.size(), 7u);
+    expectStage(stages, "pages");
     EXPECT_EQ(document(DocumentKind::Csv), programFile(with({"-o", "list.csv"}), "list.csv"));
     EXPECT_EQ(document(DocumentKind::Latex), runQuilto(arguments, directory).out);
+
+    const std::pair<const char*, std::optional<DocumentKind>> kinds[] = {{"guide.pdf", DocumentKind::Pdf},
+                                                                         {"a/list.CSV", DocumentKind::Csv},
+                                                                         {"x.tex", DocumentKind::Latex},
+                                                                         {"guide.doc", std::nullopt},
+                                                                         {"pdf", std::nullopt},
+                                                                         {"guide.pdf.txt", std::nullopt}};
+    for (const auto& [name, kind] : kinds)
+        EXPECT_EQ(Engine::documentKind(name), kind) << name;
 }
 
 TEST_F(EngineTest, PackCreateAndPaletteAreTheProgramsResults)

@@ -377,7 +377,7 @@ TEST(PNGImporter, RejectsMalformedFiles)
              .bytes,
          "Value (5) out of bound (5). "},
         {"badZlib", FileBuilder().header(1, 1, 8, 0).chunk("IDAT", {0x78, 0x02}).end().bytes,
-         png + "invalid zlib header"},
+         "zlib : invalid zlib header"},
         {"noImageData", FileBuilder().header(1, 1, 8, 0).end().bytes, png + "missing image data"},
         // Pictures over the pixel limit are refused from their header, before anything is inflated.
         {"hugeGray", FileBuilder().header(0x10000, 0x10000, 8, 0).imageData({0}).end().bytes,
@@ -546,11 +546,11 @@ TEST(PNGImporter, ReadsImageDataSplitAnywhereAsOneStream)
             EXPECT_EQ(outcome(splitFile(width, height, cut, piece), seekable), "Attempted to read over end of buffer. ")
                 << name;
             EXPECT_EQ(outcome(splitFile(width, height, wrongChecksum, piece), seekable),
-                      "png : zlib checksum missmatch")
+                      "zlib : zlib checksum missmatch")
                 << name;
             // The checksum is told before what a row holds wrong.
             EXPECT_EQ(outcome(splitFile(width, height, badFilterAndChecksum, piece), seekable),
-                      "png : zlib checksum missmatch")
+                      "zlib : zlib checksum missmatch")
                 << name;
         }
     }
