@@ -64,7 +64,15 @@ void NamedInputs::image(const std::string& name, ImageRequest& request) const
         throw Failure("Failed to load " + name + "\nIt is no picture quilto reads: " + readFormats() +
                       " or quilto's own image files.");
     stream->seek(0);
-    readImage(*importer, *stream, request);
+    try {
+        readImage(*importer, *stream, request);
+    } catch (const ZARV::StreamException& e) {
+        // A read of a file fails at its end, and says nothing of the file it was.
+        if (e.text != "Failed to read from input stream. ")
+            throw;
+        throw Failure(failureText(std::current_exception()) + "\n" + name +
+                      " ends early: the file looks cut short, as by a download or copy that stopped.");
+    }
 }
 
 void NamedInputs::text(const std::string& name,

@@ -349,3 +349,26 @@ TEST_F(InstructionCommand, DocumentCompilesWithPdflatex)
     EXPECT_EQ(std::system(command.c_str()), 0) << readFile(directory + "/doc.log");
     EXPECT_FALSE(readFile(directory + "/doc.pdf").empty());
 }
+
+TEST_F(InstructionCommand, LatexOnATerminalSaysHowToWriteThePdfGuide)
+{
+    const std::string hint = "That was the guide's LaTeX source; -o guide.pdf writes the PDF guide.";
+    file("p.txt", "a 1 0 0\n");
+    file("a.txt", "square\n\na\n\n");
+    // script gives the program a pseudo-terminal and copies what appears on it.
+    const auto onTerminal = [&](const std::string& redirection) {
+        const std::string command = "cd " + directory + " && script -qec '" + QUILTO_BINARY +
+                                    " instruction p.txt a.txt" + redirection + "' /dev/null > screen.txt";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return readFile(directory + "/screen.txt");
+    };
+    const std::string screen = onTerminal("");
+    EXPECT_NE(screen.find("\\end{document}"), std::string::npos);
+    EXPECT_NE(screen.find(hint), std::string::npos) << screen;
+    // Into a file or a pipe the LaTeX is wanted: nothing more is said.
+    EXPECT_EQ(onTerminal(" > doc.tex"), "");
+    const auto piped = instruction({"p.txt", "a.txt"});
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.out, readFile(directory + "/doc.tex"));
+}
