@@ -57,7 +57,7 @@ std::int32_t InstructionSubcommand::run()
                 return standardOutput;
             file = std::make_unique<ZARV::PendingFile>(output.value);
             if (!file->isOpen())
-                throw Failure("Failed to open " + output.value);
+                throw Failure(file->openFailureMessage());
             return file->stream();
         });
         if (file) {

@@ -4,6 +4,9 @@
 #include "bead/PatternFile.h"
 #include "framework/codecs/Codecs.h"
 #include "framework/core/Exception.h"
+#include "framework/stream/OpenFailure.h"
+
+#include <cerrno>
 
 #include <memory>
 
@@ -36,6 +39,19 @@ void readImage(ZARV::Image::DataImporter& importer, ZARV::ReadStream& stream, Im
 
 } // namespace
 
+std::unique_ptr<ZARV::RandomReadStream> NamedInputs::opened(const std::string& name) const
+{
+    errno = 0;
+    std::unique_ptr<ZARV::RandomReadStream> stream = host.open ? host.open(name) : nullptr;
+    openError = errno;
+    return stream;
+}
+
+std::string NamedInputs::openFailureMessage(const std::string& name) const
+{
+    return "Failed to open " + name + ": " + ZARV::openFailure(name, openError);
+}
+
 void NamedInputs::image(const std::string& name, ImageRequest& request) const
 {
     using namespace ZARV::Codecs;
@@ -47,9 +63,9 @@ void NamedInputs::image(const std::string& name, ImageRequest& request) const
         readImage(*importer, entry->stream(), request);
         return;
     }
-    const std::unique_ptr<ZARV::RandomReadStream> stream = host.open ? host.open(name) : nullptr;
+    const std::unique_ptr<ZARV::RandomReadStream> stream = opened(name);
     if (!stream)
-        throw Failure("Failed to open " + name);
+        throw Failure(openFailureMessage(name));
     // A recognised signature outweighs the name: pictures saved under the
     // wrong extension are common, and their own importer is the only one
     // that can read them.
@@ -85,9 +101,9 @@ void NamedInputs::text(const std::string& name,
                           " from builtin resources.");
         return;
     }
-    const std::unique_ptr<ZARV::RandomReadStream> stream = host.open ? host.open(name) : nullptr;
+    const std::unique_ptr<ZARV::RandomReadStream> stream = opened(name);
     if (!stream)
-        throw Failure("Failed to open " + name + builtinHint(name));
+        throw Failure(openFailureMessage(name) + builtinHint(name));
     if (!parse(*stream, problem))
         throw Failure(problem.empty() ? "Failed to load " + name : problem);
 }

@@ -45,7 +45,8 @@ TEST(CreateTest, WritesToTheNamedFile)
 
     result = runQuilto({"create", "square", "2", "-o", directory + "/missing/p.txt"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed to open " + directory + "/missing/p.txt\n");
+    EXPECT_EQ(result.err,
+              "Failed to open " + directory + "/missing/p.txt: there is no folder " + directory + "/missing\n");
 }
 
 TEST(CreateTest, RefusedArguments)
@@ -129,7 +130,7 @@ TEST(CreateTest, ReshapeFailures)
     const std::string directory = makeTempDirectory();
     RunResult result = runQuilto({"create", "square", "2", "--reshape", directory + "/none.txt"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed to open " + directory + "/none.txt\n");
+    EXPECT_EQ(result.err, "Failed to open " + directory + "/none.txt: there is no such file\n");
     EXPECT_EQ(result.out, "");
 
     // A pattern without layers has nothing to reshape.

@@ -262,7 +262,7 @@ TEST_F(InstructionCommand, FailedLoadWritesNoDocument)
     const auto result = instruction({file("p.txt", "a 0 0 0\n"), file("a.txt", "square\n\na\n\n"), "missing.txt"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Failed to open missing.txt\n");
+    EXPECT_EQ(result.err, "Failed to open missing.txt: there is no such file\n");
 }
 
 TEST_F(InstructionCommand, PatternWithoutLayersIsRefused)

@@ -199,7 +199,7 @@ TEST_F(ShowCommand, RefusesUnsupportedNamesAndUnopenableFiles)
 
     result = show("square\n\nr\n\n", {}, "missing/out.png");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed to open missing/out.png\n");
+    EXPECT_EQ(result.err, "Failed to open missing/out.png: there is no folder missing\n");
 
     result = show("square\n\nr\n\n", {"-s", "0"});
     EXPECT_EQ(result.exitCode, 1);
