@@ -215,17 +215,19 @@ void PendingFile::close()
     if (::close(descriptor) != 0 && error == 0)
         error = errno;
     descriptor = -1;
+    // Its buffer is done with: a run of many files holds one at a time.
+    out.reset();
     if (error != 0) {
-        out.reset();
         discard();
         throw StreamException(writeFailure(target, error));
     }
+    written = true;
 }
 
 void PendingFile::commit()
 {
     close();
-    if (!out)
+    if (!written)
         throw StreamException("No open file for " + target + ". ");
     if (temporary.path.empty())
         return;

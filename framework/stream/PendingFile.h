@@ -48,6 +48,8 @@ private:
     int openError = 0;
     std::unique_ptr<FileOutStream> out;
     bool closed = false;
+    // Closed with every byte on the disk, ready to be renamed.
+    bool written = false;
 };
 
 } // namespace ZARV

@@ -328,3 +328,19 @@ TEST_F(ShowCommand, PngRowsGoToTheFileAsTheyAreCompressed)
     ASSERT_EQ(ppm.substr(0, header.size()), header);
     EXPECT_TRUE(std::string(image.bytes.begin(), image.bytes.end()) == ppm.substr(header.size()));
 }
+
+TEST_F(ShowCommand, EachLayersFileLetsGoOfItsBufferWhenClosed)
+{
+    // 1000 layers of one bead: each file's write buffer of 64 KiB, kept until
+    // the last file is written, came to 63 MiB.
+    std::string pattern = "square\n\n";
+    for (int layer = 0; layer < 1000; ++layer)
+        pattern += "r\n\n";
+    std::filesystem::create_directory(directory + "/layers");
+    const auto result = show(pattern, {"-s", "1"}, "layers/bead.png");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(exists("layers/bead_999.png"));
+#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
+    EXPECT_LT(result.peakKilobytes, 32 * 1024) << "peak " << result.peakKilobytes << " KB";
+#endif
+}
