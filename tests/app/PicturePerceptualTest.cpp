@@ -97,12 +97,17 @@ TEST_F(PicturePerceptualTest, ColoursOfTheirOwnCostAFewSearchesEach)
     ZARV::CppInStream stream(file);
     Quilto::Palette palette;
     Quilto::readPalette(stream, palette);
-    const ZARV::ciede2000Distance distance(palette.definedColors());
+    // A range's beads of other finishes than solid are left out unless asked for.
+    Quilto::Palette solid;
+    for (const std::uint8_t symbol : palette.definedSymbols())
+        if (palette.finishOf(symbol) == "solid")
+            solid.set(symbol, palette.colorOf(symbol));
+    const ZARV::ciede2000Distance distance(solid.definedColors());
     const std::string found = cells();
     ASSERT_EQ(found.size(), std::size_t(side) * side);
     for (std::size_t cell = 0; cell < found.size(); cell += 97) {
         const std::uint8_t* rgb = &rows[cell / side][cell % side * 3];
         const ZARV::Color colour(float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f);
-        ASSERT_EQ(std::uint8_t(found[cell]), palette.nearest(colour, distance)) << cell;
+        ASSERT_EQ(std::uint8_t(found[cell]), solid.nearest(colour, distance)) << cell;
     }
 }
