@@ -83,6 +83,10 @@ bool NearestBead::prepare(const Color& color, Wanted& wanted) const
         const double hi = (wanted.key[0] + beads.back().key[0]) / 2.0;
         wanted.lightnessWeight = std::max(lightnessWeight(lo), lightnessWeight(hi));
         wanted.lightnessScale = 1.0 / (wanted.lightnessWeight * wanted.lightnessWeight) * (1.0 - 1e-9);
+        // The mean chroma of a pair is at least half the wanted one, which
+        // bounds how much the a* rescaling can grow either chroma.
+        const double growth = 1.0 + 0.5 * (1.0 - chromaWeight(wanted.chroma / 2.0));
+        wanted.chromaWeightMost = 0.0225 * growth * (1.0 + 1e-9);
     }
     return true;
 }
@@ -120,10 +124,9 @@ bool NearestBead::fartherThan(const Bead& bead, const Wanted& wanted, double lim
         return false;
     const double most = limit * limit * (1.0 + 1e-9);
     const bool blue = bead.lab[2] < 0.0 || wanted.lab[2] < 0.0;
-    // First a coarser bound that needs no root: each scaled chroma is at most
-    // 1.5 times its own.
+    // First a coarser bound that needs no root, with each scaled chroma at its most.
     const double dL = wanted.lab[0] - bead.lab[0], da = wanted.lab[1] - bead.lab[1], db = wanted.lab[2] - bead.lab[2];
-    const double scMost = 1.0 + 0.03375 * (bead.chroma + wanted.chroma);
+    const double scMost = 1.0 + wanted.chromaWeightMost * (bead.chroma + wanted.chroma);
     const double kept = blue ? 1.0 - 0.8660255 : 1.0 - 1e-5;
     if (dL * dL * wanted.lightnessScale * scMost * scMost + kept * (da * da + db * db) > most * scMost * scMost)
         return true;

@@ -46,6 +46,9 @@ private:
         double lightnessWeight;
         // Its inverse square, made a little smaller.
         double lightnessScale;
+        // Ciede2000: the most that SC, 1 + 0.045 times the mean scaled chroma,
+        // grows with the sum of the two unscaled chromas.
+        double chromaWeightMost;
     };
 
     float distanceTo(const Bead& bead, const Wanted& wanted) const;
