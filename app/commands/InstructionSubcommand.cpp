@@ -1,6 +1,5 @@
 #include "app/commands/InstructionSubcommand.h"
 
-#include "framework/codecs/Codecs.h"
 #include "framework/stream/CppOutStream.h"
 #include "framework/stream/PendingFile.h"
 
@@ -19,6 +18,7 @@ InstructionSubcommand::InstructionSubcommand() : QuiltoSubcommand(command, summa
     processor().addNamed("-o", outputParameter);
     processor().addNamed("--board", boardParameter);
     processor().addNamed("--paper", paperParameter);
+    processor().addNamed("--symbols", symbolsParameter);
 }
 
 DocumentOptions InstructionSubcommand::options() const
@@ -31,20 +31,21 @@ DocumentOptions InstructionSubcommand::options() const
     options.background = background.value;
     options.board = board.value;
     options.paper = paper.value;
+    options.sizeChosen = pitchParameter.assigned || boardParameter.assigned;
+    options.symbols = symbols.value;
     return options;
 }
 
 std::int32_t InstructionSubcommand::run()
 {
-    const std::string kind = outputParameter.assigned ? ZARV::Codecs::extension(output.value).value_or("") : "tex";
-    if (kind != "pdf" && kind != "csv" && kind != "tex") {
+    const std::optional<DocumentKind> kind =
+        outputParameter.assigned ? Engine::documentKind(output.value) : DocumentKind::Latex;
+    if (!kind) {
         std::cerr << "Output " << output.value << ": the extension chooses the document, .pdf, .csv or .tex."
                   << std::endl;
         return 1;
     }
-    const DocumentKind document = kind == "pdf"   ? DocumentKind::Pdf
-                                  : kind == "csv" ? DocumentKind::Csv
-                                                  : DocumentKind::Latex;
+    const DocumentKind document = *kind;
     const DocumentOptions choices = options();
     return refusing([&] {
         Engine::checkDocument(choices, document);

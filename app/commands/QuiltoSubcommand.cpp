@@ -4,6 +4,7 @@
 #include "app/engine/NamedInputs.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
+#include "bead/PatternFile.h"
 #include "framework/stream/CppInStream.h"
 #include "framework/stream/CppOutStream.h"
 #include "framework/stream/PendingFile.h"

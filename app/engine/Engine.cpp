@@ -6,10 +6,12 @@
 #include "app/engine/NamedInputs.h"
 #include "app/engine/PackJob.h"
 #include "app/engine/PictureJob.h"
+#include "app/engine/RecolorJob.h"
 #include "app/engine/ShowJob.h"
 #include "app/picture/PictureOrientation.h"
 #include "app/picture/PicturePalette.h"
 #include "app/picture/RgbPicture.h"
+#include "framework/codecs/Codecs.h"
 #include "framework/core/Exception.h"
 #include "framework/core/TypeName.h"
 
@@ -56,6 +58,18 @@ void Engine::show(const ShowOptions& options, const std::function<ZARV::WriteStr
     ShowJob(options, host).run(output);
 }
 
+std::optional<DocumentKind> Engine::documentKind(const std::string& fileName)
+{
+    const std::string extension = ZARV::Codecs::extension(fileName).value_or("");
+    if (extension == "pdf")
+        return DocumentKind::Pdf;
+    if (extension == "csv")
+        return DocumentKind::Csv;
+    if (extension == "tex")
+        return DocumentKind::Latex;
+    return std::nullopt;
+}
+
 void Engine::checkDocument(const DocumentOptions& options, DocumentKind kind) { DocumentJob::check(options, kind); }
 
 void Engine::document(const DocumentOptions& options, DocumentKind kind,
@@ -67,6 +81,8 @@ void Engine::document(const DocumentOptions& options, DocumentKind kind,
 BeadPattern Engine::pack(const PackOptions& options) { return PackJob(options, host).run(); }
 
 BeadPattern Engine::create(const CreateOptions& options) { return CreateJob(options, host).run(); }
+
+BeadPattern Engine::recolor(const RecolorOptions& options) { return RecolorJob(options, host).run(); }
 
 Palette Engine::paletteFromPicture(const std::string& picture)
 {

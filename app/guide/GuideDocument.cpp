@@ -19,8 +19,22 @@ const double pointsPerMillimetre = 72 / 25.4;
 const double gutter = 16;
 const double entryHeight = 20;
 const double entryWidth = 170;
+// The smallest text the board pages print, in points.
+const double legibleSize = 5;
+// Between the lines of a wrapped name.
+const double lineHeight = 10.5;
 const Rgb black{0, 0, 0}, white{1, 1, 1}, outline{0.3, 0.3, 0.3}, emptyPeg{0.6, 0.6, 0.6};
 const char* const times = " \xD7 ";
+// Helvetica's capitals and digits stand this many of the font size tall;
+// text centred on a point has its baseline half of that below it.
+const double capHeight = 0.72;
+const double centreToBaseline = capHeight / 2;
+// A board's beads, their symbols and its empty pegs, in pegs.
+const double beadRadius = 0.42;
+const double symbolSize = 0.5;
+const double emptyPegSize = 0.16;
+// The numbers along a board's edges, in pegs, within the sizes that stay legible.
+const double edgeNumberSize = 0.5;
 const char* const dot = " \xB7 ";
 
 Rgb rgbOf(const Palette& palette, std::uint8_t symbol)
@@ -62,6 +76,32 @@ std::string fitted(StandardFont font, double size, std::string text, double widt
     return text + "\x85";
 }
 
+// The text in lines no wider than width, broken between words, and inside a
+// word only where the word alone is wider.
+std::vector<std::string> wrapped(StandardFont font, double size, const std::string& text, double width)
+{
+    std::vector<std::string> lines(1);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        const std::string joined = lines.back().empty() ? word : lines.back() + " " + word;
+        if (ZARV::Pdf::textWidth(font, size, joined) <= width) {
+            lines.back() = joined;
+            continue;
+        }
+        if (!lines.back().empty())
+            lines.emplace_back();
+        for (const char c : word) {
+            if (!lines.back().empty() && ZARV::Pdf::textWidth(font, size, lines.back() + c) > width)
+                lines.emplace_back();
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
 // A bead as the guide draws it at a size: a disc with its symbol inside.
 struct BeadMark {
     double x, y;
@@ -71,8 +111,8 @@ struct BeadMark {
 // Discs grouped by colour on a darker rim, then the symbols grouped by
 // letter colour, so that colours change as seldom as possible. The discs are
 // round-ended dots: a page of beads stays small and quick to compress.
-void drawBeads(Content& content, const Palette& palette, const std::vector<BeadMark>& beads, double radius,
-               double fontSize)
+void drawBeads(Content& content, const Palette& palette, const PrintSymbols& printed,
+               const std::vector<BeadMark>& beads, double radius, double fontSize)
 {
     std::vector<BeadMark> sorted = beads;
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -98,10 +138,10 @@ void drawBeads(Content& content, const Palette& palette, const std::vector<BeadM
         content.fillColour(letters);
         for (const BeadMark& bead : sorted)
             if (letterColour(rgbOf(palette, bead.symbol)) == letters) {
-                const std::string text = symbolText(bead.symbol);
-                // A spelt-out byte in smaller letters, to stay inside its bead.
-                const double size = text.size() > 1 ? 0.5 * fontSize : fontSize;
-                content.centredText(StandardFont::Helvetica, size, bead.x, bead.y - 0.36 * size, text);
+                const std::string& text = printed[bead.symbol];
+                // Labels of two glyphs and spelt-out bytes in smaller letters, to stay inside their bead.
+                const double size = fontSize * (text.size() > 2 ? 0.5 : text.size() == 2 ? 0.7 : 1.0);
+                content.centredText(StandardFont::Helvetica, size, bead.x, bead.y - centreToBaseline * size, text);
             }
     }
 }
@@ -130,6 +170,90 @@ std::vector<const EdgeNumber*> chosenNumbers(const std::vector<EdgeNumber>& numb
     return chosen;
 }
 
+// Where a board is drawn on its page: the lower left corner and the size in
+// points, and the points per peg.
+struct BoardPlace {
+    double x, y, width, height, scale;
+};
+
+// Light lines between pegs, heavier every fifth and tenth, the board's edge heaviest.
+void drawGrid(Content& content, const GuideBoard& board, const BoardPlace& place)
+{
+    struct Weight {
+        double width;
+        Rgb colour;
+    };
+    const Weight weights[] = {{0.25, {0.75, 0.75, 0.75}}, {0.6, {0.45, 0.45, 0.45}}, {1.1, {0.15, 0.15, 0.15}}};
+    const auto weight = [](const EdgeNumber& line, const std::vector<EdgeNumber>& lines) {
+        if (&line == &lines.front() || &line == &lines.back() || line.number % 10 == 0)
+            return 2;
+        return line.number % 5 == 0 ? 1 : 0;
+    };
+    const double x = place.x, y = place.y, scale = place.scale;
+    for (int level = 0; level < 3; ++level) {
+        content.strokeColour(weights[level].colour);
+        content.lineWidth(weights[level].width);
+        for (const EdgeNumber& line : board.verticalLines)
+            if (weight(line, board.verticalLines) == level) {
+                content.moveTo(x + line.at * scale, y);
+                content.lineTo(x + line.at * scale, y + place.height);
+            }
+        for (const EdgeNumber& line : board.horizontalLines)
+            if (weight(line, board.horizontalLines) == level) {
+                content.moveTo(x, y + line.at * scale);
+                content.lineTo(x + place.width, y + line.at * scale);
+            }
+        content.stroke();
+    }
+}
+
+// Empty pegs as small grey dots, beads as discs with their symbols.
+void drawPegs(Content& content, const Palette& palette, const PrintSymbols& printed, const GuideBoard& board,
+              const BoardPlace& place)
+{
+    std::vector<BeadMark> beads;
+    content.save();
+    content.roundLineEnds();
+    content.strokeColour(emptyPeg);
+    content.lineWidth(emptyPegSize * place.scale);
+    bool empty = false;
+    for (const GuidePeg& peg : board.pegs) {
+        const double px = place.x + peg.x * place.scale, py = place.y + peg.y * place.scale;
+        if (palette.isFree(peg.symbol)) {
+            content.dot(px, py);
+            empty = true;
+        } else
+            beads.push_back({px, py, peg.symbol});
+    }
+    if (empty)
+        content.stroke();
+    content.restore();
+    // Symbols no smaller than print stays legible at, as far as the discs hold them.
+    drawBeads(content, palette, printed, beads, beadRadius * place.scale,
+              std::max(symbolSize * place.scale, std::min(legibleSize, 0.8 * place.scale)));
+}
+
+// Column numbers above and below the board, row numbers on both sides.
+void drawEdgeNumbers(Content& content, const GuideBoard& board, const BoardPlace& place)
+{
+    const double x = place.x, y = place.y, scale = place.scale;
+    const double numberSize = std::clamp(edgeNumberSize * scale, legibleSize, 7.0);
+    content.fillColour(black);
+    for (const EdgeNumber* column : chosenNumbers(board.columns, scale, numberSize * 1.9)) {
+        const std::string text = std::to_string(column->number);
+        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y + place.height + 4, text);
+        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y - 4 - capHeight * numberSize,
+                            text);
+    }
+    for (const EdgeNumber* row : chosenNumbers(board.rows, scale, numberSize * 1.1)) {
+        const std::string text = std::to_string(row->number);
+        const double baseline = y + row->at * scale - centreToBaseline * numberSize;
+        content.text(StandardFont::Helvetica, numberSize,
+                     x - 3 - ZARV::Pdf::textWidth(StandardFont::Helvetica, numberSize, text), baseline, text);
+        content.text(StandardFont::Helvetica, numberSize, x + place.width + 3, baseline, text);
+    }
+}
+
 } // namespace
 
 GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings)
@@ -143,19 +267,25 @@ GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& 
             for (const GuidePeg& peg : board.pegs)
                 list.add(peg.symbol);
         }
+    printed = PrintSymbols(list.entries(), settings.paletteSymbols);
 }
 
-ZARV::Pdf::Document GuideDocument::pdf()
+ZARV::Pdf::Document GuideDocument::pdf(const std::function<void(double)>& progress)
 {
     ZARV::Pdf::Document document;
     document.setTitle(winAnsi(title));
     placed.clear();
     GuidePage page(document, settings);
     overview(page);
-    std::size_t index = 0;
+    std::size_t boards = 0, index = 0;
     for (const GuideSection& section : layout)
-        for (const GuideBoard& board : section.boards)
+        boards += section.boards.size();
+    for (const GuideSection& section : layout)
+        for (const GuideBoard& board : section.boards) {
+            if (progress)
+                progress(double(index) / double(boards));
             boardPage(page, section, board, index++);
+        }
     page.finish();
     return document;
 }
@@ -180,7 +310,7 @@ void GuideDocument::overview(GuidePage& page)
     const std::string summary = plural(boards, "board", "boards") + dot + plural(list.beads(), "bead", "beads") + dot +
                                 plural(colours, "colour", "colours");
     const std::string heading = "Building guide: " + winAnsi(layout.size() == 1 ? layout[0].name : title);
-    page.start(fitted(StandardFont::HelveticaBold, 13, heading, page.width()),
+    page.start(fitted(StandardFont::HelveticaBold, 13, heading, page.titleWidth()),
                (layout.size() == 1 ? sizeLine(layout[0]) + dot : "") + summary);
     const double printable = settings.paper.height - 2 * GuidePage::margin;
     for (const GuideSection& section : layout)
@@ -249,7 +379,7 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
         content.rectangle(cx - labelWidth / 2 - 2, cy - size * 0.5, labelWidth + 4, size);
         content.fill();
         content.fillColour(black);
-        content.centredText(StandardFont::HelveticaBold, size, cx, cy - 0.36 * size, board.label);
+        content.centredText(StandardFont::HelveticaBold, size, cx, cy - centreToBaseline * size, board.label);
     }
 }
 
@@ -265,90 +395,34 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
                                       ? "true size, " + millimetres(scale) + " from peg to peg"
                                       : "scaled to " + decimal(100 * scale / settings.pitch, 0) +
                                             " % to fit the page, " + millimetres(scale) + " from peg to peg";
-    page.start(fitted(StandardFont::HelveticaBold, 13, board.title, page.width()),
+    page.start(fitted(StandardFont::HelveticaBold, 13, board.title, page.titleWidth()),
                fitted(StandardFont::Helvetica, 9, winAnsi(section.name) + dot + scaleText, page.width()));
 
     const double width = board.width * scale, height = board.height * scale;
     const double top = page.take(height + 2 * gutter);
-    const double x = page.left() + (page.width() - width) / 2, y = top - gutter - height;
-    placed.push_back({page.pageNumber(), x, y, scale});
+    const BoardPlace place{page.left() + (page.width() - width) / 2, top - gutter - height, width, height, scale};
+    placed.push_back({page.pageNumber(), place.x, place.y, scale});
     Content& content = page.content;
     content.fillColour(settings.background);
-    content.rectangle(x, y, width, height);
+    content.rectangle(place.x, place.y, width, height);
     content.fill();
+    if (section.type == Square)
+        drawGrid(content, board, place);
+    drawPegs(content, palette, printed, board, place);
+    drawEdgeNumbers(content, board, place);
+    boardLegend(page, index);
+}
 
-    if (section.type == Square) {
-        // Light lines between pegs, heavier every fifth and tenth, the board's edge heaviest.
-        struct Weight {
-            double width;
-            Rgb colour;
-        };
-        const Weight weights[] = {{0.25, {0.75, 0.75, 0.75}}, {0.6, {0.45, 0.45, 0.45}}, {1.1, {0.15, 0.15, 0.15}}};
-        for (int level = 0; level < 3; ++level) {
-            content.strokeColour(weights[level].colour);
-            content.lineWidth(weights[level].width);
-            auto weight = [&](const EdgeNumber& line, const std::vector<EdgeNumber>& lines) {
-                if (&line == &lines.front() || &line == &lines.back() || line.number % 10 == 0)
-                    return 2;
-                return line.number % 5 == 0 ? 1 : 0;
-            };
-            for (const EdgeNumber& line : board.verticalLines)
-                if (weight(line, board.verticalLines) == level) {
-                    content.moveTo(x + line.at * scale, y);
-                    content.lineTo(x + line.at * scale, y + height);
-                }
-            for (const EdgeNumber& line : board.horizontalLines)
-                if (weight(line, board.horizontalLines) == level) {
-                    content.moveTo(x, y + line.at * scale);
-                    content.lineTo(x + width, y + line.at * scale);
-                }
-            content.stroke();
-        }
-    }
-
-    std::vector<BeadMark> beads;
-    content.save();
-    content.roundLineEnds();
-    content.strokeColour(emptyPeg);
-    content.lineWidth(0.16 * scale);
-    bool empty = false;
-    for (const GuidePeg& peg : board.pegs) {
-        const double px = x + peg.x * scale, py = y + peg.y * scale;
-        if (palette.isFree(peg.symbol)) {
-            content.dot(px, py);
-            empty = true;
-        } else
-            beads.push_back({px, py, peg.symbol});
-    }
-    if (empty)
-        content.stroke();
-    content.restore();
-    drawBeads(content, palette, beads, 0.42 * scale, 0.5 * scale);
-
-    const double numberSize = std::clamp(0.5 * scale, 4.0, 7.0);
-    content.fillColour(black);
-    for (const EdgeNumber* column : chosenNumbers(board.columns, scale, numberSize * 1.9)) {
-        const std::string text = std::to_string(column->number);
-        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y + height + 4, text);
-        content.centredText(StandardFont::Helvetica, numberSize, x + column->at * scale, y - 4 - 0.72 * numberSize,
-                            text);
-    }
-    for (const EdgeNumber* row : chosenNumbers(board.rows, scale, numberSize * 1.1)) {
-        const std::string text = std::to_string(row->number);
-        const double baseline = y + row->at * scale - 0.36 * numberSize;
-        content.text(StandardFont::Helvetica, numberSize,
-                     x - 3 - ZARV::Pdf::textWidth(StandardFont::Helvetica, numberSize, text), baseline, text);
-        content.text(StandardFont::Helvetica, numberSize, x + width + 3, baseline, text);
-    }
-
+void GuideDocument::boardLegend(GuidePage& page, std::size_t index)
+{
     const std::vector<ShoppingList::Entry> colours = list.boardEntries(index);
     std::uint64_t count = 0;
     for (const ShoppingList::Entry& entry : colours)
         count += entry.defined ? entry.count : 0;
     const double legendTop = page.take(26);
-    content.fillColour(black);
-    content.text(StandardFont::HelveticaBold, 11, page.left(), legendTop - 16,
-                 "Colours on this board: " + plural(count, "bead", "beads"));
+    page.content.fillColour(black);
+    page.content.text(StandardFont::HelveticaBold, 11, page.left(), legendTop - 16,
+                      "Colours on this board: " + plural(count, "bead", "beads"));
     entries(page, colours);
 }
 
@@ -356,8 +430,26 @@ void GuideDocument::entries(GuidePage& page, const std::vector<ShoppingList::Ent
 {
     const std::size_t columns = std::max<std::size_t>(1, std::size_t(page.width() / entryWidth));
     const double width = page.width() / double(columns);
+    const bool finishes = palette.hasFinishes();
     for (std::size_t i = 0; i < colours.size(); i += columns) {
-        const double top = page.take(entryHeight);
+        // Each entry's name in lines of its column; the row is as tall as its longest.
+        std::vector<std::vector<std::string>> names;
+        std::vector<double> nameAts;
+        std::size_t lines = 1;
+        for (std::size_t j = i; j < std::min(colours.size(), i + columns); ++j) {
+            const ShoppingList::Entry& entry = colours[j];
+            const double countWidth = ZARV::Pdf::textWidth(StandardFont::HelveticaBold, 9, std::to_string(entry.count));
+            const std::string& symbol = printed[entry.symbol];
+            nameAts.push_back(22 + std::max(14.0, ZARV::Pdf::textWidth(StandardFont::Helvetica, 9, symbol) + 4));
+            std::string name = entry.defined ? winAnsi(palette.nameOf(entry.symbol)) : "not in the palette";
+            if (entry.defined && finishes)
+                name += (name.empty() ? "" : dot) + palette.finishOf(entry.symbol);
+            names.push_back(name.empty()
+                                ? std::vector<std::string>{}
+                                : wrapped(StandardFont::Helvetica, 9, name, width - nameAts.back() - countWidth - 14));
+            lines = std::max(lines, names.back().size());
+        }
+        const double top = page.take(entryHeight + double(lines - 1) * lineHeight);
         Content& content = page.content;
         std::vector<BeadMark> swatches;
         for (std::size_t j = i; j < std::min(colours.size(), i + columns); ++j) {
@@ -374,16 +466,13 @@ void GuideDocument::entries(GuidePage& page, const std::vector<ShoppingList::Ent
             const std::string count = std::to_string(entry.count);
             const double countWidth = ZARV::Pdf::textWidth(StandardFont::HelveticaBold, 9, count);
             content.fillColour(black);
-            const std::string symbol = symbolText(entry.symbol);
-            content.text(StandardFont::Helvetica, 9, x + 22, cy - 3.2, symbol);
-            const double nameAt = 22 + std::max(14.0, ZARV::Pdf::textWidth(StandardFont::Helvetica, 9, symbol) + 4);
-            const std::string name = entry.defined ? winAnsi(palette.nameOf(entry.symbol)) : "not in the palette";
-            if (!name.empty())
-                content.text(StandardFont::Helvetica, 9, x + nameAt, cy - 3.2,
-                             fitted(StandardFont::Helvetica, 9, name, width - nameAt - countWidth - 14));
+            content.text(StandardFont::Helvetica, 9, x + 22, cy - 3.2, printed[entry.symbol]);
+            for (std::size_t line = 0; line < names[j - i].size(); ++line)
+                content.text(StandardFont::Helvetica, 9, x + nameAts[j - i], cy - 3.2 - double(line) * lineHeight,
+                             names[j - i][line]);
             content.text(StandardFont::HelveticaBold, 9, x + width - 8 - countWidth, cy - 3.2, count);
         }
-        drawBeads(page.content, palette, swatches, 7, 7.5);
+        drawBeads(page.content, palette, printed, swatches, 7, 7.5);
     }
 }
 

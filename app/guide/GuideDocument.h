@@ -2,11 +2,13 @@
 
 #include "app/guide/GuideLayout.h"
 #include "app/guide/GuideSettings.h"
+#include "app/guide/PrintSymbols.h"
 #include "app/guide/ShoppingList.h"
 #include "bead/Palette.h"
 #include "framework/pdf/Document.h"
 #include "framework/stream/Stream.h"
 
+#include <functional>
 #include <vector>
 
 namespace Quilto {
@@ -21,8 +23,12 @@ public:
     // The patterns stay in use while the guide lives.
     GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings);
 
-    ZARV::Pdf::Document pdf();
-    void writeCsv(ZARV::WriteStream& stream) const { list.writeCsv(stream); }
+    // progress, where given, hears before each board's page the part of them made.
+    ZARV::Pdf::Document pdf(const std::function<void(double)>& progress = {});
+    void writeCsv(ZARV::WriteStream& stream) const
+    {
+        list.writeCsv(stream, settings.brand, [this](std::uint8_t symbol) { return printed[symbol]; });
+    }
 
     // Where pdf() put each board, in section and board order: the page (from
     // 0), the lower left corner of the drawing and points per peg.
@@ -31,6 +37,8 @@ public:
         double x, y, scale;
     };
     const std::vector<GuideSection>& sections() const { return layout; }
+    // The symbol as the pages and the list print it.
+    const std::string& printedSymbol(std::uint8_t symbol) const { return printed[symbol]; }
     const std::vector<Placement>& placements() const { return placed; }
 
 private:
@@ -40,6 +48,8 @@ private:
                         double maximumHeight);
     // index counts the boards of all sections.
     void boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board, std::size_t index);
+    // The colours of the board at index and their counts.
+    void boardLegend(GuidePage& page, std::size_t index);
     void entries(GuidePage& page, const std::vector<ShoppingList::Entry>& list);
 
     const Palette& palette;
@@ -48,6 +58,7 @@ private:
     std::string title;
     std::vector<GuideSection> layout;
     ShoppingList list;
+    PrintSymbols printed;
     std::vector<Placement> placed;
 };
 

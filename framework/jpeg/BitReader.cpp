@@ -11,13 +11,17 @@ namespace ZARV::Jpeg {
 
 void BitReader::fillFromWindow()
 {
-    const std::uint8_t* bytes = window->data();
     const std::uint64_t end = window->size();
+    if (next >= end)
+        return;
+    const std::uint8_t* bytes;
+    // At least LOOKAHEAD bytes or all up to the end: more than a refill takes.
+    const std::uint64_t resident = window->span(next, bytes);
     // Whole bytes at once while the next eight hold no 0xFF, which would
     // start a stuffed byte or a marker.
-    if (count <= 56 && next + 8 <= end) {
+    if (count <= 56 && resident >= 8) {
         std::uint64_t word;
-        std::memcpy(&word, bytes + next, 8);
+        std::memcpy(&word, bytes, 8);
         if constexpr (std::endian::native == std::endian::little)
             word = __builtin_bswap64(word);
         const std::uint64_t inverted = ~word;
@@ -31,19 +35,21 @@ void BitReader::fillFromWindow()
             return;
         }
     }
-    while (count <= 56 && next < end) {
-        const std::uint8_t byte = bytes[next];
+    std::uint64_t at = 0;
+    while (count <= 56 && at < resident) {
+        const std::uint8_t byte = bytes[at];
         if (byte == Marker::PREFIX) {
             // A marker, or a byte the stream has not got: left to byteBit().
-            if (next + 1 >= end || bytes[next + 1] != Marker::STUFFING)
-                return;
-            next += 2;
+            if (at + 1 >= resident || bytes[at + 1] != Marker::STUFFING)
+                break;
+            at += 2;
         } else {
-            next += 1;
+            at += 1;
         }
         buffer |= std::uint64_t(byte) << (56 - count);
         count += 8;
     }
+    next += at;
 }
 
 void BitReader::acquire()

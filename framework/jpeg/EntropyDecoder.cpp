@@ -51,8 +51,7 @@ void EntropyDecoder::installHuffmanTable(const HuffmanTable& table)
     slot.lookup.build(code);
     slot.values = table.values;
     slot.values.push_back(0);
-    if (table.tableClass() == 1)
-        slot.lookup.buildCoefficients(slot.values);
+    slot.lookup.buildCoefficients(slot.values, table.tableClass() == 0);
     slot.defined = true;
     slot.byTable = !treeWalk;
 }
@@ -93,6 +92,16 @@ std::uint8_t EntropyDecoder::walkTree(const HuffmanSlot& slot)
 
 std::int32_t EntropyDecoder::decodeDC(std::uint32_t component, const HuffmanSlot& slot)
 {
+    // A short code and its value bits in one lookup, as below.
+    std::uint32_t peeked;
+    if (slot.byTable && bits.peek16(peeked)) {
+        const HuffmanLookup::Coefficient fast = slot.lookup.coefficient(peeked);
+        if (fast.bits() != 0) {
+            bits.skip(fast.bits());
+            predictors[component] = std::int32_t(std::uint32_t(predictors[component]) + std::uint32_t(fast.value()));
+            return predictors[component];
+        }
+    }
     const std::uint32_t s = decode(slot);
     if (s > 11)
         formatError("More than 11 DC extend bits encountered. ");

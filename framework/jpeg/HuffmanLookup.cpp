@@ -23,7 +23,7 @@ void HuffmanLookup::build(const Deflate::PrefixCode& code)
     }
 }
 
-void HuffmanLookup::buildCoefficients(const std::vector<std::uint8_t>& values)
+void HuffmanLookup::buildCoefficients(const std::vector<std::uint8_t>& values, bool differences)
 {
     for (std::uint32_t bits = 0; bits < table.size(); ++bits) {
         Coefficient& coefficient = coefficients[bits];
@@ -33,6 +33,14 @@ void HuffmanLookup::buildCoefficients(const std::vector<std::uint8_t>& values)
             continue;
         const std::uint32_t length = first >> 16;
         const std::uint32_t symbol = values[first & 0xFFFF];
+        if (differences) {
+            // Larger sizes are refused by the decoder that takes them apart.
+            if (symbol <= 11 && length + symbol <= FIRST_BITS) {
+                const std::uint32_t extra = (bits >> (FIRST_BITS - length - symbol)) & ((1u << symbol) - 1);
+                coefficient = Coefficient(std::int16_t(symbol == 0 ? 0 : extend(extra, symbol)), 0, length + symbol, 0);
+            }
+            continue;
+        }
         const std::uint32_t size = symbol & 15;
         if (symbol == 0)
             coefficient = Coefficient(0, 0, 0, length);

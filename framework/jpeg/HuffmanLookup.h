@@ -40,8 +40,9 @@ public:
     // stored first bit highest.
     void build(const Deflate::PrefixCode& code);
     // For an AC table with these entry values (run and size): the
-    // coefficients decoded at once. Needs build() first.
-    void buildCoefficients(const std::vector<std::uint8_t>& values);
+    // coefficients decoded at once. For a DC table (values are sizes): the
+    // differences, with run 0. Needs build() first.
+    void buildCoefficients(const std::vector<std::uint8_t>& values, bool differences);
 
     // The coefficient that `bits` (16 bits, first one highest) begin with.
     const Coefficient& coefficient(std::uint32_t bits) const { return coefficients[bits >> (16 - FIRST_BITS)]; }

@@ -54,22 +54,27 @@ std::uint8_t nextMarker(ReadStream& stream, bool searching)
 // is passed over at the speed of memchr.
 std::uint8_t searchMarker(SourceWindow& window)
 {
-    const std::uint8_t* bytes = window.data();
     const std::uint64_t end = window.size();
     std::uint64_t at = window.tell();
     std::uint8_t code = 0;
     do {
-        const void* found = std::memchr(bytes + at, Marker::PREFIX, end - at);
+        const std::uint64_t from = at;
+        const void* found = nullptr;
+        while (!found && at < end) {
+            const std::uint8_t* bytes;
+            const std::uint64_t resident = window.span(at, bytes);
+            found = std::memchr(bytes, Marker::PREFIX, resident);
+            at += found ? std::uint64_t(static_cast<const std::uint8_t*>(found) - bytes) + 1 : resident;
+        }
         if (!found) {
             // Everything read, the last byte taken as the code.
-            code = end > at ? bytes[end - 1] : code;
+            code = end > from ? window.byte(end - 1) : code;
             at = end;
             break;
         }
-        at = std::uint64_t(static_cast<const std::uint8_t*>(found) - bytes) + 1;
         code = Marker::PREFIX;
         while (code == Marker::PREFIX && at < end)
-            code = bytes[at++];
+            code = window.byte(at++);
     } while (code == Marker::STUFFING && at < end);
     window.seek(at);
     return code;

@@ -3,12 +3,14 @@
 #include "app/engine/Engine.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
+#include "bead/PatternFile.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,6 +93,21 @@ protected:
                        }});
     }
 
+    // One stage going from 0 to 1 and never back.
+    static void expectStage(const std::vector<std::pair<std::string, double>>& reported, const std::string& stage)
+    {
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.front().second, 0.0);
+        EXPECT_EQ(reported.back().second, 1.0);
+        for (std::size_t i = 0; i < reported.size(); ++i) {
+            EXPECT_EQ(reported[i].first, stage);
+            EXPECT_LE(reported[i].second, 1.0);
+            if (i > 0) {
+                EXPECT_GE(reported[i].second, reported[i - 1].second) << stage << " " << i;
+            }
+        }
+    }
+
     static std::string text(const BeadPattern& result)
     {
         StringOutput out;
@@ -151,12 +168,12 @@ TEST_F(EngineTest, PictureGivesTheProgramsPattern)
         const std::string expected = programFile(arguments, "out.txt");
         stages.clear();
         EXPECT_EQ(text(engine().picture(c.options)), expected) << arguments.back();
-        // Each stage runs from its start to its end, decoding first.
-        ASSERT_FALSE(stages.empty());
-        EXPECT_EQ(stages.front(), std::make_pair(std::string("decoding"), 0.0));
-        EXPECT_EQ(stages.back(), std::make_pair(std::string("matching"), 1.0));
-        for (const auto& [stage, fraction] : stages)
-            EXPECT_TRUE(fraction >= 0.0 && fraction <= 1.0) << stage;
+        // Decoding from start to end, then matching; the file is read in steps.
+        const auto matching =
+            std::find_if(stages.begin(), stages.end(), [](const auto& stage) { return stage.first == "matching"; });
+        EXPECT_GT(matching - stages.begin(), 2);
+        expectStage(std::vector(stages.begin(), matching), "decoding");
+        expectStage(std::vector(matching, stages.end()), "matching");
     }
 }
 
@@ -205,8 +222,20 @@ TEST_F(EngineTest, DocumentsAreTheProgramsDocuments)
         return more;
     };
     EXPECT_EQ(document(DocumentKind::Pdf), programFile(with({"-o", "guide.pdf"}), "guide.pdf"));
+    // A report before each of the six boards' pages, then the end.
+    EXPECT_EQ(stages.size(), 7u);
+    expectStage(stages, "pages");
     EXPECT_EQ(document(DocumentKind::Csv), programFile(with({"-o", "list.csv"}), "list.csv"));
     EXPECT_EQ(document(DocumentKind::Latex), runQuilto(arguments, directory).out);
+
+    const std::pair<const char*, std::optional<DocumentKind>> kinds[] = {{"guide.pdf", DocumentKind::Pdf},
+                                                                         {"a/list.CSV", DocumentKind::Csv},
+                                                                         {"x.tex", DocumentKind::Latex},
+                                                                         {"guide.doc", std::nullopt},
+                                                                         {"pdf", std::nullopt},
+                                                                         {"guide.pdf.txt", std::nullopt}};
+    for (const auto& [name, kind] : kinds)
+        EXPECT_EQ(Engine::documentKind(name), kind) << name;
 }
 
 TEST_F(EngineTest, PackCreateAndPaletteAreTheProgramsResults)
@@ -231,6 +260,9 @@ TEST_F(EngineTest, PackCreateAndPaletteAreTheProgramsResults)
                                                        directory)
                                                  .out);
 
+    // The pattern as the jobs read it, written back as it was.
+    EXPECT_EQ(text(engine().pattern("pattern.txt")), pattern);
+
     StringOutput colours;
     Quilto::writePalette(engine().paletteFromPicture("picture.ppm"), colours);
     EXPECT_EQ(colours.bytes, programFile({"palette", "picture.ppm", "colours.txt"}, "colours.txt"));
@@ -241,7 +273,9 @@ TEST_F(EngineTest, BuiltinsAreTheProgramsBuiltins)
     std::string names;
     for (const std::string& name : engine().builtins())
         names += (names.empty() ? "" : ", ") + name;
-    EXPECT_EQ("Builtins: " + names + "\n", runQuilto({"builtin"}).out);
+    // The list's first line; the brand ranges' sizes follow it.
+    const std::string listed = runQuilto({"builtin"}).out;
+    EXPECT_EQ("Builtins: " + names + "\n", listed.substr(0, listed.find('\n') + 1));
     EXPECT_TRUE(engine().hasBuiltin("palettes/hama.txt"));
     EXPECT_FALSE(engine().hasBuiltin("palette.txt"));
     const std::vector<std::uint8_t> bytes = engine().builtin("palettes/hama.txt");
@@ -261,6 +295,8 @@ TEST_F(EngineTest, RefusalsCarryTheProgramsMessages)
     files["broken.png"] =
         std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\2\0\0\0\2\x08\x02\0\0\0\0\0\0\0", 33) + std::string(64, '\0');
     files["hex.txt"] = "hex\n\nr g \n\n";
+    files["short.txt"] = "square\n\nrgb\nrg\n\n";
+    writeFile(directory + "/short.txt", files["short.txt"]);
     writeFile(directory + "/broken.png", files["broken.png"]);
     writeFile(directory + "/hex.txt", files["hex.txt"]);
     struct Case {
@@ -293,6 +329,11 @@ TEST_F(EngineTest, RefusalsCarryTheProgramsMessages)
         {{"show", "palette.txt", "pattern.txt", "o.bin"},
          [](Engine& engine) {
              engine.show({"palette.txt", "pattern.txt", "o.bin"},
+                         [](std::uint32_t) -> ZARV::WriteStream& { throw std::logic_error("no output"); });
+         }},
+        {{"show", "palette.txt", "short.txt", "o.png"},
+         [](Engine& engine) {
+             engine.show({"palette.txt", "short.txt", "o.png"},
                          [](std::uint32_t) -> ZARV::WriteStream& { throw std::logic_error("no output"); });
          }},
         {{"pack", "square", "2", "palette.txt", "hex.txt"},

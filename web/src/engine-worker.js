@@ -50,39 +50,50 @@ function refuseUnavailable(options = {}) {
 const withPicture = (message) => ({ ...message, picture: new Uint8Array(message.picture) });
 
 const jobs = {
+  // {module}: the compiled quilto.wasm → {version}.
   async init(message) {
     if (message.module) compiled = Promise.resolve(message.module);
     shared = null;
     return { version: (await sharedInstance()).version() };
   },
+  // → {palettes: [{name, title, pitchMm, board, colors: [{symbol, code, name, finish, rgb}]}]}.
   async catalog() {
     return (await sharedInstance()).catalog();
   },
   // The jobs that claim much memory get an instance of their own, which
   // gives it back when they end.
+  // {picture: ArrayBuffer, fileName, palette | paletteText, options} → {pattern, notices, counts}.
   async picture(message, progress) {
     refuseUnavailable(message.options);
     return (await instance()).picture(withPicture(message), progress);
   },
+  // {pattern, palette | paletteText, scale, fused, background: [r, g, b] from 0 to 1 | null}
+  // → {png, layers, width, height, notices}.
   async show(message, progress) {
     if (message.fused) throw new Refusal('Not available yet: the fused look.');
     return (await instance()).show(message, progress);
   },
+  // {patterns, names?, palette | paletteText, paper, pitch, mirror} → {pdf, csv, notices}.
   async guide(message, progress) {
     return (await instance()).guide(message, progress);
   },
+  // {text, fileName?} → {pattern, type, layers}.
   async pattern(message) {
     return (await sharedInstance()).pattern(message);
   },
+  // {pattern, scale, x, y, layer?} (a pixel of show's image) → {layer, row, column} | null.
   async cellAt(message) {
     return (await sharedInstance()).cellAt(message);
   },
+  // {pattern, cells: [{layer, row, column}], symbol} ('.' empties) → {pattern}.
   async paint(message) {
     return (await sharedInstance()).paint(message);
   },
+  // {pattern, palette | paletteText, replace: [[from, to]]} (symbols or codes) → {pattern}.
   async recolor(message) {
     return (await sharedInstance()).recolor(message);
   },
+  // {pattern, palette | paletteText} → {colors: [{..., total, perBoard}], boards: [{label}]}.
   async counts(message) {
     return (await sharedInstance()).counts(message);
   },

@@ -1,0 +1,151 @@
+// The page in headless Chromium against the native command: what it shows,
+// lists and downloads must be what quilto gives for the same choices.
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { copyFileSync, readFileSync, writeFileSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  rootDir, scratch, serve, launch, openPage, pick, dropEvent, redraw, download, native, magick, previewPixels, decodePng,
+} from './harness.mjs';
+
+const sample = join(rootDir, 'docs/sample.png');
+let server, chromium, opened, work;
+
+before(async () => {
+  work = scratch();
+  magick(sample, '-quality', '90', join(work, 'sample.jpg'));
+  server = await serve();
+  chromium = await launch();
+  opened = await openPage(chromium.browser, server.url);
+});
+
+after(async () => {
+  await chromium?.close();
+  await server?.stop();
+});
+
+// The native pattern and board image for the choices given as options.
+function expected(picture, palette, pegboard, extra = []) {
+  const pattern = join(work, 'expected.txt');
+  native('picture', picture, palette, pattern, '--pegboard', ...pegboard, ...extra);
+  return readFileSync(pattern);
+}
+
+function nativeShow(palette, pattern, scale) {
+  const file = join(work, 'pattern.txt'), image = join(work, 'board.png');
+  writeFileSync(file, pattern);
+  native('show', palette, file, image, '-s', String(scale));
+  return readFileSync(image);
+}
+
+// How often each symbol stands in a pattern: the list must say the same.
+function symbolCounts(pattern) {
+  const counts = {};
+  for (const line of pattern.toString('latin1').split('\n').slice(2)) {
+    for (const symbol of line) if (symbol !== '.' && symbol !== ' ') counts[symbol] = (counts[symbol] ?? 0) + 1;
+  }
+  return counts;
+}
+
+async function listedCounts(page) {
+  return page.$$eval('#shopping-list tbody tr', (rows) =>
+    Object.fromEntries(rows.map((row) => [row.querySelector('button').dataset.symbol, Number(row.lastChild.textContent)])));
+}
+
+const scaleOf = (page) => page.$eval('#preview-canvas', (canvas) => Number(canvas.dataset.scale));
+
+async function assertShows(palette, pattern) {
+  const { page } = opened;
+  const downloaded = await download(opened, '#download-pattern');
+  assert.deepEqual(downloaded.bytes, pattern, 'the pattern file');
+  const board = nativeShow(palette, pattern, await scaleOf(page));
+  assert.deepEqual((await download(opened, '#download-image')).bytes, board, 'the board image');
+  const want = decodePng(board), got = await previewPixels(page);
+  assert.deepEqual([got.width, got.height], [want.width, want.height]);
+  assert.ok(got.rgba.equals(want.rgba), 'the preview pixels equal the native image');
+  assert.deepEqual(await listedCounts(page), symbolCounts(pattern));
+}
+
+test('the served page loads the ranges from the engine and fetches nothing from elsewhere', async () => {
+  const { page, requests, errors } = opened;
+  const ranges = await page.$$eval('#palette option', (options) => options.map((option) => option.value));
+  assert.ok(ranges.includes('brands/hama-midi.txt') && ranges.includes('palettes/hama.txt'), ranges.join());
+  assert.equal(await page.$eval('#palette', (select) => select.value), 'brands/hama-midi.txt');
+  assert.ok(requests.length > 0);
+  for (const url of requests) assert.ok(url.startsWith(server.url) || /^(blob|data):/.test(url), url);
+  assert.deepEqual(errors, []);
+});
+
+test('a picked picture shows the native pattern, image and list; its downloads are the native bytes', async () => {
+  const { page } = opened;
+  await pick(page, sample);
+  await assertShows('brands/hama-midi.txt', expected(sample, 'brands/hama-midi.txt', ['square', '29']));
+
+  await page.select('#paper', 'letter');
+  await page.click('#mirror');
+  const patternFile = join(work, 'guide-pattern.txt');
+  writeFileSync(patternFile, expected(sample, 'brands/hama-midi.txt', ['square', '29']));
+  for (const [button, extension] of [['#download-pdf', 'pdf'], ['#download-csv', 'csv']]) {
+    const guide = join(work, `guide.${extension}`);
+    native('instruction', 'brands/hama-midi.txt', patternFile, '-o', guide, '--paper', 'letter', '--mirror');
+    const got = await download(opened, button);
+    assert.ok(got.bytes.equals(readFileSync(guide)), `the ${extension} guide`);
+    assert.match(got.name, new RegExp(`^sample-.*\\.${extension}$`));
+  }
+});
+
+test('a dropped picture on a hex board matches the native one', async () => {
+  const { page } = opened;
+  await page.select('#board-type', 'hex');
+  await redraw(page, () => dropEvent(page, join(work, 'sample.jpg'), 'sample.jpg'));
+  await assertShows('brands/hama-midi.txt', expected(join(work, 'sample.jpg'), 'brands/hama-midi.txt', ['hex', '29']));
+  await redraw(page, () => page.select('#board-type', 'square'));
+});
+
+test('the board size, the range and the owned colours each redraw the preview and the list', async () => {
+  const { page } = opened;
+  await pick(page, sample);
+  await redraw(page, () =>
+    page.evaluate(() => {
+      for (const id of ['board-width', 'board-height']) document.getElementById(id).value = '20';
+      document.getElementById('board-height').dispatchEvent(new Event('change', { bubbles: true }));
+    }));
+  await assertShows('brands/hama-midi.txt', expected(sample, 'brands/hama-midi.txt', ['square', '20']));
+
+  await redraw(page, () => page.select('#palette', 'palettes/hama.txt'));
+  await assertShows('palettes/hama.txt', expected(sample, 'palettes/hama.txt', ['square', '20']));
+
+  // Owning three beads limits the pattern to them, as --only does.
+  await page.click('#owned summary');
+  const owned = await page.$$eval('#owned-list input', (boxes) => boxes.slice(0, 3).map((box) => box.value));
+  for (const index of [1, 2, 3]) await redraw(page, () => page.click(`#owned-list li:nth-child(${index}) input`));
+  await assertShows('palettes/hama.txt', expected(sample, 'palettes/hama.txt', ['square', '20'], ['--only', owned.join(',')]));
+  const kept = await page.evaluate(() => localStorage.getItem('quilto.owned.palettes/hama.txt'));
+  assert.deepEqual(JSON.parse(kept).sort(), [...owned].sort());
+  const list = await download(opened, '#owned-export');
+  assert.equal(list.bytes.toString().trim().split('\n').length, 1 + owned.length);
+  await redraw(page, () => page.click('#owned-none'));
+});
+
+test('screenshots at desktop and phone sizes', async () => {
+  const { page } = opened;
+  await redraw(page, () => page.select('#palette', 'brands/hama-midi.txt'));
+  await redraw(page, () =>
+    page.evaluate(() => {
+      for (const id of ['board-width', 'board-height']) document.getElementById(id).value = '29';
+      document.getElementById('board-height').dispatchEvent(new Event('change', { bubbles: true }));
+    }));
+  const docs = join(rootDir, 'docs');
+  mkdirSync(docs, { recursive: true });
+  for (const [name, width, height] of [['web-desktop.png', 1280, 900], ['web-phone.png', 390, 844]]) {
+    await page.setViewport({ width, height, deviceScaleFactor: 1 });
+    await page.click('#zoom-fit');
+    const shot = join(work, name);
+    await page.screenshot({ path: shot, fullPage: width < 600 });
+    copyFileSync(shot, join(docs, name));
+    const image = await page.evaluate(() => ({ scroll: document.documentElement.scrollWidth, view: innerWidth }));
+    assert.ok(image.scroll <= image.view, `no sideways scrolling at ${width} px`);
+  }
+  await page.setViewport({ width: 1280, height: 900 });
+});

@@ -1,0 +1,90 @@
+// Bad files, a cut network and the keyboard: the page says what went wrong
+// in the engine's words and goes on working, offline after one visit, and
+// every control can be reached and named.
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { rootDir, scratch, serve, launch, openPage, pick, settled, errorText, nativeFailure, magick } from './harness.mjs';
+
+const sample = join(rootDir, 'docs/sample.png');
+let server, chromium, work;
+
+before(async () => {
+  work = scratch();
+  server = await serve();
+  chromium = await launch();
+});
+
+after(async () => {
+  await chromium?.close();
+  await server?.stop();
+});
+
+test('a broken file shows the engine message and the next good file works', async () => {
+  const { page } = await openPage(chromium.browser, server.url);
+  const jpeg = join(work, 'sample.jpg');
+  magick(sample, '-quality', '90', jpeg);
+  const cases = [
+    ['truncated.jpg', readFileSync(jpeg).subarray(0, 1500)],
+    ['unknown.png', Buffer.from('these bytes are no picture at all\n')],
+  ];
+  for (const [name, bytes] of cases) {
+    const file = join(work, name);
+    writeFileSync(file, bytes);
+    const input = await page.$('#file-input');
+    await input.uploadFile(file);
+    await page.waitForFunction(() => document.body.dataset.state === 'failed');
+    const shown = (await errorText(page)).trim();
+    const printed = nativeFailure('picture', file, 'brands/hama-midi.txt', join(work, 'out.txt'));
+    assert.ok(shown.length > 0 && printed.includes(shown.split('\n')[0]), `${name}: "${shown}" against "${printed}"`);
+    assert.doesNotMatch(shown, /::|\bclass\b/);
+    await pick(page, sample);
+    assert.equal(await errorText(page), '');
+  }
+  await page.close();
+});
+
+test('after one visit the page works with the network cut', async () => {
+  const offlineServer = await serve();
+  const { page } = await openPage(chromium.browser, offlineServer.url);
+  await page.waitForFunction(() => document.body.dataset.offline === 'ready' && navigator.serviceWorker.controller);
+  await offlineServer.stop();
+  await page.setOfflineMode(true);
+  await page.reload();
+  await settled(page, ['empty']);
+  await pick(page, sample);
+  assert.ok(await page.$eval('#preview-canvas', (canvas) => canvas.width > 0));
+  await page.setOfflineMode(false);
+  await page.close();
+});
+
+test('every control is reached by Tab and has a name', async () => {
+  const { page } = await openPage(chromium.browser, server.url);
+  await pick(page, sample);
+  await page.click('#owned summary');
+  const controls = await page.$$eval(
+    'input:not([type="hidden"]), select, button, summary, [tabindex="0"]',
+    (elements) => elements.filter((element) => element.checkVisibility() && !element.disabled).map((element) => element.id || element.outerHTML.slice(0, 60)),
+  );
+  const reached = new Set();
+  for (let i = 0; i < controls.length * 2 && reached.size < controls.length; i++) {
+    await page.keyboard.press('Tab');
+    reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.outerHTML.slice(0, 60)));
+  }
+  // Radio groups take one Tab stop; their other members are reached by arrows.
+  const radios = await page.$$eval('input[type="radio"]:not(:checked)', (elements) => elements.map((element) => element.id));
+  const missing = controls.filter((id) => !reached.has(id) && !radios.includes(id));
+  assert.deepEqual(missing, []);
+
+  const tree = await page.accessibility.snapshot({ interestingOnly: true });
+  const unnamed = [];
+  const roles = new Set(['button', 'checkbox', 'combobox', 'radio', 'spinbutton', 'textbox', 'slider', 'link', 'menulistpopup']);
+  (function walk(node) {
+    if (roles.has(node.role) && !node.name?.trim()) unnamed.push(node.role);
+    for (const child of node.children ?? []) walk(child);
+  })(tree);
+  assert.deepEqual(unnamed, []);
+  await page.close();
+});
