@@ -329,19 +329,14 @@ LosslessDecoder::Header LosslessDecoder::readHeader(const std::uint8_t* data, st
 void LosslessDecoder::decodeRows(const std::uint8_t* data, std::size_t size, const Rows& rows)
 {
     const Header header = readHeader(data, size);
-    LosslessBitReader bits(data + 5, size - 5);
-    ImageReader(bits).imageStream(header.width, header.height, rows);
+    decodeStream(data + 5, size - 5, header.width, header.height, rows);
 }
 
-std::vector<std::uint32_t> LosslessDecoder::decodeStream(const std::uint8_t* data, std::size_t size,
-                                                         std::uint32_t width, std::uint32_t height)
+void LosslessDecoder::decodeStream(const std::uint8_t* data, std::size_t size, std::uint32_t width,
+                                   std::uint32_t height, const Rows& rows)
 {
     LosslessBitReader bits(data, size);
-    std::vector<std::uint32_t> pixels;
-    pixels.reserve(std::size_t(width) * height);
-    ImageReader(bits).imageStream(width, height,
-                                  [&](const std::uint32_t* row) { pixels.insert(pixels.end(), row, row + width); });
-    return pixels;
+    ImageReader(bits).imageStream(width, height, rows);
 }
 
 } // namespace ZARV::Webp
