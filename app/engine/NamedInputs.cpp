@@ -1,6 +1,7 @@
 #include "app/engine/NamedInputs.h"
 
 #include "app/engine/BuiltinResources.h"
+#include "app/engine/ProgressStream.h"
 #include "bead/PatternFile.h"
 #include "framework/codecs/Codecs.h"
 #include "framework/core/Exception.h"
@@ -64,20 +65,28 @@ void NamedInputs::image(const std::string& name, ImageRequest& request) const
         throw Failure("Failed to load " + name + "\nIt is no picture quilto reads: " + readFormats() +
                       " or quilto's own image files.");
     stream->seek(0);
-    readImage(*importer, *stream, request);
+    if (!host.progress) {
+        readImage(*importer, *stream, request);
+        return;
+    }
+    ProgressStream reported(*stream, [&](double fraction) { host.progress("decoding", fraction); });
+    readImage(*importer, reported, request);
 }
 
 void NamedInputs::text(const std::string& name,
                        const std::function<bool(ZARV::ReadStream&, std::string& problem)>& parse) const
 {
     std::string problem;
-    if (const auto entry = BuiltinResources::shared().archive.openReader(name)) {
+    const std::unique_ptr<ZARV::RandomReadStream> stream =
+        BuiltinResources::shared().archive.exists(name) || !host.open ? nullptr : host.open(name);
+    // A built-in name may be given without its extension, where no file has that name.
+    const std::string builtin = stream || BuiltinResources::shared().archive.exists(name) ? name : name + ".txt";
+    if (const auto entry = stream ? nullptr : BuiltinResources::shared().archive.openReader(builtin)) {
         if (!parse(entry->stream(), problem))
-            throw Failure((problem.empty() ? "" : problem + "\n") + "Failed to load " + name +
+            throw Failure((problem.empty() ? "" : problem + "\n") + "Failed to load " + builtin +
                           " from builtin resources.");
         return;
     }
-    const std::unique_ptr<ZARV::RandomReadStream> stream = host.open ? host.open(name) : nullptr;
     if (!stream)
         throw Failure("Failed to open " + name + builtinHint(name));
     if (!parse(*stream, problem))
