@@ -257,7 +257,7 @@ void drawEdgeNumbers(Content& content, const GuideBoard& board, const BoardPlace
 } // namespace
 
 GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings)
-    : palette(palette), settings(settings), layout(layoutSections(patterns, settings)), list(palette)
+    : palette(palette), settings(settings), layout(layoutSections(patterns, palette, settings)), list(palette)
 {
     for (const NamedPattern& named : patterns)
         title += (title.empty() ? "" : ", ") + named.name;

@@ -2,6 +2,7 @@
 
 #include "app/guide/GuideSettings.h"
 #include "bead/BeadPattern.h"
+#include "bead/Palette.h"
 
 #include <cstdint>
 #include <string>
@@ -53,10 +54,12 @@ struct NamedPattern {
     BeadPattern pattern;
 };
 
-// Square layers are cut into boards of at most settings.board pegs a side,
-// labelled by a row letter from the top and a column number from the left
-// (with the section's number in front when there are several sections); hex
-// and circle layers are one board each.
-std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, const GuideSettings& settings);
+// Square layers are cut into boards of at most settings.board pegs a side
+// around the beads of the palette, as pack cuts them, boards without a bead
+// left out, labelled by a row letter from the top and a column number from
+// the left (with the section's number in front when there are several
+// sections); hex and circle layers are one board each.
+std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, const Palette& palette,
+                                         const GuideSettings& settings);
 
 } // namespace Quilto

@@ -804,3 +804,47 @@ TEST_F(Guide, RangeGivesItsOwnPitchAndBoard)
         EXPECT_NEAR((right->x() - left->x()) / (c.last - 1), c.pitchMillimetres * 72 / 25.4, 0.05) << c.err;
     }
 }
+
+// Boards are cut where the beads are, none without a bead, and pack cuts the
+// same design at the same seams.
+TEST_F(Guide, BoardsWhereTheBeadsAreAtPacksSeams)
+{
+    // 200 × 200 pegs with beads in rows 31 to 170 only.
+    const std::string symbols = "abcdefghij";
+    std::string pattern = "square\n\n";
+    std::vector<std::string> rows;
+    for (unsigned y = 0; y < 200; ++y) {
+        std::string row;
+        for (unsigned x = 0; x < 200; ++x)
+            row += y >= 30 && y < 170 ? cellSymbol(symbols, y * 200 + x) : '.';
+        rows.push_back(row);
+        pattern += row + "\n";
+    }
+    const auto guide = write({paletteOf(symbols), pattern + "\n"}, {});
+    const std::vector<GuideBoard>& boards = guide->layout->sections()[0].boards;
+    // 7 bands across, 5 down (140 = 4 × 29 + 24): 35 boards, not 49.
+    ASSERT_EQ(boards.size(), 35u);
+    for (std::size_t p = 1; p < guide->words.size(); ++p)
+        EXPECT_EQ(pageText(guide->words[p]).find("Colours on this board: 0 beads"), std::string::npos) << p;
+    EXPECT_NE(pageText(guide->words[0]).find("35 boards"), std::string::npos);
+
+    const auto packed = runQuilto({"pack", "square", "29", "palette.txt", "design.txt", "-o", "packed.txt"}, directory);
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    BeadPattern panels;
+    std::ifstream file(directory + "/packed.txt", std::ios::binary);
+    ZARV::CppInStream stream(file);
+    ASSERT_TRUE(readPattern(stream, panels));
+    ASSERT_EQ(panels.layerCount(), boards.size());
+    for (std::size_t b = 0; b < boards.size(); ++b) {
+        // The board's part of the design, row by row from its first peg.
+        unsigned left = 200, top = 200;
+        for (const GuidePeg& peg : boards[b].pegs) {
+            left = std::min(left, peg.column - 1);
+            top = std::min(top, peg.row - 1);
+        }
+        std::string cells;
+        for (unsigned d = 0; d < unsigned(boards[b].height); ++d)
+            cells += rows[top + d].substr(left, unsigned(boards[b].width));
+        EXPECT_EQ(panels.layer(std::uint32_t(b)).symbols, cells) << boards[b].label;
+    }
+}
