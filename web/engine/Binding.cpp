@@ -6,6 +6,7 @@
 #include "app/engine/Engine.h"
 #include "app/guide/GuideLayout.h"
 #include "app/guide/ShoppingList.h"
+#include "bead/PatternFile.h"
 #include "framework/core/Exception.h"
 #include "framework/stream/CppOutStream.h"
 #include "web/engine/PatternJobs.h"
@@ -15,10 +16,12 @@
 #include <emscripten/val.h>
 
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <map>
 #include <new>
 #include <sstream>
+#include <tuple>
 
 namespace Quilto::Web {
 
@@ -252,13 +255,17 @@ val show(const val& message, const val& progress)
         if (background.isArray())
             options.background =
                 ZARV::Color(background[0].as<float>(), background[1].as<float>(), background[2].as<float>());
-        std::vector<std::ostringstream> images;
-        std::vector<std::unique_ptr<ZARV::CppOutStream>> streams;
-        Engine(inputs.host(progressTo(progress))).show(options, [&](std::uint32_t) -> ZARV::WriteStream& {
-            images.emplace_back();
-            streams.push_back(std::make_unique<ZARV::CppOutStream>(images.back()));
-            return *streams.back();
+        // A deque: each stream keeps the image it was made with.
+        std::deque<std::ostringstream> images;
+        std::deque<ZARV::CppOutStream> streams;
+        const auto report = progressTo(progress);
+        if (report)
+            report("drawing", 0.0);
+        Engine(inputs.host(report)).show(options, [&](std::uint32_t) -> ZARV::WriteStream& {
+            return streams.emplace_back(images.emplace_back());
         });
+        if (report)
+            report("drawing", 1.0);
         val layers = val::array();
         for (const std::ostringstream& image : images)
             layers.call<void>("push", bytes(image.str())["buffer"]);
@@ -300,12 +307,14 @@ val guide(const val& message, const val& progress)
         if (message["pitch"].isString())
             options.pitch = message["pitch"].as<std::string>();
         options.mirror = message["mirror"].isTrue();
-        Engine engine(inputs.host(progressTo(progress)));
+        // The PDF's pages report their progress; the CSV is quickly made.
+        Engine pdfEngine(inputs.host(progressTo(progress))), csvEngine(inputs.host());
         val result = val::object();
-        for (const auto& [kind, field] : {std::pair{DocumentKind::Pdf, "pdf"}, std::pair{DocumentKind::Csv, "csv"}}) {
+        for (const auto& [kind, field, engine] :
+             {std::tuple{DocumentKind::Pdf, "pdf", &pdfEngine}, std::tuple{DocumentKind::Csv, "csv", &csvEngine}}) {
             std::ostringstream document;
             ZARV::CppOutStream stream(document);
-            engine.document(options, kind, [&]() -> ZARV::WriteStream& { return stream; });
+            engine->document(options, kind, [&]() -> ZARV::WriteStream& { return stream; });
             result.set(field, bytes(document.str())["buffer"]);
         }
         result.set("notices", stringList(inputs.notices));

@@ -1,7 +1,7 @@
 // The worker answers the page's jobs with what the native command line
 // writes for the same choices, and refuses with its messages.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -90,10 +90,26 @@ test('show and the guide give the bytes of show and instruction', async () => {
   assert.ok(Buffer.from(shown.result.png).equals(png));
   assert.deepEqual([shown.result.width, shown.result.height], [png.readUInt32BE(16), png.readUInt32BE(20)]);
 
+  assert.deepEqual(shown.progress.map(({ stage, fraction }) => [stage, fraction]), [['drawing', 0], ['drawing', 1]]);
+
+  // Every layer of a packed pattern, as show writes board.png, board_1.png, ...
+  const small = 'square\n\n' + '0123\n'.repeat(4) + '\n';
+  writeBytes(join(folder, 'small.txt'), small);
+  nativeFile(['pack', 'square', '8', 'palettes/hama.txt', 'small.txt', 'small.txt', 'small.txt', 'small.txt', 'small.txt', '-o', 'packed.txt'], 'packed.txt');
+  const packed = latin1(readFileSync(join(folder, 'packed.txt')));
+  nativeFile(['show', 'palettes/hama.txt', 'packed.txt', 'packed.png', '-s', '3'], 'packed.png');
+  const layers = (await done('show', { pattern: packed, palette: 'palettes/hama.txt', scale: 3, background: null })).result.layers;
+  assert.ok(layers.length > 1);
+  assert.ok(!existsSync(join(folder, `packed_${layers.length}.png`)));
+  for (const [index, layer] of layers.entries())
+    assert.ok(Buffer.from(layer).equals(readFileSync(join(folder, index ? `packed_${index}.png` : 'packed.png'))), `layer ${index}`);
+
   const pdf = nativeFile(['instruction', 'palettes/hama.txt', 'pattern.txt', '--paper', 'letter', '--pitch', '2.6mm', '--mirror', '-o', 'guide.pdf'].map((a) => (a === 'pattern.txt' ? 'p.txt' : a)), 'guide.pdf');
   const csv = nativeFile(['instruction', 'palettes/hama.txt', 'p.txt', '-o', 'guide.csv'], 'guide.csv');
   const guide = await done('guide', { patterns: [pattern], names: ['p.txt'], palette: 'palettes/hama.txt', paper: 'letter', pitch: '2.6mm', mirror: true });
   assert.ok(Buffer.from(guide.result.pdf).equals(pdf));
+  assert.ok(guide.progress.length > 0 && guide.progress.every(({ stage }) => stage === 'pages'));
+  assert.equal(guide.progress.at(-1).fraction, 1);
   assert.ok(Buffer.from(guide.result.csv).equals(csv));
 });
 
