@@ -19,6 +19,7 @@ InstructionSubcommand::InstructionSubcommand() : QuiltoSubcommand(command, summa
     processor().addNamed("--board", boardParameter);
     processor().addNamed("--paper", paperParameter);
     processor().addNamed("--symbols", symbolsParameter);
+    processor().addNamed("--fused", fused);
 }
 
 DocumentOptions InstructionSubcommand::options() const
@@ -33,6 +34,7 @@ DocumentOptions InstructionSubcommand::options() const
     options.paper = paper.value;
     options.sizeChosen = pitchParameter.assigned || boardParameter.assigned;
     options.symbols = symbols.value;
+    options.fused = fused.assigned;
     return options;
 }
 

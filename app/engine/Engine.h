@@ -124,6 +124,8 @@ struct DocumentOptions {
     bool sizeChosen = false;
     // "print" for symbols chosen for print, "palette" for the palette's own.
     std::string symbols = "print";
+    // The guide's overview drawing as the piece looks ironed.
+    bool fused = false;
 };
 
 struct PackOptions {

@@ -146,6 +146,43 @@ void drawBeads(Content& content, const Palette& palette, const PrintSymbols& pri
     }
 }
 
+// Beads as they look ironed, in pegs: rounded squares touching their
+// neighbours (rounds on other boards), each hole closed to a darker dimple.
+void drawFused(Content& content, const Palette& palette, const std::vector<BeadMark>& beads, bool square)
+{
+    constexpr double corner = 0.18, dimple = 0.09;
+    content.save();
+    content.roundLineEnds();
+    for (std::size_t i = 0; i < beads.size();) {
+        const std::size_t first = i;
+        const Rgb colour = rgbOf(palette, beads[i].symbol);
+        content.fillColour(colour);
+        content.strokeColour(colour);
+        // A square inset by the corner's radius, stroked that wide with round joins.
+        content.lineWidth(square ? 2 * corner : 1.16);
+        for (; i < beads.size() && beads[i].symbol == beads[first].symbol; ++i) {
+            if (square)
+                content.rectangle(beads[i].x - 0.5 + corner, beads[i].y - 0.5 + corner, 1 - 2 * corner, 1 - 2 * corner);
+            else
+                content.dot(beads[i].x, beads[i].y);
+        }
+        if (square) {
+            content.stroke();
+            for (std::size_t j = first; j < i; ++j)
+                content.rectangle(beads[j].x - 0.5 + corner, beads[j].y - 0.5 + corner, 1 - 2 * corner, 1 - 2 * corner);
+            content.fill();
+        } else {
+            content.stroke();
+        }
+        content.strokeColour({colour.red * 0.78, colour.green * 0.78, colour.blue * 0.78});
+        content.lineWidth(2 * dimple);
+        for (std::size_t j = first; j < i; ++j)
+            content.dot(beads[j].x, beads[j].y);
+        content.stroke();
+    }
+    content.restore();
+}
+
 // Numbers along one edge: the first and the last, then every tenth and
 // fifth, each left out where it would touch one already placed.
 std::vector<const EdgeNumber*> chosenNumbers(const std::vector<EdgeNumber>& numbers, double scale, double extent)
@@ -352,17 +389,20 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
                 beads.push_back({board.x + peg.x, board.y + peg.y, peg.symbol});
     std::stable_sort(beads.begin(), beads.end(),
                      [](const BeadMark& a, const BeadMark& b) { return a.symbol < b.symbol; });
-    for (std::size_t i = 0; i < beads.size();) {
-        const std::uint8_t symbol = beads[i].symbol;
-        content.fillColour(rgbOf(palette, symbol));
-        for (; i < beads.size() && beads[i].symbol == symbol; ++i) {
-            if (section.type == Square)
-                content.rectangle(beads[i].x - 0.5, beads[i].y - 0.5, 1, 1);
-            else
-                content.circle(beads[i].x, beads[i].y, 0.5);
+    if (settings.fused)
+        drawFused(content, palette, beads, section.type == Square);
+    else
+        for (std::size_t i = 0; i < beads.size();) {
+            const std::uint8_t symbol = beads[i].symbol;
+            content.fillColour(rgbOf(palette, symbol));
+            for (; i < beads.size() && beads[i].symbol == symbol; ++i) {
+                if (section.type == Square)
+                    content.rectangle(beads[i].x - 0.5, beads[i].y - 0.5, 1, 1);
+                else
+                    content.circle(beads[i].x, beads[i].y, 0.5);
+            }
+            content.fill();
         }
-        content.fill();
-    }
     content.restore();
 
     // The board grid with every board's label.

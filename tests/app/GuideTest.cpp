@@ -848,3 +848,57 @@ TEST_F(Guide, BoardsWhereTheBeadsAreAtPacksSeams)
         EXPECT_EQ(panels.layer(std::uint32_t(b)).symbols, cells) << boards[b].label;
     }
 }
+
+// With --fused the overview shows the piece ironed: beads touching, the
+// background only where four round corners meet, a dimple at each centre.
+TEST_F(Guide, FusedOverviewBeadsTouchWithDimples)
+{
+    writeFile(directory + "/blue.txt", "a 0 0.4 0.8\n");
+    writeFile(directory + "/design.txt", squarePattern(8, 8, "a"));
+    const auto pixelsOf = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = {"instruction", "blue.txt", "design.txt", "-o", "guide.pdf"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        EXPECT_EQ(runQuilto(arguments, directory).exitCode, 0);
+        EXPECT_EQ(tool("pdftoppm -r 144 -singlefile -f 1 -l 1 guide.pdf over", directory).exitCode, 0);
+        return readPpm(readFile(directory + "/over.ppm"));
+    };
+    const auto pixel = [](const Picture& p, unsigned x, unsigned y) {
+        const std::size_t at = (std::size_t(y) * p.width + x) * 3;
+        return std::array<int, 3>{std::uint8_t(p.pixels[at]), std::uint8_t(p.pixels[at + 1]),
+                                  std::uint8_t(p.pixels[at + 2])};
+    };
+    const auto isBlue = [](const std::array<int, 3>& c) { return c[2] > 120 && c[0] < 60 && c[2] > c[1]; };
+    for (const bool fused : {false, true}) {
+        const Picture page = pixelsOf(fused ? std::vector<std::string>{"--fused"} : std::vector<std::string>{});
+        // The drawing: the first run of rows with blue from the top, 8 pegs a
+        // side; the shopping list's swatch comes below it.
+        unsigned left = page.width, top = page.height, right = 0;
+        for (unsigned y = 0; y < page.height; ++y) {
+            bool blue = false;
+            for (unsigned x = 0; x < page.width; ++x)
+                if (isBlue(pixel(page, x, y))) {
+                    blue = true;
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+            if (blue)
+                top = std::min(top, y);
+            else if (top < y)
+                break;
+        }
+        ASSERT_LT(left, right);
+        const double pitch = double(right - left + 1) / 8;
+        const auto at = [&](double pegX, double pegY) {
+            return pixel(page, unsigned(left + pegX * pitch), unsigned(top + pegY * pitch));
+        };
+        // Where four beads meet, two pegs in from the corner, and between two beads.
+        EXPECT_EQ(isBlue(at(2, 2)), !fused) << fused;
+        EXPECT_TRUE(isBlue(at(2, 2.5))) << fused;
+        const std::array<int, 3> centre = at(2.5, 2.5), beside = at(2.5 + 0.3, 2.5);
+        EXPECT_TRUE(isBlue(centre) && isBlue(beside)) << fused;
+        if (fused) {
+            EXPECT_LT(centre[2], beside[2] - 20);
+        } else {
+            EXPECT_EQ(centre, beside);
+        }
+    }
+}
