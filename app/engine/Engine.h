@@ -126,6 +126,9 @@ struct DocumentOptions {
     std::string symbols = "print";
     // The guide's overview drawing as the piece looks ironed.
     bool fused = false;
+    // A board larger than the paper scaled to one page; otherwise it is
+    // printed at true size over several sheets.
+    bool fit = false;
 };
 
 struct PackOptions {

@@ -1,5 +1,6 @@
 #include "app/guide/GuideDocument.h"
 
+#include "app/guide/BoardSheets.h"
 #include "app/guide/GuidePage.h"
 #include "framework/core/FixedNotation.h"
 
@@ -291,6 +292,32 @@ void drawEdgeNumbers(Content& content, const GuideBoard& board, const BoardPlace
     }
 }
 
+// Grey wedges in the gutter point at each column and row that the next
+// sheet repeats, where the sheets are taped over each other.
+void overlapMarks(Content& content, const BoardSheet& sheet, const GuideDocument::Placement& place)
+{
+    // Beyond the edge numbers, within the gutter and the margin.
+    const double s = place.scale, w = sheet.part.width * s, h = sheet.part.height * s, size = 4, away = 13;
+    content.fillColour(outline);
+    const auto wedge = [&](double x, double y, double dx, double dy) {
+        // A triangle whose point is at (x, y), opening away in (dx, dy).
+        content.moveTo(x, y);
+        content.lineTo(x + dx * size - dy * size / 2, y + dy * size - dx * size / 2);
+        content.lineTo(x + dx * size + dy * size / 2, y + dy * size + dx * size / 2);
+    };
+    for (const auto& [cut, at] : {std::pair{sheet.cutLeft, 0.5}, std::pair{sheet.cutRight, sheet.part.width - 0.5}})
+        if (cut) {
+            wedge(place.x + at * s, place.y + h + away, 0, 1);
+            wedge(place.x + at * s, place.y - away, 0, -1);
+        }
+    for (const auto& [cut, at] : {std::pair{sheet.cutBottom, 0.5}, std::pair{sheet.cutTop, sheet.part.height - 0.5}})
+        if (cut) {
+            wedge(place.x - away - 8, place.y + at * s, -1, 0);
+            wedge(place.x + w + away + 8, place.y + at * s, 1, 0);
+        }
+    content.fill();
+}
+
 } // namespace
 
 GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings)
@@ -427,21 +454,49 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
 {
     const double header = 38 + (settings.mirror ? 14 : 0);
     const double printableWidth = settings.paper.width - 2 * GuidePage::margin - 2 * gutter;
+    const double sheetHeight = settings.paper.height - 2 * GuidePage::margin - header - 2 * gutter;
     // The drawing leaves room for the legend's heading and first row.
-    const double printableHeight =
-        settings.paper.height - 2 * GuidePage::margin - header - 2 * gutter - 26 - entryHeight;
+    const double printableHeight = sheetHeight - 26 - entryHeight;
     const double scale = std::min({settings.pitch, printableWidth / board.width, printableHeight / board.height});
+    const unsigned across = unsigned(printableWidth / settings.pitch), down = unsigned(sheetHeight / settings.pitch);
+    if (scale < settings.pitch && !settings.fit && across >= 2 && down >= 2) {
+        const std::vector<BoardSheet> sheets = boardSheets(board, across, down);
+        for (std::size_t s = 0; s < sheets.size(); ++s) {
+            // The sheet's place heads the page; the board's rows and columns go below.
+            const std::size_t dash = board.title.find(" \x97 ");
+            const std::string part = dash == std::string::npos ? "" : board.title.substr(dash + 3) + dot;
+            const std::string where = sheets.size() == 1 ? ""
+                                                         : ", sheet " + std::to_string(s + 1) + " of " +
+                                                               std::to_string(sheets.size()) + ", " + sheets[s].place;
+            page.start(fitted(StandardFont::HelveticaBold, 13, "Board " + board.label + where, page.titleWidth()),
+                       fitted(StandardFont::Helvetica, 9,
+                              part + "true size, " + millimetres(settings.pitch) +
+                                  " from peg to peg; the marked columns and rows go over each other",
+                              page.width()));
+            overlapMarks(page.content, sheets[s], drawBoard(page, section, sheets[s].part, settings.pitch, s == 0));
+        }
+        boardLegend(page, index);
+        return;
+    }
     const std::string scaleText = scale == settings.pitch
                                       ? "true size, " + millimetres(scale) + " from peg to peg"
                                       : "scaled to " + decimal(100 * scale / settings.pitch, 0) +
                                             " % to fit the page, " + millimetres(scale) + " from peg to peg";
     page.start(fitted(StandardFont::HelveticaBold, 13, board.title, page.titleWidth()),
                fitted(StandardFont::Helvetica, 9, winAnsi(section.name) + dot + scaleText, page.width()));
+    drawBoard(page, section, board, scale, true);
+    boardLegend(page, index);
+}
 
+GuideDocument::Placement GuideDocument::drawBoard(GuidePage& page, const GuideSection& section, const GuideBoard& board,
+                                                  double scale, bool placeIt)
+{
     const double width = board.width * scale, height = board.height * scale;
     const double top = page.take(height + 2 * gutter);
     const BoardPlace place{page.left() + (page.width() - width) / 2, top - gutter - height, width, height, scale};
-    placed.push_back({page.pageNumber(), place.x, place.y, scale});
+    const Placement where{page.pageNumber(), place.x, place.y, scale};
+    if (placeIt)
+        placed.push_back(where);
     Content& content = page.content;
     content.fillColour(settings.background);
     content.rectangle(place.x, place.y, width, height);
@@ -450,7 +505,7 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
         drawGrid(content, board, place);
     drawPegs(content, palette, printed, board, place);
     drawEdgeNumbers(content, board, place);
-    boardLegend(page, index);
+    return where;
 }
 
 void GuideDocument::boardLegend(GuidePage& page, std::size_t index)

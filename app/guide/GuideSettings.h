@@ -20,6 +20,8 @@ struct GuideSettings {
     unsigned board = 29;
     Paper paper{595.276, 841.89};
     ZARV::Pdf::Rgb background{1, 1, 1};
+    // A board larger than the paper scaled to one page, not at true size over several.
+    bool fit = false;
     // The overview's beads as they look ironed.
     bool fused = false;
     // The palette's own symbols on the pages rather than those chosen for print.

@@ -297,6 +297,8 @@ protected:
                 written->settings.background = *baseColour(options[i + 1]);
             if (options[i] == "--symbols")
                 written->settings.paletteSymbols = options[i + 1] == "palette";
+            if (options[i] == "--fit")
+                written->settings.fit = true;
         }
         written->layout = std::make_unique<GuideDocument>(written->palette, written->patterns, written->settings);
         written->layout->pdf();
@@ -478,7 +480,7 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
         // leave 168.7 mm for 29 pegs.
         {"scaled to fit",
          {paletteOf(few), squarePattern(29, 29, few)},
-         {"--pitch", "1cm"},
+         {"--pitch", "1cm", "--fit"},
          1,
          "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93"
          "29",
@@ -900,5 +902,84 @@ TEST_F(Guide, FusedOverviewBeadsTouchWithDimples)
         } else {
             EXPECT_EQ(centre, beside);
         }
+    }
+}
+
+// A board larger than the paper is printed at true size over several sheets,
+// each naming its place, neighbours sharing the column or row at their cut.
+TEST_F(Guide, LargeBoardsGoAtTrueSizeOverSeveralSheets)
+{
+    // The column numbers above a page's drawing: the topmost small print of digits, with their centres.
+    const auto numbers = [](const std::vector<Word>& page) {
+        const auto isNumber = [](const Word& word) {
+            return word.yMax - word.yMin < 8 && !word.text.empty() &&
+                   word.text.find_first_not_of("0123456789") == std::string::npos;
+        };
+        double top = 1e9;
+        for (const Word& word : page)
+            if (isNumber(word))
+                top = std::min(top, word.yMin);
+        std::map<unsigned, double> across;
+        for (const Word& word : page)
+            if (isNumber(word) && std::fabs(word.yMin - top) < 1)
+                across[unsigned(std::stoul(word.text))] = word.x();
+        return across;
+    };
+    writeFile(directory + "/maxi.txt", squarePattern(29, 29, "0123"));
+    writeFile(directory + "/ring.txt", circlePattern(50, "abc"));
+    writeFile(directory + "/abc.txt", paletteOf("abc"));
+    const struct {
+        std::vector<std::string> arguments;
+        double pitchMillimetres;
+        std::vector<std::string> places;
+    } cases[] = {
+        {{"brands/hama-maxi.txt", "maxi.txt"}, 10, {"top left", "top right", "bottom left", "bottom right"}},
+        {{"abc.txt", "ring.txt"},
+         5,
+         {"top left", "top middle", "top right", "bottom left", "bottom middle", "bottom right"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"instruction"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        arguments.insert(arguments.end(), {"-o", "guide.pdf"});
+        const auto result = runQuilto(arguments, directory);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        ASSERT_EQ(tool("pdftotext -bbox guide.pdf words.html", directory).exitCode, 0);
+        const auto pages = pageWords(readFile(directory + "/words.html"));
+        ASSERT_GE(pages.size(), 1 + c.places.size()) << c.arguments[1];
+        std::vector<std::map<unsigned, double>> sheetNumbers;
+        for (std::size_t s = 0; s < c.places.size(); ++s) {
+            const std::string text = pageText(pages[1 + s]);
+            EXPECT_EQ(text.find("Board A1, sheet " + std::to_string(s + 1) + " of " + std::to_string(c.places.size()) +
+                                ", " + c.places[s]),
+                      0u)
+                << text;
+            EXPECT_NE(text.find("true size, " + std::to_string(int(c.pitchMillimetres)) + " mm from peg to peg"),
+                      std::string::npos);
+            sheetNumbers.push_back(numbers(pages[1 + s]));
+        }
+        // The pitch: the nearest two beads' symbols on a sheet.
+        double nearest = 1e9;
+        const std::vector<Word>& sheet = pages[2];
+        for (std::size_t a = 0; a < sheet.size(); ++a)
+            for (std::size_t b = a + 1; b < sheet.size(); ++b)
+                // Symbols are half a pitch tall, edge numbers at most 7 points.
+                if (sheet[a].text.size() == 1 && sheet[b].text.size() == 1 &&
+                    std::min(sheet[a].yMax - sheet[a].yMin, sheet[b].yMax - sheet[b].yMin) >
+                        0.4 * c.pitchMillimetres * 72 / 25.4)
+                    nearest = std::min(nearest,
+                                       std::hypot(sheet[a].x() - sheet[b].x(),
+                                                  (sheet[a].yMin + sheet[a].yMax - sheet[b].yMin - sheet[b].yMax) / 2));
+        // Ring pegs stand a little closer than a pitch along their ring; scaled to fit, they would stand far closer.
+        EXPECT_NEAR(nearest, c.pitchMillimetres * 72 / 25.4, 0.07 * c.pitchMillimetres * 72 / 25.4) << c.arguments[1];
+        if (c.arguments[1] != "maxi.txt")
+            continue;
+        // Measured again between the column numbers at either end of the first sheet.
+        const auto& first = sheetNumbers[0];
+        ASSERT_GE(first.size(), 2u);
+        const unsigned low = first.begin()->first, high = first.rbegin()->first;
+        EXPECT_NEAR((first.at(high) - first.at(low)) / (high - low), c.pitchMillimetres * 72 / 25.4, 0.05);
+        // The last column of the left sheet is the first of the right one.
+        EXPECT_EQ(sheetNumbers[1].begin()->first, high) << c.arguments[1];
     }
 }
