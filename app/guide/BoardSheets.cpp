@@ -70,7 +70,9 @@ std::vector<BoardSheet> boardSheets(const GuideBoard& board, unsigned across, un
                 const std::string vertical = rows.size() > 1 ? placeName(r, rows.size(), "top", "bottom", "row") : "";
                 const std::string horizontal =
                     columns.size() > 1 ? placeName(c, columns.size(), "left", "right", "column") : "";
-                sheet.place = vertical + (vertical.empty() || horizontal.empty() ? "" : " ") + horizontal;
+                sheet.place = vertical == "middle" && horizontal == "middle"
+                                  ? vertical
+                                  : vertical + (vertical.empty() || horizontal.empty() ? "" : " ") + horizontal;
             }
             sheet.cutLeft = c > 0;
             sheet.cutRight = c + 1 < columns.size();

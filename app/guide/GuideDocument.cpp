@@ -452,7 +452,7 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
 
 void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board, std::size_t index)
 {
-    const double header = 38 + (settings.mirror ? 14 : 0);
+    const double header = page.headerHeight();
     const double printableWidth = settings.paper.width - 2 * GuidePage::margin - 2 * gutter;
     const double sheetHeight = settings.paper.height - 2 * GuidePage::margin - header - 2 * gutter;
     // The drawing leaves room for the legend's heading and first row.

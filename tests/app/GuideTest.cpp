@@ -4,6 +4,7 @@
 // from the guide's own layout and samples the rendered pages there.
 #include "app/commands/QuiltoSubcommand.h"
 #include "app/guide/GuideDocument.h"
+#include "app/guide/GuidePage.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "bead/PatternFile.h"
@@ -915,9 +916,14 @@ TEST_F(Guide, LargeBoardsGoAtTrueSizeOverSeveralSheets)
             return word.yMax - word.yMin < 8 && !word.text.empty() &&
                    word.text.find_first_not_of("0123456789") == std::string::npos;
         };
+        // Not the 10 of the scale bar's note.
+        double bar = -1e9;
+        for (const Word& word : page)
+            if (word.text == "cm:")
+                bar = word.yMin;
         double top = 1e9;
         for (const Word& word : page)
-            if (isNumber(word))
+            if (isNumber(word) && std::fabs(word.yMin - bar) > 1)
                 top = std::min(top, word.yMin);
         std::map<unsigned, double> across;
         for (const Word& word : page)
@@ -936,7 +942,8 @@ TEST_F(Guide, LargeBoardsGoAtTrueSizeOverSeveralSheets)
         {{"brands/hama-maxi.txt", "maxi.txt"}, 10, {"top left", "top right", "bottom left", "bottom right"}},
         {{"abc.txt", "ring.txt"},
          5,
-         {"top left", "top middle", "top right", "bottom left", "bottom middle", "bottom right"}},
+         {"top left", "top middle", "top right", "middle left", "middle", "middle right", "bottom left",
+          "bottom middle", "bottom right"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"instruction"};
@@ -981,5 +988,38 @@ TEST_F(Guide, LargeBoardsGoAtTrueSizeOverSeveralSheets)
         EXPECT_NEAR((first.at(high) - first.at(low)) / (high - low), c.pitchMillimetres * 72 / 25.4, 0.05);
         // The last column of the left sheet is the first of the right one.
         EXPECT_EQ(sheetNumbers[1].begin()->first, high) << c.arguments[1];
+    }
+}
+
+// Every page carries a bar of 10 cm, to check that the printer kept the size.
+TEST_F(Guide, EveryPageCarriesATenCentimetreBar)
+{
+    const auto guide = write({paletteOf("ab"), squarePattern(40, 40, "ab")}, {"--mirror"});
+    ASSERT_EQ(guide->words.size(), 1u + 4u);
+    for (std::size_t p = 0; p < guide->words.size(); ++p) {
+        EXPECT_NE(pageText(guide->words[p]).find("10 cm: the print is at true size where this bar measures 10 cm"),
+                  std::string::npos)
+            << p;
+        const std::string page = std::to_string(p + 1);
+        ASSERT_EQ(tool("pdftoppm -r 144 -singlefile -f " + page + " -l " + page + " guide.pdf bar", directory).exitCode,
+                  0);
+        const Picture picture = readPpm(readFile(directory + "/bar.ppm"));
+        // The longest run of dark pixels that starts at the left margin, in the heading's rows.
+        const unsigned margin = unsigned(GuidePage::margin / 72 * 144);
+        unsigned longest = 0;
+        for (unsigned y = 0; y < 300; ++y) {
+            unsigned run = 0, start = 0;
+            for (unsigned x = 0; x < picture.width; ++x) {
+                const std::size_t at = (std::size_t(y) * picture.width + x) * 3;
+                const bool dark = std::uint8_t(picture.pixels[at]) < 160;
+                if (dark && run == 0)
+                    start = x;
+                run = dark ? run + 1 : 0;
+                if (start + 2 >= margin && start <= margin + 2)
+                    longest = std::max(longest, run);
+            }
+        }
+        // 10 cm at 144 dots per inch, with the line's round-off at each end.
+        EXPECT_NEAR(longest, 100 / 25.4 * 144, 3) << p;
     }
 }
