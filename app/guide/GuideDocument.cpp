@@ -432,7 +432,14 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
         }
     content.restore();
 
-    // The board grid with every board's label.
+    // The places of the grid without a board in light grey, then every board with its label.
+    if (!section.emptyPlaces.empty()) {
+        content.strokeColour({0.75, 0.75, 0.75});
+        content.lineWidth(0.5);
+        for (const auto& [px, py, pw, ph] : section.emptyPlaces)
+            content.rectangle(x + px * scale, y + py * scale, pw * scale, ph * scale);
+        content.stroke();
+    }
     content.strokeColour(black);
     content.lineWidth(1);
     for (const GuideBoard& board : section.boards)

@@ -57,8 +57,11 @@ void cutSquare(GuideSection& section, const PatternLayer& layer, const Palette& 
         const auto [top, rows] = rowBands[rowBand];
         for (std::size_t columnBand = 0; columnBand < columnBands.size(); ++columnBand) {
             const auto [left, columns] = columnBands[columnBand];
-            if (anyBead && !holdsBead(layer, palette, left, top, columns, rows))
+            if (anyBead && !holdsBead(layer, palette, left, top, columns, rows)) {
+                section.emptyPlaces.push_back({double(settings.mirror ? w - left - columns : left),
+                                               double(h - top - rows), double(columns), double(rows)});
                 continue;
+            }
             GuideBoard board;
             board.label = prefix + rowLetters(rowBand) + std::to_string(columnBand + 1);
             board.title = "Board " + board.label + " " + emDash + " rows " + range(top + 1, top + rows) + ", columns " +

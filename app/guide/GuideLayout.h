@@ -4,6 +4,7 @@
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ struct GuideSection {
     ZARV::Tuple<2, unsigned> size;
     double width, height;
     std::vector<GuideBoard> boards;
+    // Places of the board grid that hold no bead and get no board: left,
+    // bottom, width and height in pegs, as the boards' x, y, width and height.
+    std::vector<std::array<double, 4>> emptyPlaces;
 };
 
 struct NamedPattern {

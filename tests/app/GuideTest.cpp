@@ -1023,3 +1023,25 @@ TEST_F(Guide, EveryPageCarriesATenCentimetreBar)
         EXPECT_NEAR(longest, 100 / 25.4 * 144, 3) << p;
     }
 }
+
+// Places of the grid without a bead get no board, and no page, but keep
+// their labels' places: the boards that remain keep the labels of the grid.
+TEST_F(Guide, GridPlacesWithoutBeadsGetNoBoard)
+{
+    std::string pattern = "square\n\n";
+    for (unsigned y = 0; y < 58; ++y) {
+        for (unsigned x = 0; x < 58; ++x)
+            pattern += (x < 29) == (y < 29) ? cellSymbol("ab", x + y) : '.';
+        pattern += "\n";
+    }
+    const auto guide = write({paletteOf("ab"), pattern + "\n"}, {});
+    const GuideSection& section = guide->layout->sections()[0];
+    ASSERT_EQ(section.boards.size(), 2u);
+    EXPECT_EQ(section.boards[0].label, "A1");
+    EXPECT_EQ(section.boards[1].label, "B2");
+    EXPECT_EQ(section.emptyPlaces.size(), 2u);
+    EXPECT_EQ(guide->words.size(), 1u + 2u);
+    const std::string overview = pageText(guide->words[0]);
+    EXPECT_NE(overview.find("2 boards"), std::string::npos) << overview;
+    EXPECT_EQ(overview.find("A2"), std::string::npos) << overview;
+}
