@@ -4,6 +4,7 @@
 #include "app/commands/PackSubcommand.h"
 #include "app/commands/PaletteSubcommand.h"
 #include "app/commands/PictureSubcommand.h"
+#include "app/commands/RecolorSubcommand.h"
 #include "app/commands/ShowSubcommand.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ SubcommandApplication::TableRow row()
 const SubcommandApplication::TableRow subcommands[] = {
     row<Quilto::BuiltinSubcommand>(),     row<Quilto::PaletteSubcommand>(), row<Quilto::PictureSubcommand>(),
     row<Quilto::CreateSubcommand>(),      row<Quilto::PackSubcommand>(),    row<Quilto::ShowSubcommand>(),
-    row<Quilto::InstructionSubcommand>(),
+    row<Quilto::InstructionSubcommand>(), row<Quilto::RecolorSubcommand>(),
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "tests/deflate/DeflateTestSupport.h"
 #include "tests/jpeg/JPEGOracle.h"
 #include "tests/png/PNGTestSupport.h"
+#include "tests/webp/Vp8Oracle.h"
 #include "tests/webp/WebPTestSupport.h"
 
 #include <filesystem>
@@ -471,6 +472,28 @@ Corpus webpSeeds(bool losslessOnly)
     return corpus;
 }
 
+// VP8 frames alone, under settings that reach every partition count, both
+// loop filters, segments and large coefficients.
+Corpus vp8Seeds()
+{
+    using namespace Vp8Oracle;
+    Corpus corpus;
+    for (int partitions = 0; partitions < 4; ++partitions) {
+        Settings settings;
+        settings.partitions = partitions;
+        settings.filterType = partitions % 2;
+        settings.quality = float(20 + 25 * partitions);
+        settings.segments = 1 + partitions;
+        corpus["partitions-" + std::to_string(1 << partitions)] =
+            vp8Payload(encode(texture(23 + 11 * partitions, 19 + 7 * partitions, 10 * partitions, 3), settings));
+    }
+    Settings sharp;
+    sharp.filterSharpness = 7;
+    sharp.quality = 100;
+    corpus["sharp-noisy"] = vp8Payload(encode(texture(17, 33, 60, 9), sharp));
+    return corpus;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -482,13 +505,21 @@ int main(int argc, char** argv)
     if (!std::filesystem::is_directory(pngSuite))
         std::cerr << "No PngSuite at " << pngSuite.string() << ": seeds without it\n";
     const std::map<std::string, Corpus> corpora = {
-        {"InflateFuzzer", inflateSeeds()}, {"InflateDifferentialFuzzer", inflateSeeds()},
-        {"PngFuzzer", pngSeeds()},         {"JpegFuzzer", jpegSeeds()},
-        {"NativeFuzzer", nativeSeeds()},   {"NetPbmFuzzer", netPBMSeeds()},
-        {"BmpFuzzer", bmpSeeds()},         {"ArchiveFuzzer", archiveSeeds()},
-        {"PaletteFuzzer", paletteSeeds()}, {"PatternFuzzer", patternSeeds()},
-        {"GifFuzzer", Fuzz::gifSeeds()},   {"GifDifferentialFuzzer", Fuzz::gifSeeds()},
-        {"WebpFuzzer", webpSeeds(false)},  {"WebpLosslessDifferentialFuzzer", webpSeeds(true)},
+        {"InflateFuzzer", inflateSeeds()},
+        {"InflateDifferentialFuzzer", inflateSeeds()},
+        {"PngFuzzer", pngSeeds()},
+        {"JpegFuzzer", jpegSeeds()},
+        {"NativeFuzzer", nativeSeeds()},
+        {"NetPbmFuzzer", netPBMSeeds()},
+        {"BmpFuzzer", bmpSeeds()},
+        {"ArchiveFuzzer", archiveSeeds()},
+        {"PaletteFuzzer", paletteSeeds()},
+        {"PatternFuzzer", patternSeeds()},
+        {"GifFuzzer", Fuzz::gifSeeds()},
+        {"GifDifferentialFuzzer", Fuzz::gifSeeds()},
+        {"WebpFuzzer", webpSeeds(false)},
+        {"WebpLosslessDifferentialFuzzer", webpSeeds(true)},
+        {"WebpLossyDifferentialFuzzer", vp8Seeds()},
     };
     for (const auto& [harness, corpus] : corpora) {
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / harness;

@@ -16,6 +16,9 @@ public:
     std::int32_t run() override;
 
 private:
+    // A line per brand range: its name, bead pitch, board and title.
+    std::string ranges();
+
     ZARV::ArgumentProcessor::DirectValue<std::string> name{"name"};
     ZARV::ArgumentProcessor::Parameter nameParameter{name, false, "builtin resource to write to the standard output"};
 };

@@ -15,15 +15,16 @@ std::int32_t CreateSubcommand::run()
 {
     if (overwritesInput(output.value, {reshape.value, fillPalette.value}))
         return 1;
-    CreateOptions options;
-    options.pegboard = {pegboard.type.value, pegboard.size.value};
-    options.fill = fill.value.empty() ? '.' : fill.value[0];
-    if (fillPaletteParameter.assigned)
-        options.fillPalette = fillPalette.value;
-    if (reshapeParameter.assigned)
-        options.reshape = reshape.value;
-    return refusing(
-        [&] { return savePatternOrPrint(outputParameter.assigned, output.value, engine().create(options)); });
+    return refusing([&] {
+        CreateOptions options;
+        options.pegboard = pegboard.pegboard();
+        options.fill = fill.value.empty() ? '.' : fill.value[0];
+        if (fillPaletteParameter.assigned)
+            options.fillPalette = fillPalette.value;
+        if (reshapeParameter.assigned)
+            options.reshape = reshape.value;
+        return savePatternOrPrint(outputParameter.assigned, output.value, engine().create(options));
+    });
 }
 
 } // namespace Quilto

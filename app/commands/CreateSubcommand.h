@@ -15,7 +15,7 @@ public:
     std::int32_t run() override;
 
 private:
-    PegboardArgument pegboard{true};
+    PegboardArgument pegboard{true, "quilto create"};
     ZARV::ArgumentProcessor::DirectValue<std::string> output{"pattern"};
     ZARV::ArgumentProcessor::Parameter outputParameter{output, false, "output pattern file"};
     ZARV::ArgumentProcessor::DirectValue<std::string> fill{"symbol", "."};

@@ -18,6 +18,7 @@ InstructionSubcommand::InstructionSubcommand() : QuiltoSubcommand(command, summa
     processor().addNamed("-o", outputParameter);
     processor().addNamed("--board", boardParameter);
     processor().addNamed("--paper", paperParameter);
+    processor().addNamed("--symbols", symbolsParameter);
 }
 
 DocumentOptions InstructionSubcommand::options() const
@@ -30,6 +31,8 @@ DocumentOptions InstructionSubcommand::options() const
     options.background = background.value;
     options.board = board.value;
     options.paper = paper.value;
+    options.sizeChosen = pitchParameter.assigned || boardParameter.assigned;
+    options.symbols = symbols.value;
     return options;
 }
 

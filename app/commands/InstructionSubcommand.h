@@ -23,7 +23,9 @@ private:
     ZARV::ArgumentProcessor::CollectValue patterns{"pattern ... patternN", 1, 1000};
     ZARV::ArgumentProcessor::Parameter patternsParameter{patterns, true, "pattern files"};
     ZARV::ArgumentProcessor::DirectValue<std::string> pitch{"size", "5mm"};
-    ZARV::ArgumentProcessor::Parameter pitchParameter{pitch, false, "bead pitch (size) with unit e.g. 5mm"};
+    ZARV::ArgumentProcessor::Parameter pitchParameter{
+        pitch, false,
+        "bead pitch (size) with unit e.g. 5mm; a brand range's own when neither this nor --board is given"};
     ZARV::ArgumentProcessor::Parameter mirror{false, "mirror instruction to match bead fuse side"};
     ZARV::ArgumentProcessor::DirectValue<std::string> background{"color", "white"};
     ZARV::ArgumentProcessor::Parameter backgroundParameter{background, false, "background color"};
@@ -35,6 +37,9 @@ private:
                                                       "largest square board of the PDF guide, N x N pegs"};
     ZARV::ArgumentProcessor::DirectValue<std::string> paper{"a4|letter", "a4"};
     ZARV::ArgumentProcessor::Parameter paperParameter{paper, false, "paper of the PDF guide"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> symbols{"print|palette", "print"};
+    ZARV::ArgumentProcessor::Parameter symbolsParameter{
+        symbols, false, "symbols of the PDF guide and list: chosen for print, or the palette's own"};
 };
 
 } // namespace Quilto

@@ -15,8 +15,7 @@ std::int32_t PackSubcommand::run()
     if (overwritesInput(output.value, {palette.value}, patterns.texts))
         return 1;
     return refusing([&] {
-        const BeadPattern packed =
-            engine().pack({{pegboard.type.value, pegboard.size.value}, palette.value, patterns.texts});
+        const BeadPattern packed = engine().pack({pegboard.pegboard(), palette.value, patterns.texts});
         return savePatternOrPrint(outputParameter.assigned, output.value, packed);
     });
 }

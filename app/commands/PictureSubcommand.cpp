@@ -23,7 +23,10 @@ PictureSubcommand::PictureSubcommand() : QuiltoSubcommand(command, summary)
     processor().addNamed("--perceptual", perceptual);
     processor().addNamed("--only", only);
     processor().addNamed("--exclude", exclude);
+    processor().addNamed("--finish", finish);
     processor().addNamed("--max-colors", maxColors);
+    processor().addNamed("--clean", clean);
+    processor().addNamed("--min-count", minCount);
 }
 
 PictureOptions PictureSubcommand::options() const
@@ -44,15 +47,20 @@ PictureOptions PictureSubcommand::options() const
         options.transparentPosition = std::array<unsigned, 2>{positionX.value, positionY.value};
     options.transparentAlpha = transparentAlpha.assigned;
     if (pegboard.parameter.assigned)
-        options.pegboard = Pegboard{pegboard.type.value, pegboard.size.value};
+        options.pegboard = pegboard.pegboard();
     options.dithering = dithering.assigned;
     options.sharp = sharp.assigned;
     if (only.assigned)
         options.only = onlyList.value;
     if (exclude.assigned)
         options.exclude = excludeList.value;
+    if (finish.assigned)
+        options.finish = finishList.value;
     if (maxColors.assigned)
         options.maxColors = maxColorsCount.value;
+    options.clean = clean.assigned;
+    if (minCount.assigned)
+        options.minCount = minCountValue.value;
     return options;
 }
 

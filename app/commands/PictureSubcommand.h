@@ -37,7 +37,7 @@ private:
     ZARV::ArgumentProcessor::Parameter transparentPosition{positionX, false,
                                                            "position in image to pick transparent color"};
     ZARV::ArgumentProcessor::Parameter transparentAlpha{false, "transparent where alpha is below 128"};
-    PegboardArgument pegboard{false};
+    PegboardArgument pegboard{false, "--pegboard"};
     ZARV::ArgumentProcessor::Parameter dithering{false, "dithering"};
     ZARV::ArgumentProcessor::Parameter sharp{false,
                                              "pegboard cells take the mean of the pixels they cover, pixel art "
@@ -46,6 +46,16 @@ private:
     ZARV::ArgumentProcessor::DirectValue<std::string> onlyList{"list"}, excludeList{"list"};
     ZARV::ArgumentProcessor::Parameter only{onlyList, false, "use only these beads: symbols or codes, comma-separated"};
     ZARV::ArgumentProcessor::Parameter exclude{excludeList, false, "leave out these beads: symbols or codes"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> finishList{"list"};
+    ZARV::ArgumentProcessor::Parameter finish{finishList, false,
+                                              "use beads of these finishes, comma-separated, or all; a palette "
+                                              "whose beads have finishes gives solid beads only"};
+    ZARV::ArgumentProcessor::Parameter clean{false,
+                                             "single beads without a neighbour of their colour take the "
+                                             "colour of most of their neighbours"};
+    ZARV::ArgumentProcessor::SimpleValue<unsigned> minCountValue{"N"};
+    ZARV::ArgumentProcessor::Parameter minCount{minCountValue, false,
+                                                "colours used fewer than N times give way to the nearest kept"};
     ZARV::ArgumentProcessor::SimpleValue<unsigned> maxColorsCount{"N"};
     ZARV::ArgumentProcessor::Parameter maxColors{maxColorsCount, false,
                                                  "use at most N beads, those that suit the picture best"};

@@ -14,6 +14,7 @@ ShowSubcommand::ShowSubcommand() : QuiltoSubcommand(command, summary)
     processor().addPositional(imageParameter);
     processor().addNamed("-s", pixelsParameter);
     processor().addNamed("--background", background.parameter);
+    processor().addNamed("--fused", fused);
 }
 
 std::int32_t ShowSubcommand::run()
@@ -38,7 +39,8 @@ std::int32_t ShowSubcommand::run()
         return files.back()->stream();
     };
     return refusing([&] {
-        engine().show({palette.value, pattern.value, image.value, pixels.value, background.toColor()}, layerFile);
+        engine().show({palette.value, pattern.value, image.value, pixels.value, background.toColor(), fused.assigned},
+                      layerFile);
         for (const auto& file : files)
             file->commit();
         return 0;

@@ -24,6 +24,7 @@ private:
     ZARV::ArgumentProcessor::SimpleValue<float> pixels{"pixels", 4.0f};
     ZARV::ArgumentProcessor::Parameter pixelsParameter{pixels, false, "bead size"};
     ColorArgument background{0.5f, 0.5f, 0.5f, false};
+    ZARV::ArgumentProcessor::Parameter fused{false, "beads as they look ironed: touching, their holes closed"};
 };
 
 } // namespace Quilto

@@ -5,6 +5,8 @@
 #include "app/guide/InstructionDocument.h"
 #include "app/guide/ShoppingList.h"
 
+#include <charconv>
+
 namespace Quilto {
 
 void DocumentJob::check(const DocumentOptions& options, DocumentKind kind)
@@ -20,6 +22,27 @@ void DocumentJob::check(const DocumentOptions& options, DocumentKind kind)
         throw Failure("Paper " + options.paper + " is neither a4 nor letter.");
     if (options.board == 0)
         throw Failure("Board size must be at least 1.");
+    if (options.symbols != "print" && options.symbols != "palette")
+        throw Failure("Symbols " + options.symbols + " are neither print nor palette.");
+}
+
+DocumentOptions DocumentJob::sized(const Palette& beads) const
+{
+    DocumentOptions result = options;
+    if (options.sizeChosen || !(beads.pitchMillimetres > 0.0f))
+        return result;
+    char text[32];
+    const std::string millimetres(text, std::to_chars(text, text + sizeof text, beads.pitchMillimetres).ptr);
+    result.pitch = millimetres + "mm";
+    std::string notice =
+        (beads.title.empty() ? options.palette : beads.title) + ": " + millimetres + " mm from peg to peg";
+    if (beads.boardPegs > 0) {
+        result.board = beads.boardPegs;
+        notice += " on boards of " + std::to_string(result.board) + " x " + std::to_string(result.board) + " pegs";
+    }
+    if (host.warn)
+        host.warn(notice + ", the range's own; --pitch and --board choose others.");
+    return result;
 }
 
 void DocumentJob::run(const std::function<ZARV::WriteStream&()>& output)
@@ -37,14 +60,17 @@ void DocumentJob::run(const std::function<ZARV::WriteStream&()>& output)
     const std::string warning = cells.undefinedWarning(options.palette, "those cells are left empty");
     if (!warning.empty() && host.warn)
         host.warn(warning);
+    const DocumentOptions chosen = sized(document.palette);
 
     if (kind != DocumentKind::Latex) {
         GuideSettings settings;
-        settings.pitch = *pitchPoints(options.pitch);
+        settings.pitch = *pitchPoints(chosen.pitch);
         settings.mirror = options.mirror;
-        settings.board = options.board;
+        settings.board = chosen.board;
         settings.paper = *paperNamed(options.paper);
         settings.background = *baseColour(options.background);
+        settings.paletteSymbols = options.symbols == "palette";
+        settings.brand = document.palette.title.empty() ? options.palette : document.palette.title;
         GuideDocument guide(document.palette, named, settings);
         if (kind == DocumentKind::Csv) {
             guide.writeCsv(output());
@@ -61,7 +87,7 @@ void DocumentJob::run(const std::function<ZARV::WriteStream&()>& output)
     }
     for (NamedPattern& pattern : named)
         document.patterns.push_back(std::move(pattern.pattern));
-    document.pitch = options.pitch;
+    document.pitch = chosen.pitch;
     document.mirror = options.mirror;
     document.background = options.background;
     document.write(output());

@@ -15,6 +15,10 @@ public:
     void run(const std::function<ZARV::WriteStream&()>& output);
 
 private:
+    // The options with a brand range's pitch and board, where the palette
+    // states them and the caller chose neither; a notice says so.
+    DocumentOptions sized(const Palette& beads) const;
+
     const DocumentOptions& options;
     const DocumentKind kind;
     const EngineHost& host;

@@ -6,6 +6,7 @@
 #include "app/engine/NamedInputs.h"
 #include "app/engine/PackJob.h"
 #include "app/engine/PictureJob.h"
+#include "app/engine/RecolorJob.h"
 #include "app/engine/ShowJob.h"
 #include "app/picture/PictureOrientation.h"
 #include "app/picture/PicturePalette.h"
@@ -80,6 +81,8 @@ void Engine::document(const DocumentOptions& options, DocumentKind kind,
 BeadPattern Engine::pack(const PackOptions& options) { return PackJob(options, host).run(); }
 
 BeadPattern Engine::create(const CreateOptions& options) { return CreateJob(options, host).run(); }
+
+BeadPattern Engine::recolor(const RecolorOptions& options) { return RecolorJob(options, host).run(); }
 
 Palette Engine::paletteFromPicture(const std::string& picture)
 {

@@ -75,7 +75,14 @@ struct PictureOptions {
     // Symbols or codes, comma-separated.
     std::optional<std::string> only;
     std::optional<std::string> exclude;
+    // Finish names, comma-separated, or "all"; a palette whose beads carry
+    // finishes gives solid beads without it.
+    std::optional<std::string> finish;
     std::optional<unsigned> maxColors;
+    // After matching: single beads take their neighbours' colour (square
+    // patterns), and colours used fewer times than minCount give way.
+    bool clean = false;
+    std::optional<unsigned> minCount;
 };
 
 struct ShowOptions {
@@ -86,6 +93,8 @@ struct ShowOptions {
     // Pixels per bead.
     float pixels = 4.0f;
     ZARV::Color background{0.5f, 0.5f, 0.5f};
+    // Beads as they look once ironed: touching, their holes closed.
+    bool fused = false;
 };
 
 // The documents of one or more patterns: the PDF building guide, its
@@ -103,6 +112,10 @@ struct DocumentOptions {
     // The guide's largest square board, in pegs, and its paper ("a4" or "letter").
     unsigned board = 29;
     std::string paper = "a4";
+    // Pitch or board chosen by the caller; otherwise a brand range's own apply.
+    bool sizeChosen = false;
+    // "print" for symbols chosen for print, "palette" for the palette's own.
+    std::string symbols = "print";
 };
 
 struct PackOptions {
@@ -110,6 +123,14 @@ struct PackOptions {
     Pegboard panel;
     std::string palette;
     std::vector<std::string> patterns;
+};
+
+struct RecolorOptions {
+    std::string palette;
+    std::string pattern;
+    // Swaps "A=B", comma-separated: A a symbol (any byte) or a code, B a
+    // symbol or code of the palette.
+    std::string replace;
 };
 
 struct CreateOptions {
@@ -145,6 +166,8 @@ public:
     void document(const DocumentOptions& options, DocumentKind kind, const std::function<ZARV::WriteStream&()>& output);
     // The patterns' square layers cut into board-sized panels, one layer each.
     BeadPattern pack(const PackOptions& options);
+    // A finished pattern with beads swapped for others of its palette.
+    BeadPattern recolor(const RecolorOptions& options);
     // A pattern of one layer filled with one symbol, or reshaped from another.
     BeadPattern create(const CreateOptions& options);
     // A palette of a picture's distinct colours, from its top-left pixel on.

@@ -71,13 +71,16 @@ void NamedInputs::text(const std::string& name,
                        const std::function<bool(ZARV::ReadStream&, std::string& problem)>& parse) const
 {
     std::string problem;
-    if (const auto entry = BuiltinResources::shared().archive.openReader(name)) {
+    const std::unique_ptr<ZARV::RandomReadStream> stream =
+        BuiltinResources::shared().archive.exists(name) || !host.open ? nullptr : host.open(name);
+    // A built-in name may be given without its extension, where no file has that name.
+    const std::string builtin = stream || BuiltinResources::shared().archive.exists(name) ? name : name + ".txt";
+    if (const auto entry = stream ? nullptr : BuiltinResources::shared().archive.openReader(builtin)) {
         if (!parse(entry->stream(), problem))
-            throw Failure((problem.empty() ? "" : problem + "\n") + "Failed to load " + name +
+            throw Failure((problem.empty() ? "" : problem + "\n") + "Failed to load " + builtin +
                           " from builtin resources.");
         return;
     }
-    const std::unique_ptr<ZARV::RandomReadStream> stream = host.open ? host.open(name) : nullptr;
     if (!stream)
         throw Failure("Failed to open " + name + builtinHint(name));
     if (!parse(*stream, problem))

@@ -2,9 +2,11 @@
 
 #include "app/picture/BeadList.h"
 #include "app/picture/ColorSelection.h"
+#include "app/picture/PatternCleanup.h"
 #include "app/picture/PictureOrientation.h"
 #include "app/picture/ResampledPicture.h"
 #include "app/picture/RgbPicture.h"
+#include "app/picture/SpriteBlocks.h"
 #include "app/picture/StreamedPicture.h"
 #include "framework/core/BinarySignal.h"
 #include "framework/core/Exception.h"
@@ -38,7 +40,26 @@ BeadPattern PictureJob::run()
     fitToBoard();
     chooseDistance();
     match();
+    tidy();
     return std::move(result);
+}
+
+void PictureJob::tidy()
+{
+    if (options.clean) {
+        const std::uint64_t changed = cleanSingleBeads(result.layer(0), beads, distance);
+        if (host.warn)
+            host.warn("--clean: " + std::to_string(changed) + (changed == 1 ? " single bead" : " single beads") +
+                      " took the colour of their neighbours");
+    }
+    if (options.minCount) {
+        const RareColours dropped = dropRareColours(result.layer(0), beads, distance, *options.minCount);
+        if (host.warn)
+            host.warn("--min-count: " + std::to_string(dropped.colours) +
+                      (dropped.colours == 1 ? " colour" : " colours") + " used fewer than " +
+                      std::to_string(*options.minCount) + " times gave " + std::to_string(dropped.cells) +
+                      (dropped.cells == 1 ? " bead" : " beads") + " to the nearest colour kept");
+    }
 }
 
 void PictureJob::progress(const char* stage, double fraction) const
@@ -66,6 +87,8 @@ void PictureJob::check()
         throw Failure("Perceptual color distance and HSV weights exclude each other.");
     if (options.maxColors && *options.maxColors == 0)
         throw Failure("--max-colors: a pattern needs at least 1 colour.");
+    if (options.clean && type != Square)
+        throw Failure("--clean: single beads are found on square patterns only.");
     sharpBoard = options.sharp && options.pegboard;
 }
 
@@ -150,6 +173,15 @@ void PictureJob::fitToBoard()
         return;
     }
     result.addFilledLayer(Tuple<2, unsigned>(options.pegboard->size, options.pegboard->size), '.');
+    // An upscaled sprite too large for a pixel a peg goes onto the board a
+    // block a peg, not stretched; one that fits keeps its pixels.
+    if (sharpBoard && !result.layer(0).symbols.empty()) {
+        const Hyperrectangle<2, float> box = result.layerBounds(0);
+        const bool fits = float(width) <= box.size[0] + 1.0f && float(height) <= box.size[1] + 1.0f;
+        const unsigned k = fits ? 1 : spriteBlockSize(image);
+        if (k > 1)
+            image = spriteOfBlocks(image, k);
+    }
     // A layer without cells has no bounding box to fit, an empty picture
     // nothing to scale; sharp cells average the picture as it is.
     if (resampled || sharpBoard || result.layer(0).symbols.empty() || width == 0 || height == 0)
@@ -208,26 +240,58 @@ void PictureJob::readListedBeads(const std::optional<std::string>& list, const s
                                  std::bitset<256>& listed) const
 {
     std::string unknown;
-    if (list && !readBeadList(*list, beads, listed, unknown))
-        throw Failure(name + ": " + unknown + " is not a symbol or code of " + options.palette);
+    if (!list || readBeadList(*list, beads, listed, unknown))
+        return;
+    std::string suggestion;
+    for (const std::string& code : nearCodes(beads, unknown))
+        suggestion += (suggestion.empty() ? "; did you mean " : " or ") + code;
+    throw Failure(name + ": " + unknown + " is not a symbol or code of " + options.palette +
+                  (suggestion.empty() ? "" : suggestion + "?"));
+}
+
+void PictureJob::readFinishes(std::bitset<256>& finished) const
+{
+    std::string unknown;
+    if (readFinishList(options.finish.value_or(beadFinishes()[0]), beads, finished, unknown))
+        return;
+    std::string names;
+    for (const std::string& name : beadFinishes())
+        names += " " + name + ",";
+    throw Failure("--finish: " + unknown + " is not a finish; the finishes are" + names + " or all");
 }
 
 void PictureJob::keepListedBeads()
 {
-    if (!options.only && !options.exclude)
+    // Effect beads are chosen only when asked for: matched as plain colours
+    // they take over skies and backgrounds.
+    const bool byFinish = options.finish || beads.hasFinishes();
+    if (!options.only && !options.exclude && !byFinish)
         return;
-    std::bitset<256> listed, excluded;
+    std::bitset<256> listed, excluded, finished;
     readListedBeads(options.only, "--only", listed);
     readListedBeads(options.exclude, "--exclude", excluded);
+    if (byFinish)
+        readFinishes(finished);
+    else
+        finished.set();
     if (!options.only)
         listed.set();
-    beads = keptBeads(beads, listed & ~excluded);
-    if (beads.definedSymbols().empty()) {
-        const char* named = !options.exclude ? "--only leaves"
-                            : !options.only  ? "--exclude leaves"
-                                             : "--only and --exclude leave";
-        throw Failure(std::string(named) + " no colour of " + options.palette);
-    }
+    const bool listedAny = !keptBeads(beads, listed & ~excluded).definedSymbols().empty();
+    beads = keptBeads(beads, listed & ~excluded & finished);
+    if (beads.definedSymbols().empty())
+        refuseNoBeadLeft(listedAny);
+}
+
+void PictureJob::refuseNoBeadLeft(bool byFinish) const
+{
+    if (byFinish)
+        throw Failure(std::string(options.only || options.exclude ? "No bead chosen of " : "No bead of ") +
+                      options.palette + " has the finish " + options.finish.value_or(beadFinishes()[0]) +
+                      "; --finish all takes every finish");
+    const char* named = !options.exclude ? "--only leaves"
+                        : !options.only  ? "--exclude leaves"
+                                         : "--only and --exclude leave";
+    throw Failure(std::string(named) + " no colour of " + options.palette);
 }
 
 void PictureJob::limitBeads(const ColorHistogram& cells)

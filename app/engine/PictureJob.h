@@ -37,6 +37,8 @@ private:
     void fitToBoard();
     void chooseDistance();
     void match();
+    // --clean and --min-count on the matched cells.
+    void tidy();
     void progress(const char* stage, double fraction) const;
     void cellProgress(const LayerCursor& cell) const;
 
@@ -67,8 +69,10 @@ private:
     std::uint8_t symbolFor(const unsigned char* rgb);
     void dither();
     bool hasAlphaHoles() const { return alphaTransparency && image.dimensions()[0] >= 4; }
-    // Applies only and exclude to the beads.
+    // Applies only, exclude and the finishes to the beads.
     void keepListedBeads();
+    void readFinishes(std::bitset<256>& finished) const;
+    [[noreturn]] void refuseNoBeadLeft(bool byFinish) const;
     void readListedBeads(const std::optional<std::string>& list, const std::string& name,
                          std::bitset<256>& listed) const;
     // Keeps the maxColors beads that suit the cells' colours best.

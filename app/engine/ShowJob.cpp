@@ -9,6 +9,7 @@
 #include "framework/image/ImageMetadata.h"
 #include "framework/stream/Buffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -77,6 +78,53 @@ void drawDiscs(BeadPattern& pattern, std::uint32_t k, const LayerView& view, flo
             ZARV::Hyperellipsoid<2, float>({view.imageX(position[0]), view.imageY(position[1])}, {radius, radius}));
         shape.clip(bounds);
         canvas.draw(shape, palette.colorOf(symbol));
+    }
+}
+
+// Where u and v, from -0.5 to 0.5 across a bead, lie on a fused square bead:
+// a rounded square, its hole closed to a dimple, lit from the top left.
+// Zero off the bead, else the brightness of the bead's colour there.
+float fusedShade(float u, float v, bool square)
+{
+    constexpr float corner = 0.18f, dimple = 0.09f;
+    const float au = std::fabs(u), av = std::fabs(v), edge = 0.5f - corner;
+    if (square && au > edge && av > edge && (au - edge) * (au - edge) + (av - edge) * (av - edge) > corner * corner)
+        return 0.0f;
+    // Other layouts' beads melt into rounds that reach their neighbours.
+    if (!square && u * u + v * v > 0.33f)
+        return 0.0f;
+    const float rim = std::max(au, av) > 0.4f ? 0.88f : 1.0f;
+    const float light = 1.0f + 0.14f * (v - u);
+    const float centre = std::sqrt(u * u + v * v) < dimple ? 0.78f : 1.0f;
+    return rim * light * centre;
+}
+
+void drawFused(BeadPattern& pattern, std::uint32_t k, const LayerView& view, const Palette& palette,
+               const ZARV::Color& background, ZARV::Image::ImageCanvas& canvas)
+{
+    canvas.fill(background);
+    const bool square = pattern.type() == Square;
+    const float pitch = view.scaleX, reach = square ? 0.5f : 0.58f;
+    for (LayerCursor cell = pattern.cursor(k); !cell.atEnd(); cell.next()) {
+        const auto symbol = static_cast<std::uint8_t>(cell.symbol());
+        if (palette.isFree(symbol))
+            continue;
+        const ZARV::Point<2, float> position = cell.cellPosition();
+        const float cx = view.imageX(position[0]), cy = view.imageY(position[1]);
+        const auto first = [](float at) { return std::uint32_t(std::max(0.0f, std::floor(at))); };
+        const ZARV::Color colour = palette.colorOf(symbol);
+        for (std::uint32_t y = first(cy - reach * pitch); y < std::min(view.height(), first(cy + reach * pitch) + 1);
+             ++y)
+            for (std::uint32_t x = first(cx - reach * pitch); x < std::min(view.width(), first(cx + reach * pitch) + 1);
+                 ++x) {
+                // Image rows run down, the bead's v up.
+                const float shade = fusedShade((float(x) + 0.5f - cx) / pitch, (cy - float(y) - 0.5f) / pitch, square);
+                if (shade > 0.0f)
+                    canvas.setPixel(x, y,
+                                    ZARV::Color(std::min(1.0f, colour.red() * shade),
+                                                std::min(1.0f, colour.green() * shade),
+                                                std::min(1.0f, colour.blue() * shade)));
+            }
     }
 }
 
@@ -158,7 +206,9 @@ void ShowJob::run(const std::function<ZARV::WriteStream&(std::uint32_t layer)>& 
         const std::uint32_t bytes = layout.bytesPerLine * layout.height;
         ZARV::IncrementalBuffer buffer(bytes, bytes);
         ZARV::Image::ImageCanvas canvas(buffer, metadata);
-        if (size > 1.5f)
+        if (options.fused)
+            drawFused(beads, k, view, colours, options.background, canvas);
+        else if (size > 1.5f)
             drawDiscs(beads, k, view, size, colours, options.background, canvas);
         else
             paintNearest(beads, k, view, colours, options.background, canvas);

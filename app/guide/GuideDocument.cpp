@@ -19,6 +19,10 @@ const double pointsPerMillimetre = 72 / 25.4;
 const double gutter = 16;
 const double entryHeight = 20;
 const double entryWidth = 170;
+// The smallest text the board pages print, in points.
+const double legibleSize = 5;
+// Between the lines of a wrapped name.
+const double lineHeight = 10.5;
 const Rgb black{0, 0, 0}, white{1, 1, 1}, outline{0.3, 0.3, 0.3}, emptyPeg{0.6, 0.6, 0.6};
 const char* const times = " \xD7 ";
 // Helvetica's capitals and digits stand this many of the font size tall;
@@ -72,6 +76,32 @@ std::string fitted(StandardFont font, double size, std::string text, double widt
     return text + "\x85";
 }
 
+// The text in lines no wider than width, broken between words, and inside a
+// word only where the word alone is wider.
+std::vector<std::string> wrapped(StandardFont font, double size, const std::string& text, double width)
+{
+    std::vector<std::string> lines(1);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        const std::string joined = lines.back().empty() ? word : lines.back() + " " + word;
+        if (ZARV::Pdf::textWidth(font, size, joined) <= width) {
+            lines.back() = joined;
+            continue;
+        }
+        if (!lines.back().empty())
+            lines.emplace_back();
+        for (const char c : word) {
+            if (!lines.back().empty() && ZARV::Pdf::textWidth(font, size, lines.back() + c) > width)
+                lines.emplace_back();
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
 // A bead as the guide draws it at a size: a disc with its symbol inside.
 struct BeadMark {
     double x, y;
@@ -81,8 +111,8 @@ struct BeadMark {
 // Discs grouped by colour on a darker rim, then the symbols grouped by
 // letter colour, so that colours change as seldom as possible. The discs are
 // round-ended dots: a page of beads stays small and quick to compress.
-void drawBeads(Content& content, const Palette& palette, const std::vector<BeadMark>& beads, double radius,
-               double fontSize)
+void drawBeads(Content& content, const Palette& palette, const PrintSymbols& printed,
+               const std::vector<BeadMark>& beads, double radius, double fontSize)
 {
     std::vector<BeadMark> sorted = beads;
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -108,9 +138,9 @@ void drawBeads(Content& content, const Palette& palette, const std::vector<BeadM
         content.fillColour(letters);
         for (const BeadMark& bead : sorted)
             if (letterColour(rgbOf(palette, bead.symbol)) == letters) {
-                const std::string text = symbolText(bead.symbol);
-                // A spelt-out byte in smaller letters, to stay inside its bead.
-                const double size = text.size() > 1 ? 0.5 * fontSize : fontSize;
+                const std::string& text = printed[bead.symbol];
+                // Labels of two glyphs and spelt-out bytes in smaller letters, to stay inside their bead.
+                const double size = fontSize * (text.size() > 2 ? 0.5 : text.size() == 2 ? 0.7 : 1.0);
                 content.centredText(StandardFont::Helvetica, size, bead.x, bead.y - centreToBaseline * size, text);
             }
     }
@@ -178,7 +208,8 @@ void drawGrid(Content& content, const GuideBoard& board, const BoardPlace& place
 }
 
 // Empty pegs as small grey dots, beads as discs with their symbols.
-void drawPegs(Content& content, const Palette& palette, const GuideBoard& board, const BoardPlace& place)
+void drawPegs(Content& content, const Palette& palette, const PrintSymbols& printed, const GuideBoard& board,
+              const BoardPlace& place)
 {
     std::vector<BeadMark> beads;
     content.save();
@@ -197,14 +228,16 @@ void drawPegs(Content& content, const Palette& palette, const GuideBoard& board,
     if (empty)
         content.stroke();
     content.restore();
-    drawBeads(content, palette, beads, beadRadius * place.scale, symbolSize * place.scale);
+    // Symbols no smaller than print stays legible at, as far as the discs hold them.
+    drawBeads(content, palette, printed, beads, beadRadius * place.scale,
+              std::max(symbolSize * place.scale, std::min(legibleSize, 0.8 * place.scale)));
 }
 
 // Column numbers above and below the board, row numbers on both sides.
 void drawEdgeNumbers(Content& content, const GuideBoard& board, const BoardPlace& place)
 {
     const double x = place.x, y = place.y, scale = place.scale;
-    const double numberSize = std::clamp(edgeNumberSize * scale, 4.0, 7.0);
+    const double numberSize = std::clamp(edgeNumberSize * scale, legibleSize, 7.0);
     content.fillColour(black);
     for (const EdgeNumber* column : chosenNumbers(board.columns, scale, numberSize * 1.9)) {
         const std::string text = std::to_string(column->number);
@@ -234,6 +267,7 @@ GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& 
             for (const GuidePeg& peg : board.pegs)
                 list.add(peg.symbol);
         }
+    printed = PrintSymbols(list.entries(), settings.paletteSymbols);
 }
 
 ZARV::Pdf::Document GuideDocument::pdf(const std::function<void(double)>& progress)
@@ -276,7 +310,7 @@ void GuideDocument::overview(GuidePage& page)
     const std::string summary = plural(boards, "board", "boards") + dot + plural(list.beads(), "bead", "beads") + dot +
                                 plural(colours, "colour", "colours");
     const std::string heading = "Building guide: " + winAnsi(layout.size() == 1 ? layout[0].name : title);
-    page.start(fitted(StandardFont::HelveticaBold, 13, heading, page.width()),
+    page.start(fitted(StandardFont::HelveticaBold, 13, heading, page.titleWidth()),
                (layout.size() == 1 ? sizeLine(layout[0]) + dot : "") + summary);
     const double printable = settings.paper.height - 2 * GuidePage::margin;
     for (const GuideSection& section : layout)
@@ -361,7 +395,7 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
                                       ? "true size, " + millimetres(scale) + " from peg to peg"
                                       : "scaled to " + decimal(100 * scale / settings.pitch, 0) +
                                             " % to fit the page, " + millimetres(scale) + " from peg to peg";
-    page.start(fitted(StandardFont::HelveticaBold, 13, board.title, page.width()),
+    page.start(fitted(StandardFont::HelveticaBold, 13, board.title, page.titleWidth()),
                fitted(StandardFont::Helvetica, 9, winAnsi(section.name) + dot + scaleText, page.width()));
 
     const double width = board.width * scale, height = board.height * scale;
@@ -374,7 +408,7 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
     content.fill();
     if (section.type == Square)
         drawGrid(content, board, place);
-    drawPegs(content, palette, board, place);
+    drawPegs(content, palette, printed, board, place);
     drawEdgeNumbers(content, board, place);
     boardLegend(page, index);
 }
@@ -396,8 +430,26 @@ void GuideDocument::entries(GuidePage& page, const std::vector<ShoppingList::Ent
 {
     const std::size_t columns = std::max<std::size_t>(1, std::size_t(page.width() / entryWidth));
     const double width = page.width() / double(columns);
+    const bool finishes = palette.hasFinishes();
     for (std::size_t i = 0; i < colours.size(); i += columns) {
-        const double top = page.take(entryHeight);
+        // Each entry's name in lines of its column; the row is as tall as its longest.
+        std::vector<std::vector<std::string>> names;
+        std::vector<double> nameAts;
+        std::size_t lines = 1;
+        for (std::size_t j = i; j < std::min(colours.size(), i + columns); ++j) {
+            const ShoppingList::Entry& entry = colours[j];
+            const double countWidth = ZARV::Pdf::textWidth(StandardFont::HelveticaBold, 9, std::to_string(entry.count));
+            const std::string& symbol = printed[entry.symbol];
+            nameAts.push_back(22 + std::max(14.0, ZARV::Pdf::textWidth(StandardFont::Helvetica, 9, symbol) + 4));
+            std::string name = entry.defined ? winAnsi(palette.nameOf(entry.symbol)) : "not in the palette";
+            if (entry.defined && finishes)
+                name += (name.empty() ? "" : dot) + palette.finishOf(entry.symbol);
+            names.push_back(name.empty()
+                                ? std::vector<std::string>{}
+                                : wrapped(StandardFont::Helvetica, 9, name, width - nameAts.back() - countWidth - 14));
+            lines = std::max(lines, names.back().size());
+        }
+        const double top = page.take(entryHeight + double(lines - 1) * lineHeight);
         Content& content = page.content;
         std::vector<BeadMark> swatches;
         for (std::size_t j = i; j < std::min(colours.size(), i + columns); ++j) {
@@ -414,16 +466,13 @@ void GuideDocument::entries(GuidePage& page, const std::vector<ShoppingList::Ent
             const std::string count = std::to_string(entry.count);
             const double countWidth = ZARV::Pdf::textWidth(StandardFont::HelveticaBold, 9, count);
             content.fillColour(black);
-            const std::string symbol = symbolText(entry.symbol);
-            content.text(StandardFont::Helvetica, 9, x + 22, cy - 3.2, symbol);
-            const double nameAt = 22 + std::max(14.0, ZARV::Pdf::textWidth(StandardFont::Helvetica, 9, symbol) + 4);
-            const std::string name = entry.defined ? winAnsi(palette.nameOf(entry.symbol)) : "not in the palette";
-            if (!name.empty())
-                content.text(StandardFont::Helvetica, 9, x + nameAt, cy - 3.2,
-                             fitted(StandardFont::Helvetica, 9, name, width - nameAt - countWidth - 14));
+            content.text(StandardFont::Helvetica, 9, x + 22, cy - 3.2, printed[entry.symbol]);
+            for (std::size_t line = 0; line < names[j - i].size(); ++line)
+                content.text(StandardFont::Helvetica, 9, x + nameAts[j - i], cy - 3.2 - double(line) * lineHeight,
+                             names[j - i][line]);
             content.text(StandardFont::HelveticaBold, 9, x + width - 8 - countWidth, cy - 3.2, count);
         }
-        drawBeads(page.content, palette, swatches, 7, 7.5);
+        drawBeads(page.content, palette, printed, swatches, 7, 7.5);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/guide/GuideLayout.h"
 #include "app/guide/GuideSettings.h"
+#include "app/guide/PrintSymbols.h"
 #include "app/guide/ShoppingList.h"
 #include "bead/Palette.h"
 #include "framework/pdf/Document.h"
@@ -24,7 +25,10 @@ public:
 
     // progress, where given, hears before each board's page the part of them made.
     ZARV::Pdf::Document pdf(const std::function<void(double)>& progress = {});
-    void writeCsv(ZARV::WriteStream& stream) const { list.writeCsv(stream); }
+    void writeCsv(ZARV::WriteStream& stream) const
+    {
+        list.writeCsv(stream, settings.brand, [this](std::uint8_t symbol) { return printed[symbol]; });
+    }
 
     // Where pdf() put each board, in section and board order: the page (from
     // 0), the lower left corner of the drawing and points per peg.
@@ -33,6 +37,8 @@ public:
         double x, y, scale;
     };
     const std::vector<GuideSection>& sections() const { return layout; }
+    // The symbol as the pages and the list print it.
+    const std::string& printedSymbol(std::uint8_t symbol) const { return printed[symbol]; }
     const std::vector<Placement>& placements() const { return placed; }
 
 private:
@@ -52,6 +58,7 @@ private:
     std::string title;
     std::vector<GuideSection> layout;
     ShoppingList list;
+    PrintSymbols printed;
     std::vector<Placement> placed;
 };
 

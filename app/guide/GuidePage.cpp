@@ -17,6 +17,8 @@ void GuidePage::start(const std::string& heading, const std::string& below)
     open = true;
     y = settings.paper.height - margin;
     content.text(StandardFont::HelveticaBold, 13, margin, y - 12, title);
+    if (!settings.brand.empty())
+        content.text(StandardFont::Helvetica, 9, margin + width() - brandWidth(), y - 12, winAnsi(settings.brand));
     content.text(StandardFont::Helvetica, 9, margin, y - 26, line);
     y -= 32;
     if (settings.mirror) {
@@ -24,6 +26,11 @@ void GuidePage::start(const std::string& heading, const std::string& below)
         y -= 14;
     }
     y -= 6;
+}
+
+double GuidePage::brandWidth() const
+{
+    return ZARV::Pdf::textWidth(StandardFont::Helvetica, 9, winAnsi(settings.brand));
 }
 
 double GuidePage::take(double height)

@@ -26,6 +26,8 @@ public:
     double take(double height);
     double left() const { return margin; }
     double width() const { return settings.paper.width - 2 * margin; }
+    // What the title may take beside the palette's title at the right.
+    double titleWidth() const { return settings.brand.empty() ? width() : width() - brandWidth() - 12; }
     // Room left down to the bottom margin.
     double room() const { return y - margin; }
     std::size_t pageNumber() const { return document.pageCount(); }
@@ -34,6 +36,8 @@ public:
     ZARV::Pdf::Content content;
 
 private:
+    double brandWidth() const;
+
     ZARV::Pdf::Document& document;
     const GuideSettings& settings;
     std::string title, line;

@@ -118,8 +118,11 @@ std::string baseColourNames()
     return names;
 }
 
-std::optional<Paper> paperNamed(const std::string& name)
+std::optional<Paper> paperNamed(const std::string& text)
 {
+    std::string name = text;
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     if (name == "a4")
         return Paper{595.276, 841.89};
     if (name == "letter")

@@ -20,6 +20,10 @@ struct GuideSettings {
     unsigned board = 29;
     Paper paper{595.276, 841.89};
     ZARV::Pdf::Rgb background{1, 1, 1};
+    // The palette's own symbols on the pages rather than those chosen for print.
+    bool paletteSymbols = false;
+    // The palette's title, or its file's name, at the top of every page.
+    std::string brand;
 };
 
 // A positive number with one of the units mm, cm, in, pt (TeX's, 1/72.27
@@ -32,7 +36,7 @@ bool isColourExpression(const std::string& text);
 std::optional<ZARV::Pdf::Rgb> baseColour(const std::string& name);
 // The base names, separated by ", ".
 std::string baseColourNames();
-// "a4" or "letter"; none for other texts.
+// "a4" or "letter" in any letter case; none for other texts.
 std::optional<Paper> paperNamed(const std::string& name);
 
 } // namespace Quilto

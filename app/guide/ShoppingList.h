@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,11 @@ public:
     // Cells holding a bead of the palette.
     std::uint64_t beads() const;
 
-    // RFC 4180: symbol, name, red, green, blue, total and a column per board.
-    void writeCsv(ZARV::WriteStream& stream) const;
+    // RFC 4180 in UTF-8: a row with the title, then the columns symbol, code,
+    // name, finish, red, green, blue, total and one per board.
+    // label gives each symbol as the guide prints it.
+    void writeCsv(ZARV::WriteStream& stream, const std::string& title,
+                  const std::function<std::string(std::uint8_t)>& label) const;
     // The warning naming the symbols the palette lacks and their cells; empty
     // when it lacks none.
     std::string undefinedWarning(const std::string& paletteName, const std::string& consequence) const;

@@ -150,7 +150,7 @@ std::uint32_t usedCount(const PrefixCode& code, std::uint32_t minimum)
 class DynamicHeader {
 public:
     DynamicHeader(const PrefixCode& literals, const PrefixCode& distances)
-        : literalCount(usedCount(literals, 257)), distanceCount(usedCount(distances, 1))
+        : literalCount(usedCount(literals, MIN_LITERAL_CODES)), distanceCount(usedCount(distances, 1))
     {
         std::vector<std::uint8_t> lengths;
         for (std::uint32_t i = 0; i < literalCount; ++i) {
@@ -202,7 +202,7 @@ public:
 
     void write(BitWriter& bits) const
     {
-        bits.bits(literalCount - 257, 5);
+        bits.bits(literalCount - MIN_LITERAL_CODES, 5);
         bits.bits(distanceCount - 1, 5);
         bits.bits(orderCount - 4, 4);
         for (std::uint32_t i = 0; i < orderCount; ++i) {
@@ -420,7 +420,7 @@ void Deflater::match(std::uint32_t length, std::uint32_t distance)
 {
     symbolValues[symbolCount] = std::uint8_t(length - MIN_MATCH);
     symbolDistances[symbolCount] = std::uint16_t(distance);
-    ++literalFrequencies[257 + tables().lengthSymbol[length - MIN_MATCH]];
+    ++literalFrequencies[FIRST_LENGTH_SYMBOL + tables().lengthSymbol[length - MIN_MATCH]];
     ++distanceFrequencies[tables().distanceCode(distance)];
     blockBytes += length;
     if (++symbolCount == BLOCK_SYMBOLS) {
@@ -440,7 +440,7 @@ void Deflater::endBlock(bool final)
 
     std::uint64_t extra = 0;
     for (std::uint32_t code = 0; code < LENGTHS.size(); ++code) {
-        extra += std::uint64_t(literalFrequencies[END_OF_BLOCK + 1 + code]) * table.lengthExtra[code];
+        extra += std::uint64_t(literalFrequencies[FIRST_LENGTH_SYMBOL + code]) * table.lengthExtra[code];
     }
     for (std::uint32_t code = 0; code < DISTANCE_CODES; ++code) {
         extra += std::uint64_t(distanceFrequencies[code]) * table.distanceExtra[code];
@@ -488,7 +488,7 @@ void Deflater::writeSymbols(const PrefixCode& literals, const PrefixCode& distan
             continue;
         }
         const std::uint32_t lengthCode = table.lengthSymbol[value];
-        const PrefixCode::Entry& length = literals.entries[257 + lengthCode];
+        const PrefixCode::Entry& length = literals.entries[FIRST_LENGTH_SYMBOL + lengthCode];
         bits.bits(length.code | (value - table.lengthBase[lengthCode]) << length.length,
                   length.length + table.lengthExtra[lengthCode]);
         const std::uint32_t distanceCode = table.distanceCode(distance);

@@ -22,6 +22,30 @@ public:
     // a distance that is SLOW takes the general walk here.
     static void run(LocalBits& state, InflateOutput& output, std::uint32_t limit, const PackedTable& literalTable,
                     const PackedTable& distanceTable, const PrefixTable& slowDistances);
+
+private:
+    // The reader's and the output's state in a local object, whose address
+    // never escapes, so that it stays in registers, as with LocalBits:
+    // every step is inlined into run().
+    FastLoop(LocalBits& state, InflateOutput& output, std::uint32_t limit);
+
+    void decode(const PackedTable::View& literals, const PackedTable::View& distances,
+                const PrefixTable& slowDistances);
+    bool more();
+    std::uint32_t take(std::uint32_t wanted);
+    bool slowMatch(std::uint32_t length, const PrefixTable& slowDistances);
+    void load();
+    void store();
+
+    LocalBits& state;
+    InflateOutput& output;
+    const std::uint32_t limit;
+    InflateOutput::Span span;
+    std::uint64_t bits = 0;
+    std::uint32_t available = 0;
+    const std::uint8_t* in = nullptr;
+    const std::uint8_t* inEnd = nullptr;
+    std::uint8_t* out = nullptr;
 };
 
 } // namespace ZARV::Deflate

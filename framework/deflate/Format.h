@@ -7,9 +7,12 @@ namespace ZARV::Deflate {
 
 // Numbers of the DEFLATE format that the inflater and the deflater share.
 constexpr std::uint32_t END_OF_BLOCK = 256;
+constexpr std::uint32_t FIRST_LENGTH_SYMBOL = END_OF_BLOCK + 1;
 constexpr std::uint32_t LAST_LENGTH_SYMBOL = 285;
 constexpr std::uint32_t LAST_DISTANCE_SYMBOL = 29;
-// Literal/length and distance codes a block header may describe.
+// Literal/length and distance codes a block header may describe: from
+// every literal and the end of block to all length symbols.
+constexpr std::uint32_t MIN_LITERAL_CODES = FIRST_LENGTH_SYMBOL;
 constexpr std::uint32_t LITERAL_CODES = 286;
 constexpr std::uint32_t DISTANCE_CODES = 30;
 constexpr std::uint32_t CODE_LENGTH_CODES = 19;

@@ -105,7 +105,7 @@ bool Inflater::inflate(ReadStream& stream, Output& output, std::uint32_t limit)
 
 void Inflater::readDynamicTables(BitReader& bits)
 {
-    const std::uint32_t literalCount = bits.bits(5) + 257;
+    const std::uint32_t literalCount = bits.bits(5) + MIN_LITERAL_CODES;
     const std::uint32_t distanceCount = bits.bits(5) + 1;
     const std::uint32_t codeLengthCount = bits.bits(4) + 4;
     if (literalCount > LITERAL_CODES || distanceCount > DISTANCE_CODES) {
@@ -175,7 +175,7 @@ bool Inflater::inflateBlock(BitReader& reader, Output& output, std::uint32_t lim
             // Also an unused code word of an incomplete code.
             fail("Invalid code word in literal/length code. ");
         } else {
-            const Base& length = LENGTHS[symbol - END_OF_BLOCK - 1];
+            const Base& length = LENGTHS[symbol - FIRST_LENGTH_SYMBOL];
             bits.match(out, length.value + bits.bits(length.extraBits), tables.distances);
         }
         if (out.produced() > limit) {

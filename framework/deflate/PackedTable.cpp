@@ -21,7 +21,7 @@ void PackedTable::build(const PrefixCode& code, std::uint32_t bits, bool literal
     const std::uint32_t size = 1u << bits;
     mask = size - 1;
     entries.resize(size);
-    const std::uint32_t first = literals ? END_OF_BLOCK + 1 : 0;
+    const std::uint32_t first = literals ? FIRST_LENGTH_SYMBOL : 0;
     const std::uint32_t symbols = std::min<std::uint32_t>(first + baseCount, std::uint32_t(code.entries.size()));
     // The symbols by code length, in symbol order within a length.
     std::uint32_t offsets[PrefixTable::MAX_LENGTH + 2] = {};

@@ -119,6 +119,8 @@ Vp8Frame readVp8Frame(const std::uint8_t* data, std::size_t size)
     header.skipFlags = bits.flag();
     if (header.skipFlags)
         header.skipProbability = std::uint8_t(bits.literal(8));
+    if (bits.exhausted())
+        fail("lossy data ends early");
 
     const std::uint8_t* sizes = first + firstSize;
     const std::size_t tableSize = 3 * (header.partitionCount - 1);

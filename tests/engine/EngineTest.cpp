@@ -268,7 +268,9 @@ TEST_F(EngineTest, BuiltinsAreTheProgramsBuiltins)
     std::string names;
     for (const std::string& name : engine().builtins())
         names += (names.empty() ? "" : ", ") + name;
-    EXPECT_EQ("Builtins: " + names + "\n", runQuilto({"builtin"}).out);
+    // The list's first line; the brand ranges' sizes follow it.
+    const std::string listed = runQuilto({"builtin"}).out;
+    EXPECT_EQ("Builtins: " + names + "\n", listed.substr(0, listed.find('\n') + 1));
     EXPECT_TRUE(engine().hasBuiltin("palettes/hama.txt"));
     EXPECT_FALSE(engine().hasBuiltin("palette.txt"));
     const std::vector<std::uint8_t> bytes = engine().builtin("palettes/hama.txt");
