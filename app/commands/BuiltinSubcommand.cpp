@@ -1,10 +1,10 @@
 #include "app/commands/BuiltinSubcommand.h"
 
 #include "app/engine/BuiltinResources.h"
+#include "framework/core/FixedNotation.h"
 #include "framework/stream/CppOutStream.h"
 #include "framework/stream/TextWriter.h"
 
-#include <charconv>
 #include <iostream>
 
 namespace Quilto {
@@ -27,7 +27,8 @@ std::string BuiltinSubcommand::ranges()
         std::string pitch = "?", board = "?";
         if (range.pitchMillimetres > 0.0f) {
             char text[32];
-            pitch = std::string(text, std::to_chars(text, text + sizeof text, range.pitchMillimetres).ptr) + " mm";
+            pitch =
+                std::string(text, ZARV::toCharsShortest(text, text + sizeof text, range.pitchMillimetres).ptr) + " mm";
         }
         if (range.boardPegs > 0)
             board = std::to_string(range.boardPegs) + " x " + std::to_string(range.boardPegs);

@@ -254,6 +254,22 @@ std::to_chars_result toCharsFixed(char* first, char* last, double value, int pre
     return {out, std::errc()};
 }
 
+std::to_chars_result toCharsShortest(char* first, char* last, float value)
+{
+    if (!std::isfinite(value))
+        return toCharsFixed(first, last, value, 0);
+    // Fixed notation of a float needs at most 149 digits after the point.
+    std::to_chars_result result{last, std::errc::value_too_large};
+    for (int precision = 0; precision <= 149; ++precision) {
+        result = toCharsFixed(first, last, value, precision);
+        double back = 0;
+        if (result.ec != std::errc() ||
+            (fromCharsFixed(first, result.ptr, back).ec == std::errc() && float(back) == value))
+            return result;
+    }
+    return result;
+}
+
 std::from_chars_result fromCharsFixed(const char* first, const char* last, double& value)
 {
     const char* at = first;

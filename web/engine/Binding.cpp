@@ -8,6 +8,7 @@
 #include "app/guide/ShoppingList.h"
 #include "bead/PatternFile.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FixedNotation.h"
 #include "framework/stream/CppOutStream.h"
 #include "web/engine/PatternJobs.h"
 #include "web/engine/WebInputs.h"
@@ -141,12 +142,21 @@ val colourOf(const Palette& palette, std::uint8_t symbol)
     const std::size_t rest = name.find_first_not_of(" \t", code.size());
     colour.set("code", text(code));
     colour.set("name", text(rest == std::string::npos ? "" : name.substr(rest)));
-    colour.set("finish", std::string("solid"));
+    colour.set("finish", text(palette.finishOf(symbol)));
     const ZARV::Color rgb = palette.colorOf(symbol);
     val channels = val::array();
     channels.call<void>("push", channel(rgb.red()), channel(rgb.green()), channel(rgb.blue()));
     colour.set("rgb", channels);
     return colour;
+}
+
+// The pitch as the range's file writes it (2.6, not the float's 2.5999999).
+double millimetres(float pitch)
+{
+    char digits[64];
+    double value = 0;
+    ZARV::fromCharsFixed(digits, ZARV::toCharsShortest(digits, digits + sizeof digits, pitch).ptr, value);
+    return value;
 }
 
 val stringList(const std::vector<std::string>& items)
@@ -171,9 +181,10 @@ val catalog()
                 colours.call<void>("push", colourOf(palette, symbol));
             val entry = val::object();
             entry.set("name", text(name));
-            entry.set("title", text(name.substr(name.find('/') + 1)));
-            entry.set("pitchMm", val::null());
-            entry.set("board", val::null());
+            entry.set("title", text(palette.title.empty() ? name.substr(name.find('/') + 1) : palette.title));
+            entry.set("pitchMm",
+                      palette.pitchMillimetres > 0 ? val(millimetres(palette.pitchMillimetres)) : val::null());
+            entry.set("board", palette.boardPegs > 0 ? val(palette.boardPegs) : val::null());
             entry.set("colors", colours);
             palettes.call<void>("push", entry);
         }
@@ -212,6 +223,14 @@ PictureOptions pictureOptions(WebInputs& inputs, const val& message)
     };
     options.only = joined("only");
     options.exclude = joined("exclude");
+    const val finish = choices["finish"];
+    if (finish.isString())
+        options.finish = finish.as<std::string>();
+    else if (finish.isArray())
+        options.finish = joined("finish");
+    options.clean = choices["clean"].isTrue();
+    if (choices["minCount"].isNumber() && choices["minCount"].as<unsigned>() > 0)
+        options.minCount = choices["minCount"].as<unsigned>();
     return options;
 }
 
@@ -249,6 +268,7 @@ val show(const val& message, const val& progress)
         options.pattern = "pattern.txt";
         inputs.add(options.pattern, message["pattern"].as<std::string>());
         options.image = "board.png";
+        options.fused = message["fused"].isTrue();
         if (message["scale"].isNumber())
             options.pixels = message["scale"].as<float>();
         const val background = message["background"];
@@ -307,6 +327,8 @@ val guide(const val& message, const val& progress)
         if (message["pitch"].isString())
             options.pitch = message["pitch"].as<std::string>();
         options.mirror = message["mirror"].isTrue();
+        // A pitch of the page's choosing, as --pitch; otherwise the range's own.
+        options.sizeChosen = message["pitch"].isString();
         // The PDF's pages report their progress; the CSV is quickly made.
         Engine pdfEngine(inputs.host(progressTo(progress))), csvEngine(inputs.host());
         val result = val::object();
@@ -379,13 +401,20 @@ Palette paletteOf(const val& message)
 val recolorPattern(const val& message)
 {
     return guarded([&] {
-        BeadPattern pattern = patternOf(message);
-        const auto pairs = listOf<std::pair<std::string, std::string>>(message["replace"], [](const val& pair) {
-            return std::pair{pair[0].as<std::string>(), pair[1].as<std::string>()};
-        });
-        recolor(pattern, paletteOf(message), pairs);
+        WebInputs inputs;
+        RecolorOptions options;
+        options.palette = paletteInput(inputs, message);
+        options.pattern = "pattern.txt";
+        inputs.add(options.pattern, message["pattern"].as<std::string>());
+        for (const auto& [from, to] :
+             listOf<std::pair<std::string, std::string>>(message["replace"], [](const val& pair) {
+                 return std::pair{pair[0].as<std::string>(), pair[1].as<std::string>()};
+             }))
+            options.replace += (options.replace.empty() ? "" : ",") + from + "=" + to;
+        const BeadPattern pattern = Engine(inputs.host()).recolor(options);
         val result = val::object();
         result.set("pattern", patternText(pattern));
+        result.set("notices", stringList(inputs.notices));
         return result;
     });
 }

@@ -2,7 +2,6 @@
 
 #include "app/engine/Engine.h"
 
-#include <array>
 #include <cmath>
 #include <map>
 
@@ -96,36 +95,6 @@ void paint(BeadPattern& pattern, const std::vector<CellAddress>& cells, char sym
                           ", column " + std::to_string(cell.column) + ".");
         layer.symbols[index] = symbol;
     }
-}
-
-namespace {
-
-// The defined symbol a user means by text: the symbol itself or a code of the palette.
-std::uint8_t symbolNamed(const Palette& palette, const std::string& text)
-{
-    if (text.size() == 1 && !palette.isFree(std::uint8_t(text[0])))
-        return std::uint8_t(text[0]);
-    const std::vector<std::uint8_t> symbols = palette.symbolsOfCode(text);
-    if (symbols.empty())
-        throw Failure("The palette has no symbol or code " + text + ".");
-    return symbols.front();
-}
-
-} // namespace
-
-void recolor(BeadPattern& pattern, const Palette& palette,
-             const std::vector<std::pair<std::string, std::string>>& replacements)
-{
-    std::array<char, 256> target;
-    for (std::size_t symbol = 0; symbol < target.size(); ++symbol)
-        target[symbol] = char(symbol);
-    for (const auto& [from, to] : replacements) {
-        const std::uint8_t replaced = from.size() == 1 ? std::uint8_t(from[0]) : symbolNamed(palette, from);
-        target[replaced] = to == "." ? '.' : char(symbolNamed(palette, to));
-    }
-    for (std::uint32_t k = 0; k < pattern.layerCount(); ++k)
-        for (LayerCursor cell = pattern.cursor(k); !cell.atEnd(); cell.next())
-            cell.symbol() = target[std::uint8_t(cell.symbol())];
 }
 
 } // namespace Quilto::Web

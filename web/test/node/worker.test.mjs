@@ -40,10 +40,16 @@ async function done(job, args, transfer) {
 test('init gives the version and the catalog lists every built-in palette with its colours', async () => {
   assert.equal(engine.version, runNative(['--version']).stdout.replace(/^.*-- /, '').trim());
   const { result } = await done('catalog');
-  const names = runNative(['builtin']).stdout.replace(/^Builtins: /, '').trim().split(', ');
+  const names = runNative(['builtin']).stdout.split('\n')[0].replace(/^Builtins: /, '').split(', ');
   assert.deepEqual(result.palettes.map((palette) => palette.name), names);
   const midi = result.palettes.find((palette) => palette.name === 'brands/hama-midi.txt');
   assert.deepEqual(midi.colors.find((colour) => colour.symbol === '0'), { symbol: '0', code: 'H01', name: 'White', finish: 'solid', rgb: [229, 236, 241] });
+  // Each brand range's pitch, board and title as `quilto builtin` lists them.
+  for (const row of runNative(['builtin']).stdout.split('\n').filter((line) => line.startsWith('  brands/'))) {
+    const [, name, pitch, board, title] = /^ {2}(\S+) +(\? |\S+ mm) +(\?|\d+ x \d+) +(.*)$/.exec(row);
+    const palette = result.palettes.find((p) => p.name === name);
+    assert.deepEqual([palette.pitchMm, palette.board, palette.title], [pitch === '? ' ? null : parseFloat(pitch), board === '?' ? null : parseFloat(board), title], row);
+  }
   const artkal = result.palettes.find((palette) => palette.name === 'brands/artkal-a.txt');
   const latte = artkal.colors.find((colour) => colour.symbol === '\xc5');
   assert.deepEqual([latte.code, latte.name], ['A110', 'Caffe Latté']);
@@ -73,6 +79,23 @@ test('the picture job gives the pattern the command writes, for every format and
     cells.delete('.');
     assert.deepEqual(counted, cells, picture);
   }
+});
+
+test('the crafter choices: finishes, tidying and the fused look', async () => {
+  const cases = [
+    [{ finish: 'all', clean: true }, ['--finish', 'all', '--clean']],
+    [{ finish: ['solid', 'translucent'], minCount: 4 }, ['--finish', 'solid,translucent', '--min-count', '4']],
+  ];
+  for (const [choices, flags] of cases) {
+    const expected = nativeFile(['picture', 'sample.png', 'brands/hama-midi.txt', 'expected.txt', '--pegboard', 'square', '29', ...flags], 'expected.txt');
+    const options = { pegboard: { type: 'square', size: 29 }, ...choices };
+    const answer = await done('picture', { picture: bytesOf('sample.png'), fileName: 'sample.png', palette: 'brands/hama-midi.txt', options });
+    assert.equal(answer.result.pattern, latin1(expected), flags.join(' '));
+  }
+  const pattern = latin1(readFileSync(join(folder, 'expected.txt')));
+  const fused = nativeFile(['show', 'brands/hama-midi.txt', 'expected.txt', 'fused.png', '-s', '5', '--fused'], 'fused.png');
+  const shown = await done('show', { pattern, palette: 'brands/hama-midi.txt', scale: 5, fused: true, background: null });
+  assert.ok(Buffer.from(shown.result.png).equals(fused));
 });
 
 test('a palette given as text is the palette of that file', async () => {
@@ -134,9 +157,9 @@ test('failures come back as the command line messages, without C++ class names',
   writeBytes(join(folder, 'broken.txt'), 'square\n\nab\nc\n');
   const expected = runNative(['show', 'palettes/hama.txt', 'broken.txt', 'x.png'], folder).stderr;
   assert.equal(broken.message, expected.split('\n')[0].replace('broken.txt', 'pattern').trimEnd());
-  const options = await engine.call('picture', { picture: bytesOf('sample.png'), fileName: 'sample.png', palette: 'palettes/hama.txt', options: { clean: true, minCount: 3 } });
+  const options = await engine.call('picture', { picture: bytesOf('sample.png'), fileName: 'sample.png', palette: 'palettes/hama.txt', options: { boards: { columns: 2, rows: 1 } } });
   assert.equal(options.type, 'failed');
-  assert.match(options.message, /clean, minCount/);
+  assert.match(options.message, /boards/);
 });
 
 test('pattern, cellAt, paint, recolor and counts edit and read the pattern as the commands see it', async () => {
