@@ -45,13 +45,13 @@ val bytes(const std::string& data)
     return val::global("Uint8Array").new_(emscripten::typed_memory_view(data.size(), data.data())).call<val>("slice");
 }
 
-// The bytes of a Uint8Array, copied in one go (embind's own conversion goes byte by byte).
-std::string bytesFrom(const val& array)
+// The bytes of a Uint8Array as the named input, copied in one go (embind's
+// own conversion goes byte by byte).
+void addBytes(WebInputs& inputs, const std::string& name, const val& array)
 {
-    std::string data(array["length"].as<std::size_t>(), '\0');
-    val(emscripten::typed_memory_view(data.size(), reinterpret_cast<unsigned char*>(data.data())))
-        .call<void>("set", array);
-    return data;
+    const std::size_t size = array["length"].as<std::size_t>();
+    auto* room = reinterpret_cast<unsigned char*>(inputs.reserve(name, size));
+    val(emscripten::typed_memory_view(size, room)).call<void>("set", array);
 }
 
 template <class T>
@@ -198,7 +198,7 @@ PictureOptions pictureOptions(WebInputs& inputs, const val& message)
 {
     PictureOptions options;
     options.picture = message["fileName"].isString() ? message["fileName"].as<std::string>() : "picture";
-    inputs.add(options.picture, bytesFrom(message["picture"]));
+    addBytes(inputs, options.picture, message["picture"]);
     options.palette = paletteInput(inputs, message);
     const val choices = message["options"];
     if (choices.isUndefined() || choices.isNull())
