@@ -87,7 +87,8 @@ std::string rleData(bool nibbles, std::uint32_t width, std::uint32_t height)
         }
         for (std::uint32_t x = 0; x + 6 < width; x += 6) {
             data += {char(3), char(nibbles ? 0x12 + y % 3 : (x + y) % 5)};
-            const char literal[3] = {char(nibbles ? 0x34 : 1), char(nibbles ? 0x50 : 3), char(nibbles ? 0 : 4)};
+            // Three pixels and, for RLE8, the byte that pads the run to a word.
+            const char literal[4] = {char(nibbles ? 0x34 : 1), char(nibbles ? 0x50 : 3), char(nibbles ? 0 : 4), 0};
             data += {'\0', char(3)};
             data.append(literal, nibbles ? 2 : 4);
         }
