@@ -87,8 +87,10 @@ void paint(BeadPattern& pattern, const std::vector<CellAddress>& cells, char sym
             throw Failure("The pattern has no layer " + std::to_string(cell.layer) + ".");
         PatternLayer& layer = pattern.layer(cell.layer);
         const PatternType type = pattern.type();
-        const std::uint64_t start = lineStart(type, layer.size, cell.row);
-        const std::uint64_t next = lineStart(type, layer.size, std::uint64_t(cell.row) + 1);
+        // Rows (rings) of the layer only: the start of a far one would overflow.
+        const std::uint32_t lines = type == Circle ? layer.size[0] : layer.size[1];
+        const std::uint64_t start = cell.row < lines ? lineStart(type, layer.size, cell.row) : 0;
+        const std::uint64_t next = cell.row < lines ? lineStart(type, layer.size, std::uint64_t(cell.row) + 1) : 0;
         const std::uint64_t index = start + cell.column;
         if (index >= next || index >= layer.symbols.size() || !placesOf(places, pattern, cell.layer)[index])
             throw Failure("Layer " + std::to_string(cell.layer) + " has no cell at row " + std::to_string(cell.row) +

@@ -176,8 +176,23 @@ test('pattern, cellAt, paint, recolor and counts edit and read the pattern as th
   for (const [x, y, cell] of cases) assert.deepEqual((await done('cellAt', { pattern: text, scale: 8, x, y })).result, cell, `${x}, ${y}`);
   const painted = await done('paint', { pattern: text, palette: 'palettes/hama.txt', cells: [{ layer: 0, row: 1, column: 0 }, { layer: 0, row: 0, column: 2 }], symbol: '.' });
   assert.equal(painted.result.pattern, 'square\n\n01.\n.45\n\n');
-  const outside = await engine.call('paint', { pattern: text, cells: [{ layer: 0, row: 2, column: 0 }], symbol: '1' });
-  assert.equal(outside.type, 'failed');
+  const circle = 'circle\n\n0\n123456\n\n';
+  const hex = 'hex\n\n0 1 \n 2 3\n\n';
+  const places = [
+    [text, { layer: 0, row: 2, column: 0 }],
+    [text, { layer: 1, row: 0, column: 0 }],
+    [text, { layer: 0, row: 0, column: 3 }],
+    [hex, { layer: 0, row: 0, column: 1 }], // the gap between two pegs
+    [circle, { layer: 0, row: 0, column: 1 }],
+    [circle, { layer: 0, row: 4294967295, column: 4294967295 }],
+  ];
+  for (const [pattern, cell] of places) {
+    const outside = await engine.call('paint', { pattern, cells: [cell], symbol: '1' });
+    assert.equal(outside.type, 'failed', JSON.stringify(cell));
+    assert.match(outside.message, /has no (cell|layer)/);
+  }
+  assert.equal((await done('paint', { pattern: circle, cells: [{ layer: 0, row: 1, column: 5 }], symbol: '9' })).result.pattern, 'circle\n\n0\n123459\n\n');
+  assert.equal((await done('paint', { pattern: hex, cells: [{ layer: 0, row: 1, column: 3 }], symbol: '9' })).result.pattern, 'hex\n\n0 1 \n 2 9\n\n');
   const recolored = await done('recolor', { pattern: text, palette: 'palettes/hama.txt', replace: [['0', '1'], ['1', '0']] });
   assert.equal(recolored.result.pattern, 'square\n\n102\n345\n\n');
   const counts = await done('counts', { pattern: 'square\n\n0010\n\n', palette: 'brands/hama-midi.txt' });
