@@ -60,6 +60,8 @@ std::vector<T> listOf(const val& array, const std::function<T(const val&)>& item
     std::vector<T> items;
     if (array.isUndefined() || array.isNull())
         return items;
+    if (!array.isArray())
+        throw Failure("A list was expected.");
     const unsigned count = array["length"].as<unsigned>();
     for (unsigned i = 0; i < count; ++i)
         items.push_back(item(array[i]));

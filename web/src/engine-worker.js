@@ -119,6 +119,9 @@ async function answer(message, post) {
     const result = checked(await jobs[job](message, progress));
     post({ id, type: 'done', result }, transferables(result));
   } catch (error) {
+    // An exception thrown through the module may leave its stack behind: the
+    // next small job gets a fresh instance.
+    if (!(error instanceof Refusal)) shared = null;
     post({ id, type: 'failed', message: failureMessage(error) });
   }
 }

@@ -152,6 +152,10 @@ test('failures come back as the command line messages, without C++ class names',
   const cut = runNative(['picture', 'cut.jpg', 'palettes/hama.txt', 'x.txt'], folder);
   const answer = await engine.call('picture', cases[0][0]);
   assert.equal(answer.message, cut.stderr.replace(/^ZARV class [\w:]+: /gm, '').trimEnd());
+  // Arguments of the wrong kind are refused, and the worker goes on.
+  for (const [job, args] of [['picture', { fileName: 'x.png', palette: 'palettes/hama.txt' }], ['cellAt', { scale: 8, x: 1, y: 1 }], ['paint', { pattern: 'square\n\n0\n', cells: 7, symbol: '1' }], ['nonsense', {}]])
+    assert.equal((await engine.call(job, args)).type, 'failed', job);
+  assert.equal((await done('pattern', { text: 'square\n\n0\n' })).result.layers, 1);
   const broken = await engine.call('pattern', { text: 'square\n\nab\nc\n' });
   assert.equal(broken.type, 'failed');
   writeBytes(join(folder, 'broken.txt'), 'square\n\nab\nc\n');
