@@ -254,22 +254,6 @@ std::to_chars_result toCharsFixed(char* first, char* last, double value, int pre
     return {out, std::errc()};
 }
 
-std::to_chars_result toCharsShortest(char* first, char* last, float value)
-{
-    if (!std::isfinite(value))
-        return toCharsFixed(first, last, value, 0);
-    // Fixed notation of a float needs at most 149 digits after the point.
-    std::to_chars_result result{last, std::errc::value_too_large};
-    for (int precision = 0; precision <= 149; ++precision) {
-        result = toCharsFixed(first, last, value, precision);
-        double back = 0;
-        if (result.ec != std::errc() ||
-            (fromCharsFixed(first, result.ptr, back).ec == std::errc() && float(back) == value))
-            return result;
-    }
-    return result;
-}
-
 std::from_chars_result fromCharsFixed(const char* first, const char* last, double& value)
 {
     const char* at = first;
@@ -326,6 +310,21 @@ std::from_chars_result fromCharsFixed(const char* first, const char* last, doubl
         return {at, std::errc::result_out_of_range};
     value = negative ? -magnitude : magnitude;
     return {at, std::errc()};
+}
+
+std::string shortestFixed(float value)
+{
+    // A float's exact value has at most 39 digits before the point and 149 after.
+    char text[200];
+    if (!std::isfinite(value))
+        return std::string(text, toCharsFixed(text, text + sizeof text, value, 0).ptr);
+    for (int precision = 0;; ++precision) {
+        const char* end = toCharsFixed(text, text + sizeof text, value, precision).ptr;
+        double back = 0;
+        fromCharsFixed(text, end, back);
+        if (float(back) == value || precision == 149)
+            return std::string(text, std::size_t(end - text));
+    }
 }
 
 } // namespace ZARV

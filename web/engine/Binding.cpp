@@ -155,9 +155,9 @@ val colourOf(const Palette& palette, std::uint8_t symbol)
 // The pitch as the range's file writes it (2.6, not the float's 2.5999999).
 double millimetres(float pitch)
 {
-    char digits[64];
+    const std::string digits = ZARV::shortestFixed(pitch);
     double value = 0;
-    ZARV::fromCharsFixed(digits, ZARV::toCharsShortest(digits, digits + sizeof digits, pitch).ptr, value);
+    ZARV::fromCharsFixed(digits.data(), digits.data() + digits.size(), value);
     return value;
 }
 
