@@ -430,7 +430,11 @@ val patternCounts(const val& message)
         ShoppingList list(palette);
         val boards = val::array();
         std::size_t boardCount = 0;
-        for (const GuideSection& section : layoutSections(patterns, GuideSettings()))
+        // The guide's boards: the range's own size, where it states one.
+        GuideSettings settings;
+        if (palette.boardPegs > 0)
+            settings.board = palette.boardPegs;
+        for (const GuideSection& section : layoutSections(patterns, settings))
             for (const GuideBoard& board : section.boards) {
                 list.addBoard(board.label);
                 for (const GuidePeg& peg : board.pegs)

@@ -199,6 +199,14 @@ test('pattern, cellAt, paint, recolor and counts edit and read the pattern as th
   assert.equal((await done('paint', { pattern: hex, cells: [{ layer: 0, row: 1, column: 3 }], symbol: '9' })).result.pattern, 'hex\n\n0 1 \n 2 9\n\n');
   const recolored = await done('recolor', { pattern: text, palette: 'palettes/hama.txt', replace: [['0', '1'], ['1', '0']] });
   assert.equal(recolored.result.pattern, 'square\n\n102\n345\n\n');
+  // Per board as the guide's CSV counts them, on the range's own boards (hama-mini's are 48 pegs wide).
+  const wide = `square\n\n${'0'.repeat(60)}\n\n`;
+  writeBytes(join(folder, 'wide.txt'), wide);
+  const csv = latin1(nativeFile(['instruction', 'brands/hama-mini.txt', 'wide.txt', '-o', 'wide.csv'], 'wide.csv'));
+  const perBoard = (await done('counts', { pattern: wide, palette: 'brands/hama-mini.txt' })).result;
+  const row = csv.split(/\r?\n/)[2].split(',');
+  assert.deepEqual(perBoard.colors.map(({ perBoard }) => perBoard), [row.slice(-perBoard.boards.length).map(Number)]);
+  assert.deepEqual(perBoard.boards.map(({ label }) => label), ['A1', 'A2']);
   const counts = await done('counts', { pattern: 'square\n\n0010\n\n', palette: 'brands/hama-midi.txt' });
   assert.deepEqual(counts.result.boards, [{ label: 'A1' }]);
   assert.deepEqual(counts.result.colors.map(({ symbol, code, total, perBoard }) => [symbol, code, total, perBoard]), [
