@@ -27,19 +27,21 @@ let image = null; // the last `show` result with its scale
 let generation = 0;
 let guideCache = null;
 
-// Runs one chain; a chain that a newer one replaced ends silently.
+// Runs one chain; a chain that a newer one replaced ends silently. The
+// controls are set before the state, which is what scripts wait on.
 async function chain(text, steps) {
   const mine = ++generation;
   status.working(text);
   setBusy(true);
   try {
     await steps(() => mine !== generation);
-    if (mine === generation) status.done('ready', readyText());
+    if (mine !== generation) return;
+    setBusy(false);
+    status.done('ready', readyText());
   } catch (error) {
     if (error instanceof Superseded || mine !== generation) return;
+    setBusy(false);
     status.failed(error.message);
-  } finally {
-    if (mine === generation) setBusy(false);
   }
 }
 

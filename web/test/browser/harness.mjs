@@ -2,7 +2,7 @@
 // fresh profile, the native quilto for the expected bytes, and a PNG reader.
 
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, readFileSync, readdirSync } from 'node:fs';
+import { mkdtempSync, rmSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,10 +17,12 @@ export function scratch() {
   return mkdtempSync(join(tmpdir(), 'quilto-web-'));
 }
 
-// web/serve on a free port; resolves once it listens.
+// web/serve (or the server QUILTO_WEB_SERVE names, which takes a port and
+// prints it as http.server does) on a free port; resolves once it listens.
 export function serve() {
+  const command = process.env.QUILTO_WEB_SERVE ?? join(webDir, 'serve');
   return new Promise((resolvePromise, reject) => {
-    const server = spawn(join(webDir, 'serve'), ['0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const server = spawn(command, ['0'], { stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     server.stdout.on('data', (chunk) => {
       output += chunk;
@@ -65,7 +67,7 @@ export async function openPage(browser, url, { width = 1280, height = 900 } = {}
   await page.setViewport({ width, height });
   const downloads = scratch();
   const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true });
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
@@ -131,29 +133,37 @@ export function dropEvent(page, file, name) {
   );
 }
 
-// Clicks a download button and gives the saved file's bytes.
+// Clicks a download button and gives the saved file's name and bytes. Files
+// are saved under their download's id, so no two downloads mix.
 export async function download(opened, button) {
-  const before = new Set(readdirSync(opened.downloads));
+  const { session } = opened;
   const done = new Promise((resolvePromise, reject) => {
-    const listener = (event) => {
-      if (event.state === 'inProgress') return;
-      opened.session.off('Browser.downloadProgress', listener);
-      if (event.state === 'completed') resolvePromise();
+    let name = null, guid = null;
+    const begin = (event) => ({ guid, suggestedFilename: name } = event);
+    const progress = (event) => {
+      if (event.guid !== guid || event.state === 'inProgress') return;
+      session.off('Browser.downloadWillBegin', begin);
+      session.off('Browser.downloadProgress', progress);
+      if (event.state === 'completed') resolvePromise({ name, bytes: readFileSync(join(opened.downloads, guid)) });
       else reject(new Error(`download ${event.state}`));
     };
-    opened.session.on('Browser.downloadProgress', listener);
+    session.on('Browser.downloadWillBegin', begin);
+    session.on('Browser.downloadProgress', progress);
+    setTimeout(() => reject(new Error(`no download from ${button}`)), 30000).unref();
   });
   await opened.page.click(button);
-  await done;
-  const added = readdirSync(opened.downloads).filter((name) => !before.has(name) && !name.endsWith('.crdownload'));
-  if (added.length !== 1) throw new Error(`expected one new download, found ${added.join(', ')}`);
-  return { name: added[0], bytes: readFileSync(join(opened.downloads, added[0])) };
+  return done;
 }
 
 // The native command; resolves to its standard output, or throws with its
 // standard error.
 export function native(...args) {
-  const result = spawnSync(quilto, args, { maxBuffer: 1 << 28 });
+  return nativeIn(undefined, ...args);
+}
+
+// The same in a folder: the guide's title is the pattern file's name as given.
+export function nativeIn(cwd, ...args) {
+  const result = spawnSync(quilto, args, { cwd, maxBuffer: 1 << 28 });
   if (result.status !== 0) {
     const error = new Error(`quilto ${args.join(' ')} failed: ${result.stderr}`);
     error.stderr = String(result.stderr);

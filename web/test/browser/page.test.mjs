@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { copyFileSync, readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  rootDir, scratch, serve, launch, openPage, pick, dropEvent, redraw, download, native, magick, previewPixels, decodePng,
+  rootDir, scratch, serve, launch, openPage, pick, dropEvent, redraw, download, native, nativeIn, magick, previewPixels, decodePng,
 } from './harness.mjs';
 
 const sample = join(rootDir, 'docs/sample.png');
@@ -84,11 +84,10 @@ test('a picked picture shows the native pattern, image and list; its downloads a
 
   await page.select('#paper', 'letter');
   await page.click('#mirror');
-  const patternFile = join(work, 'guide-pattern.txt');
-  writeFileSync(patternFile, expected(sample, 'brands/hama-midi.txt', ['square', '29']));
+  writeFileSync(join(work, 'pattern.txt'), expected(sample, 'brands/hama-midi.txt', ['square', '29']));
   for (const [button, extension] of [['#download-pdf', 'pdf'], ['#download-csv', 'csv']]) {
     const guide = join(work, `guide.${extension}`);
-    native('instruction', 'brands/hama-midi.txt', patternFile, '-o', guide, '--paper', 'letter', '--mirror');
+    nativeIn(work, 'instruction', 'brands/hama-midi.txt', 'pattern.txt', '-o', guide, '--paper', 'letter', '--mirror');
     const got = await download(opened, button);
     assert.ok(got.bytes.equals(readFileSync(guide)), `the ${extension} guide`);
     assert.match(got.name, new RegExp(`^sample-.*\\.${extension}$`));
@@ -142,7 +141,7 @@ test('screenshots at desktop and phone sizes', async () => {
     await page.setViewport({ width, height, deviceScaleFactor: 1 });
     await page.click('#zoom-fit');
     const shot = join(work, name);
-    await page.screenshot({ path: shot, fullPage: width < 600 });
+    await page.screenshot({ path: shot });
     copyFileSync(shot, join(docs, name));
     const image = await page.evaluate(() => ({ scroll: document.documentElement.scrollWidth, view: innerWidth }));
     assert.ok(image.scroll <= image.view, `no sideways scrolling at ${width} px`);
