@@ -1,17 +1,15 @@
-#include "app/BuiltinSubcommand.h"
-#include "app/CreateSubcommand.h"
-#include "app/InstructionSubcommand.h"
-#include "app/PackSubcommand.h"
-#include "app/PaletteSubcommand.h"
-#include "app/PictureSubcommand.h"
-#include "app/ShowSubcommand.h"
-#include "framework/core/TypeName.h"
-#include "framework/stream/CppOutStream.h"
-#include "framework/stream/ExceptionWriter.h"
+#include "app/commands/BuiltinSubcommand.h"
+#include "app/commands/CreateSubcommand.h"
+#include "app/commands/InstructionSubcommand.h"
+#include "app/commands/PackSubcommand.h"
+#include "app/commands/PaletteSubcommand.h"
+#include "app/commands/PictureSubcommand.h"
+#include "app/commands/RecolorSubcommand.h"
+#include "app/commands/ShowSubcommand.h"
 
-#include <exception>
+#include <cstdint>
 #include <iostream>
-#include <typeinfo>
+#include <iterator>
 
 namespace {
 
@@ -23,22 +21,17 @@ SubcommandApplication::Subcommand* create()
     return new T;
 }
 
-const SubcommandApplication::TableRow subcommands[] = {
-    {"builtin", "List builtin resources.", create<Quilto::BuiltinSubcommand>},
-    {"palette", "Generate palette from a picture.", create<Quilto::PaletteSubcommand>},
-    {"picture", "Generate pattern from a picture and palette.", create<Quilto::PictureSubcommand>},
-    {"create", "Create empty pattern.", create<Quilto::CreateSubcommand>},
-    {"pack", "Pack square patterns into pattern with layers of panels.", create<Quilto::PackSubcommand>},
-    {"show", "Produce an image of a pattern.", create<Quilto::ShowSubcommand>},
-    {"instruction", "Generate a document with instructions for building a pattern.",
-     create<Quilto::InstructionSubcommand>},
-};
-
-void report(const ZARV::Exception& exception)
+template <class T>
+SubcommandApplication::TableRow row()
 {
-    ZARV::CppOutStream stream(std::cerr);
-    ZARV::ExceptionWriter(stream).handle(exception, "");
+    return {T::command, T::summary, create<T>};
 }
+
+const SubcommandApplication::TableRow subcommands[] = {
+    row<Quilto::BuiltinSubcommand>(),     row<Quilto::PaletteSubcommand>(), row<Quilto::PictureSubcommand>(),
+    row<Quilto::CreateSubcommand>(),      row<Quilto::PackSubcommand>(),    row<Quilto::ShowSubcommand>(),
+    row<Quilto::InstructionSubcommand>(), row<Quilto::RecolorSubcommand>(),
+};
 
 } // namespace
 
@@ -47,14 +40,12 @@ int main(int argc, char** argv)
     try {
         ZARV::ApplicationInfo info;
         info.name = "quilto";
-        info.version = "20240707";
+        info.version = QUILTO_VERSION;
         info.description = "Quilto bead pattern and palette tool.";
-        SubcommandApplication application(info, subcommands, 7);
+        SubcommandApplication application(info, subcommands, std::uint32_t(std::size(subcommands)));
         return application.run(argc, argv);
-    } catch (const ZARV::Exception& exception) {
-        report(exception);
-    } catch (const std::exception& exception) {
-        report(ZARV::CppException(exception.what(), ZARV::readableTypeName(typeid(exception))));
+    } catch (...) {
+        std::cerr << Quilto::failureText(std::current_exception()) << "\n";
     }
     return 1;
 }

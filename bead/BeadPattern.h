@@ -1,32 +1,15 @@
 #pragma once
 
+#include "bead/CellGeometry.h"
 #include "framework/core/Hyperrectangle.h"
 #include "framework/core/Signal.h"
 #include "framework/core/Tuple.h"
-#include "framework/stream/Stream.h"
 
 #include <cstdint>
 #include <deque>
 #include <string>
 
 namespace Quilto {
-
-// Any other value (typeFromName gives 3 for an unknown name) is unsupported.
-enum PatternType : std::uint32_t { Square = 0, Hex = 1, Circle = 2 };
-
-constexpr std::uint32_t patternTypeCount = 3;
-extern const char* const patternTypeNames[patternTypeCount];
-
-// The index of the type called text, or 3 for no type.
-PatternType typeFromName(const std::string& text);
-
-struct PatternLayer {
-    std::string symbols;
-    ZARV::Tuple<2, unsigned> size;
-};
-
-// Position of the cell stored at index in a layer of the given type and size.
-ZARV::Point<2, float> cellPosition(PatternType type, const ZARV::Tuple<2, unsigned>& size, std::uint32_t index);
 
 // Walks the cells of one layer in storage order; hex gaps are skipped.
 class LayerCursor {
@@ -84,12 +67,5 @@ private:
     std::deque<PatternLayer> layers;
     PatternType patternType = Square;
 };
-
-// False, after a message on the standard error stream naming source and the
-// line, when the file is no pattern or a row does not have the length its
-// layer needs; the layers finished before it are kept.
-bool readPattern(ZARV::ReadStream& stream, BeadPattern& pattern, const std::string& source = "pattern");
-// A pattern of no known type is refused with a SupportException.
-void writePattern(const BeadPattern& pattern, ZARV::WriteStream& stream);
 
 } // namespace Quilto

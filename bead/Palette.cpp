@@ -5,27 +5,60 @@
 #include "framework/core/Convert.h"
 #include "framework/stream/TextWriter.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace Quilto {
 
 using namespace ZARV;
 
+const std::vector<std::string>& beadFinishes()
+{
+    static const std::vector<std::string> finishes = {"solid", "translucent", "neon",   "glow",
+                                                      "pearl", "metallic",    "glitter"};
+    return finishes;
+}
+
+bool isBeadFinish(std::string_view name)
+{
+    const std::vector<std::string>& finishes = beadFinishes();
+    return std::find(finishes.begin(), finishes.end(), name) != finishes.end();
+}
+
 void Palette::clear()
 {
+    title.clear();
+    pitchMillimetres = 0.0f;
+    boardPegs = 0;
     for (std::uint32_t& word : free)
         word = 0xFFFFFFFFu;
     for (Color& color : colors)
         color = Color(0.0f, 0.0f, 0.0f);
     for (std::string& name : names)
         name.clear();
+    for (std::string& finish : finishes)
+        finish.clear();
 }
 
-void Palette::set(std::uint8_t symbol, const Color& color, std::string name)
+void Palette::set(std::uint8_t symbol, const Color& color, std::string name, std::string finish)
 {
     free[symbol / 32] &= ~(1u << (symbol % 32));
     colors[symbol] = color;
     names[symbol] = std::move(name);
+    finishes[symbol] = finish == beadFinishes()[0] ? std::string() : std::move(finish);
+}
+
+const std::string& Palette::finishOf(std::uint8_t symbol) const
+{
+    return finishes[symbol].empty() ? beadFinishes()[0] : finishes[symbol];
+}
+
+bool Palette::hasFinishes() const
+{
+    for (std::uint8_t symbol : definedSymbols())
+        if (!finishes[symbol].empty())
+            return true;
+    return false;
 }
 
 namespace {
@@ -163,6 +196,62 @@ private:
     std::size_t at = 0;
 };
 
+// A name may end in its bead's finish in brackets, "H55 Green (Glow in the
+// Dark) [glow]"; other brackets stay part of the name.
+std::string takeFinish(std::string& name)
+{
+    if (name.empty() || name.back() != ']')
+        return {};
+    const std::size_t open = name.rfind('[');
+    if (open == std::string::npos || (open > 0 && !isWhitespace(name[open - 1])))
+        return {};
+    std::string finish = name.substr(open + 1, name.size() - open - 2);
+    if (!isBeadFinish(finish))
+        return {};
+    std::size_t end = open;
+    while (end > 0 && isWhitespace(name[end - 1]))
+        --end;
+    name.resize(end);
+    return finish;
+}
+
+// "title: Hama midi (5 mm)", "pitch: 5 mm" and "board: 29" state what a range
+// is; no entry can start so, its symbol being followed by a letter. False for
+// any other line.
+bool readStatement(const std::string& line, Palette& palette)
+{
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string key = line.substr(0, colon);
+    if (key != "title" && key != "pitch" && key != "board")
+        return false;
+    std::size_t start = colon + 1, end = line.size();
+    while (start < end && isWhitespace(line[start]))
+        ++start;
+    while (end > start && isWhitespace(line[end - 1]))
+        --end;
+    std::string value = line.substr(start, end - start);
+    if (key == "title") {
+        palette.title = value;
+        return true;
+    }
+    if (key == "pitch") {
+        if (value.size() > 2 && value.compare(value.size() - 2, 2, "mm") == 0)
+            value.resize(value.find_last_not_of(" \t", value.size() - 3) + 1);
+        const float pitch = Text::convert<float>(value);
+        if (!(pitch > 0.0f && pitch <= 100.0f))
+            throw ParseException(quoted(line), "pitch from 0 to 100 mm");
+        palette.pitchMillimetres = pitch;
+        return true;
+    }
+    const unsigned board = Text::convert<unsigned>(value);
+    if (board == 0 || board > 1000)
+        throw ParseException(quoted(line), "board side from 1 to 1000 pegs");
+    palette.boardPegs = board;
+    return true;
+}
+
 } // namespace
 
 bool readPalette(ReadStream& stream, Palette& palette, const std::string& source)
@@ -176,12 +265,17 @@ bool readPalette(ReadStream& stream, Palette& palette, const std::string& source
         std::uint8_t symbol;
         Color color;
         try {
+            if (readStatement(line, palette))
+                continue;
             if (!EntryScanner(line).scan(symbol, color, name))
                 throw PaletteLineException(source, number, ParseException(quoted(line), "palette entry"));
         } catch (const Text::ConversionException& e) {
             throw PaletteLineException(source, number, Text::ConversionException(quoted(e.text), e.type));
+        } catch (const ParseException& e) {
+            throw PaletteLineException(source, number, e);
         }
-        palette.set(symbol, color, name);
+        std::string finish = takeFinish(name);
+        palette.set(symbol, color, name, std::move(finish));
     }
     return true;
 }
@@ -190,6 +284,12 @@ void writePalette(const Palette& palette, WriteStream& stream)
 {
     // A new writer ends lines with a line feed.
     TextWriter writer(stream);
+    if (!palette.title.empty())
+        writer << "title: " << palette.title << EndOfLine;
+    if (palette.pitchMillimetres > 0.0f)
+        writer << "pitch: " << palette.pitchMillimetres << " mm" << EndOfLine;
+    if (palette.boardPegs > 0)
+        writer << "board: " << palette.boardPegs << EndOfLine;
     for (std::uint32_t s = 0; s < 256; ++s) {
         if (palette.isFree(std::uint8_t(s)))
             continue;
@@ -197,6 +297,8 @@ void writePalette(const Palette& palette, WriteStream& stream)
         writer << char(s) << ' ' << color.red() << ' ' << color.green() << ' ' << color.blue();
         if (!palette.nameOf(std::uint8_t(s)).empty())
             writer << ' ' << palette.nameOf(std::uint8_t(s));
+        if (palette.finishOf(std::uint8_t(s)) != beadFinishes()[0])
+            writer << " [" << palette.finishOf(std::uint8_t(s)) << ']';
         writer << EndOfLine;
     }
 }

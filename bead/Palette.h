@@ -12,18 +12,29 @@
 
 namespace Quilto {
 
+// The surfaces beads are sold in, the plain one first. A palette entry
+// without a finish is solid.
+const std::vector<std::string>& beadFinishes();
+bool isBeadFinish(std::string_view name);
+
 // Bead colours by symbol byte; every byte value can be a symbol. A colour may
-// carry a name, such as "H05 Red", whose first word is the maker's code.
+// carry a name, such as "H05 Red", whose first word is the maker's code, and
+// a finish. A brand range also states its title, its bead pitch and the side
+// of its square board.
 class Palette {
 public:
     Palette() { clear(); }
 
     void clear();
     bool isFree(std::uint8_t symbol) const { return (free[symbol / 32] >> (symbol % 32)) & 1u; }
-    void set(std::uint8_t symbol, const ZARV::Color& color, std::string name = {});
+    void set(std::uint8_t symbol, const ZARV::Color& color, std::string name = {}, std::string finish = {});
     ZARV::Color colorOf(std::uint8_t symbol) const { return colors[symbol]; }
     // Empty for a colour without a name.
     const std::string& nameOf(std::uint8_t symbol) const { return names[symbol]; }
+    // "solid" for an entry without a finish.
+    const std::string& finishOf(std::uint8_t symbol) const;
+    // Some defined entry is other than solid.
+    bool hasFinishes() const;
     std::string_view codeOf(std::uint8_t symbol) const;
     // The defined symbols whose code is code, in byte order; a range may list
     // one code for several entries.
@@ -35,10 +46,17 @@ public:
     // palette without symbols yields 0.
     std::uint8_t nearest(const ZARV::Color& color, const ZARV::ColorDistance& distance) const;
 
+    // Empty, 0 and 0 where the file does not state them.
+    std::string title;
+    float pitchMillimetres;
+    unsigned boardPegs;
+
 private:
     std::uint32_t free[8];
     ZARV::Color colors[256];
     std::string names[256];
+    // Empty for solid.
+    std::string finishes[256];
 };
 
 // A fault in one line of a palette: where it is, and what it is.

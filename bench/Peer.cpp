@@ -1,14 +1,17 @@
 // Reference programs for the benchmark script, built against the system's
-// libjpeg-turbo, libpng, giflib and libwebp: they make the inputs (fixed
-// seed) and decode them the way djpeg and plain libpng, giflib and libwebp
-// readers do, so that our times have a peer.
+// libjpeg-turbo, libpng, giflib, libwebp, zlib and libdeflate: they make the
+// inputs (fixed seed) and decode them the way djpeg and plain libpng,
+// giflib, libwebp, zlib and libdeflate readers do, so that our times have a
+// peer.
 #include <cstddef>
 #include <cstdio>
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -268,6 +271,76 @@ int decodeWebp(const std::string& name)
     return failed;
 }
 
+std::vector<unsigned char> readAll(const std::string& name)
+{
+    FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file) {
+        std::perror(name.c_str());
+        std::exit(1);
+    }
+    std::vector<unsigned char> bytes;
+    unsigned char piece[65536];
+    for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;)
+        bytes.insert(bytes.end(), piece, piece + got);
+    std::fclose(file);
+    return bytes;
+}
+
+std::uint32_t bigEndian(const unsigned char* bytes)
+{
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// The zlib stream of a PNG's image data chunks, and the size it inflates to
+// on standard output.
+int extractImageData(const std::string& in, const std::string& out)
+{
+    const std::vector<unsigned char> png = readAll(in);
+    std::vector<unsigned char> stream;
+    std::uint64_t inflated = 0;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = bigEndian(&png[at]);
+        const unsigned char* type = &png[at + 4];
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            const std::uint64_t width = bigEndian(&png[at + 8]), height = bigEndian(&png[at + 12]);
+            const unsigned depth = png[at + 16], colorType = png[at + 17];
+            const unsigned samples = colorType == 2 ? 3 : colorType == 6 ? 4 : colorType == 4 ? 2 : 1;
+            inflated = height * ((width * samples * depth + 7) / 8 + 1);
+        }
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            stream.insert(stream.end(), &png[at + 8], &png[at + 8] + length);
+        at += 12 + std::size_t(length);
+    }
+    FILE* file = std::fopen(out.c_str(), "wb");
+    std::fwrite(stream.data(), 1, stream.size(), file);
+    std::fclose(file);
+    std::printf("%llu\n", (unsigned long long)inflated);
+    return 0;
+}
+
+// Inflates a zlib stream `repeat` times with zlib or libdeflate, into one
+// buffer of the inflated size, as bench/InflateRun does with ours.
+int inflateWith(const std::string& library, const std::string& in, std::size_t size, int repeat)
+{
+    const std::vector<unsigned char> stream = readAll(in);
+    std::vector<unsigned char> out(size);
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    bool good = true;
+    for (int i = 0; i < repeat && good; ++i) {
+        if (library == "zlib") {
+            uLongf length = uLongf(size);
+            good = uncompress(out.data(), &length, stream.data(), uLong(stream.size())) == Z_OK && length == size;
+        } else {
+            std::size_t length = 0;
+            good = libdeflate_zlib_decompress(decompressor, stream.data(), stream.size(), out.data(), size, &length) ==
+                       LIBDEFLATE_SUCCESS &&
+                   length == size;
+        }
+    }
+    libdeflate_free_decompressor(decompressor);
+    return good ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -330,8 +403,14 @@ int main(int argc, char** argv)
         writePng(readPng(argv[2]), argv[3]);
         return 0;
     }
+    if (mode == "idat" && argc == 4)
+        return extractImageData(argv[2], argv[3]);
+    if ((mode == "inflate-zlib" || mode == "inflate-libdeflate") && argc == 5)
+        return inflateWith(mode.substr(8), argv[2], std::size_t(std::strtoull(argv[3], nullptr, 10)),
+                           std::atoi(argv[4]));
     std::fprintf(stderr,
                  "usage: peer make BASE W H | make-webp BASE W H | djpeg IN OUT | png IN | gif IN | webp IN | "
-                 "palette IN.txt OUT.png | repng IN OUT\n");
+                 "palette IN.txt OUT.png | repng IN OUT | idat IN.png OUT.zlib | "
+                 "inflate-zlib|inflate-libdeflate IN.zlib SIZE REPEAT\n");
     return 2;
 }

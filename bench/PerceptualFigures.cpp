@@ -1,7 +1,7 @@
 // Prints, for photo-like pictures and every built-in palette, the mean
 // CIEDE2000 between each pixel and the bead chosen for it by RGB distance and
 // by the perceptual distance, as picture mapped one pixel per cell.
-#include "app/QuiltoSubcommand.h"
+#include "app/commands/QuiltoSubcommand.h"
 #include "tests/support/PhotoLikePictures.h"
 
 #include <cstdio>

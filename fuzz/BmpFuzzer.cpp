@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ZARV::Bmp::Header header = ZARV::Bmp::readHeader(stream, size);
         fits = std::uint64_t(header.width) * header.height <= std::uint64_t(1) << 22;
     });
-    if (fits)
+    // Whole, and in rows onto a board, as the main job reads it.
+    if (fits) {
         Fuzz::readPicture(data, size, "input.bmp", true);
+        Fuzz::readPicture(data, size, "input.bmp", true, 0, 7);
+    }
     return 0;
 }

@@ -95,17 +95,25 @@ void compare(const char* form, const Result& theirs, const Result& mine)
 
 } // namespace
 
-// The same bytes to zlib's inflate and to ours, as a bare DEFLATE stream and
-// as a zlib stream: what zlib inflates we inflate to the same bytes, and
-// what it refuses we refuse.
+// The same bytes to zlib's inflate and to ours, as a bare DEFLATE stream
+// (also by the plain path) and as a zlib stream: what zlib inflates we
+// inflate to the same bytes, and what it refuses we refuse.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace ZARV;
     const auto bytes = Fuzz::bytesOf(data, size);
     Deflate::Inflater inflater;
-    compare("raw", zlibInflate(data, size, -15), ours([&](IncrementalBuffer& output) {
+    const Result raw = zlibInflate(data, size, -15);
+    compare("raw", raw, ours([&](IncrementalBuffer& output) {
                 ConstBufferStream stream(bytes);
                 return inflater.inflate(stream, output, LIMIT);
+            }));
+    // The general step alone, which the fast loop must equal.
+    Deflate::Inflater plain;
+    plain.usePlainPath(true);
+    compare("raw by the plain path", raw, ours([&](IncrementalBuffer& output) {
+                ConstBufferStream stream(bytes);
+                return plain.inflate(stream, output, LIMIT);
             }));
     const Result zlib = zlibInflate(data, size, 15);
     compare("zlib", zlib, ours([&](IncrementalBuffer& output) {

@@ -1,6 +1,7 @@
 #include "fuzz/FuzzTarget.h"
 
 #include "bead/BeadPattern.h"
+#include "bead/PatternFile.h"
 #include "framework/stream/BufferStream.h"
 #include "framework/stream/SizeMeasureWriteStream.h"
 

@@ -5,6 +5,7 @@
 
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
+#include "bead/PatternFile.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/netpbm/Exporter.h"
 #include "framework/png/Exporter.h"
@@ -18,6 +19,7 @@
 #include "tests/deflate/DeflateTestSupport.h"
 #include "tests/jpeg/JPEGOracle.h"
 #include "tests/png/PNGTestSupport.h"
+#include "tests/webp/Vp8Oracle.h"
 #include "tests/webp/WebPTestSupport.h"
 
 #include <filesystem>
@@ -168,6 +170,20 @@ Corpus netPBMSeeds()
     corpus["plain-p3"] = bytesOf("P3 2 1 15\n15 0 7\t0 15 3");
     corpus["p5-maxval-15"] = bytesOf(std::string("P5 3 1 15\n\x00\x07\x0F", 13));
     corpus["p6-maxval-1000"] = bytesOf(std::string("P6 1 1 1000\n\x03\xE8\x01\x4D\x00\x00", 18));
+    // PAM of each tuple type, fields in any order between comments.
+    const auto pam = [](const std::string& fields, const std::string& samples) {
+        return bytesOf("P7\n# fields\n" + fields + "\nENDHDR\n" + samples);
+    };
+    corpus["pam-bw"] =
+        pam("WIDTH 3\nHEIGHT 2\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE", std::string("\0\1\1\0\0\1", 6));
+    corpus["pam-bw-alpha"] =
+        pam("TUPLTYPE BLACKANDWHITE_ALPHA\nDEPTH 2\nMAXVAL 1\nWIDTH 2\nHEIGHT 1", std::string("\1\1\0\0", 4));
+    corpus["pam-grey-15"] = pam("WIDTH 3\nHEIGHT 1\nDEPTH 1\nMAXVAL 15\nTUPLTYPE GRAYSCALE", "\x01\x07\x0F");
+    corpus["pam-grey-alpha-16"] =
+        pam("WIDTH 1\nHEIGHT 2\nDEPTH 2\nMAXVAL 65535\nTUPLTYPE GRAYSCALE_ALPHA", "\x12\x34\xFF\xFF\xAB\xCD\x80\x00");
+    corpus["pam-rgb"] = pam("WIDTH 2\nHEIGHT 2\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB", "abcdefghijkl");
+    corpus["pam-rgb-alpha-1000"] = pam("WIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 1000\nTUPLTYPE RGB_ALPHA",
+                                       std::string("\x03\xE8\x01\x4D\x00\x00\x03\xE8", 8));
     return corpus;
 }
 
@@ -456,6 +472,28 @@ Corpus webpSeeds(bool losslessOnly)
     return corpus;
 }
 
+// VP8 frames alone, under settings that reach every partition count, both
+// loop filters, segments and large coefficients.
+Corpus vp8Seeds()
+{
+    using namespace Vp8Oracle;
+    Corpus corpus;
+    for (int partitions = 0; partitions < 4; ++partitions) {
+        Settings settings;
+        settings.partitions = partitions;
+        settings.filterType = partitions % 2;
+        settings.quality = float(20 + 25 * partitions);
+        settings.segments = 1 + partitions;
+        corpus["partitions-" + std::to_string(1 << partitions)] =
+            vp8Payload(encode(texture(23 + 11 * partitions, 19 + 7 * partitions, 10 * partitions, 3), settings));
+    }
+    Settings sharp;
+    sharp.filterSharpness = 7;
+    sharp.quality = 100;
+    corpus["sharp-noisy"] = vp8Payload(encode(texture(17, 33, 60, 9), sharp));
+    return corpus;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -467,13 +505,21 @@ int main(int argc, char** argv)
     if (!std::filesystem::is_directory(pngSuite))
         std::cerr << "No PngSuite at " << pngSuite.string() << ": seeds without it\n";
     const std::map<std::string, Corpus> corpora = {
-        {"InflateFuzzer", inflateSeeds()}, {"InflateDifferentialFuzzer", inflateSeeds()},
-        {"PNGFuzzer", pngSeeds()},         {"JPEGFuzzer", jpegSeeds()},
-        {"NativeFuzzer", nativeSeeds()},   {"NetPBMFuzzer", netPBMSeeds()},
-        {"BmpFuzzer", bmpSeeds()},         {"ArchiveFuzzer", archiveSeeds()},
-        {"PaletteFuzzer", paletteSeeds()}, {"PatternFuzzer", patternSeeds()},
-        {"GIFFuzzer", Fuzz::gifSeeds()},   {"GIFDifferentialFuzzer", Fuzz::gifSeeds()},
-        {"WebPFuzzer", webpSeeds(false)},  {"WebPLosslessDifferentialFuzzer", webpSeeds(true)},
+        {"InflateFuzzer", inflateSeeds()},
+        {"InflateDifferentialFuzzer", inflateSeeds()},
+        {"PngFuzzer", pngSeeds()},
+        {"JpegFuzzer", jpegSeeds()},
+        {"NativeFuzzer", nativeSeeds()},
+        {"NetPbmFuzzer", netPBMSeeds()},
+        {"BmpFuzzer", bmpSeeds()},
+        {"ArchiveFuzzer", archiveSeeds()},
+        {"PaletteFuzzer", paletteSeeds()},
+        {"PatternFuzzer", patternSeeds()},
+        {"GifFuzzer", Fuzz::gifSeeds()},
+        {"GifDifferentialFuzzer", Fuzz::gifSeeds()},
+        {"WebpFuzzer", webpSeeds(false)},
+        {"WebpLosslessDifferentialFuzzer", webpSeeds(true)},
+        {"WebpLossyDifferentialFuzzer", vp8Seeds()},
     };
     for (const auto& [harness, corpus] : corpora) {
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / harness;

@@ -1,11 +1,13 @@
 #include "framework/bmp/Header.h"
 
+#include "framework/bmp/Failure.h"
+#include "framework/core/ByteReader.h"
 #include "framework/core/Exception.h"
+#include "framework/core/Hexadecimal.h"
 #include "framework/image/PictureLimit.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <string>
 
 namespace ZARV::Bmp {
@@ -13,12 +15,6 @@ namespace ZARV::Bmp {
 namespace {
 
 constexpr std::uint32_t fileHeaderBytes = 14;
-
-[[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("BMP", detail); }
-
-std::uint32_t le16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-
-std::uint32_t le32(const std::uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 
 // Core (OS/2 1.x), Windows 3 and its extensions by bit fields, V4 and V5.
 bool readableInfoSize(std::uint32_t size)
@@ -34,13 +30,6 @@ void need(std::uint64_t fileSize, std::uint64_t end, const std::string& what)
     if (end > fileSize)
         fail(what + " runs past the end of the file (" + std::to_string(end) + " of " + std::to_string(fileSize) +
              " bytes)");
-}
-
-std::string hex(std::uint32_t value)
-{
-    char text[11];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
 }
 
 void checkCompression(std::uint32_t compression, std::uint32_t depth)
@@ -83,11 +72,11 @@ void checkMasks(const std::array<std::uint32_t, 4>& masks, std::uint32_t depth)
             continue;
         const std::uint32_t run = mask >> std::countr_zero(mask);
         if ((run & (run + 1)) != 0)
-            fail("bit field mask " + hex(mask) + " is not one run of bits");
+            fail("bit field mask " + hexadecimal(mask, 8) + " is not one run of bits");
         if (depth < 32 && mask >> depth != 0)
-            fail("bit field mask " + hex(mask) + " is wider than " + std::to_string(depth) + "-bit pixels");
+            fail("bit field mask " + hexadecimal(mask, 8) + " is wider than " + std::to_string(depth) + "-bit pixels");
         if (used & mask)
-            fail("bit field masks overlap at " + hex(used & mask));
+            fail("bit field masks overlap at " + hexadecimal(used & mask, 8));
         used |= mask;
     }
 }
@@ -109,6 +98,50 @@ void skipTo(ReadStream& stream, std::uint64_t& position, std::uint64_t target)
     }
 }
 
+// The masks of 16- and 32-bit pixels, the default ones unless bit fields
+// give them. The Windows 3 header keeps its masks after itself, later ones
+// inside, which `info` holds.
+void readMasks(ReadStream& stream, std::uint64_t fileSize, std::uint32_t infoSize, std::uint8_t (&info)[124],
+               std::uint64_t& position, Header& header)
+{
+    header.masks = defaultMasks(header.depth);
+    if (header.compression != BitFields && header.compression != AlphaBitFields)
+        return;
+    std::uint32_t count = infoSize >= 56 ? 4 : 3;
+    if (infoSize == 40) {
+        count = header.compression == AlphaBitFields ? 4 : 3;
+        need(fileSize, position + 4 * count, "bit field list");
+        stream.read(info + 40, 4 * count);
+        position += 4 * count;
+    }
+    const ByteReader fields(info, sizeof info);
+    for (std::uint32_t i = 0; i < count; ++i)
+        header.masks[i] = fields.u32(40 + 4 * i);
+    checkMasks(header.masks, header.depth);
+}
+
+// The palette of 1-, 4- and 8-bit pixels, entries of entryBytes each.
+void readPalette(ReadStream& stream, std::uint64_t fileSize, std::uint32_t paletteSize, std::uint32_t entryBytes,
+                 std::uint64_t& position, Header& header)
+{
+    const std::uint32_t most = 1u << header.depth;
+    const std::uint32_t entries = paletteSize == 0 ? most : paletteSize;
+    if (entries > most)
+        fail("palette of " + std::to_string(entries) + " entries for " + std::to_string(header.depth) + "-bit pixels");
+    const std::uint64_t paletteEnd = position + std::uint64_t(entries) * entryBytes;
+    need(fileSize, paletteEnd, "palette");
+    if (paletteEnd > header.pixelOffset)
+        fail("palette of " + std::to_string(entries) + " entries runs into the pixel data at offset " +
+             std::to_string(header.pixelOffset));
+    std::vector<std::uint8_t> stored(entries * entryBytes);
+    stream.read(stored.data(), stored.size());
+    position = paletteEnd;
+    header.palette.resize(entries * 3);
+    for (std::uint32_t i = 0; i < entries; ++i)
+        for (std::uint32_t c = 0; c < 3; ++c)
+            header.palette[3 * i + c] = stored[entryBytes * i + 2 - c];
+}
+
 } // namespace
 
 void Header::refuseIndex(std::uint32_t index) const
@@ -124,7 +157,7 @@ Header readHeader(ReadStream& stream, std::uint64_t fileSize)
     stream.read(file, sizeof file);
     if (file[0] != 'B' || file[1] != 'M')
         fail("Data is not recognized as BMP.");
-    const std::uint32_t infoSize = le32(file + fileHeaderBytes);
+    const std::uint32_t infoSize = ByteReader(file, sizeof file).u32(fileHeaderBytes);
     if (os2InfoSize(infoSize))
         throw SupportException("OS/2 2.x BMP headers");
     if (!readableInfoSize(infoSize))
@@ -133,22 +166,23 @@ Header readHeader(ReadStream& stream, std::uint64_t fileSize)
     need(fileSize, position, "info header");
     std::uint8_t info[124] = {};
     stream.read(info + 4, infoSize - 4);
+    const ByteReader infoBytes(info, sizeof info);
 
     Header header;
-    header.pixelOffset = le32(file + 10);
+    header.pixelOffset = ByteReader(file, sizeof file).u32(10);
     const bool core = infoSize == 12;
     std::int64_t width, height;
     std::uint32_t paletteSize = 0;
     if (core) {
-        width = le16(info + 4);
-        height = le16(info + 6);
-        header.depth = le16(info + 10);
+        width = infoBytes.u16(4);
+        height = infoBytes.u16(6);
+        header.depth = infoBytes.u16(10);
     } else {
-        width = std::int32_t(le32(info + 4));
-        height = std::int32_t(le32(info + 8));
-        header.depth = le16(info + 14);
-        header.compression = le32(info + 16);
-        paletteSize = le32(info + 32);
+        width = std::int32_t(infoBytes.u32(4));
+        height = std::int32_t(infoBytes.u32(8));
+        header.depth = infoBytes.u16(14);
+        header.compression = infoBytes.u32(16);
+        paletteSize = infoBytes.u32(32);
     }
     checkCompression(header.compression, header.depth);
     checkDepth(header.depth, core);
@@ -163,47 +197,14 @@ Header readHeader(ReadStream& stream, std::uint64_t fileSize)
     header.width = std::uint32_t(width);
     header.height = std::uint32_t(height < 0 ? -height : height);
 
-    if (header.depth == 16 || header.depth == 32) {
-        header.masks = defaultMasks(header.depth);
-        if (header.compression == BitFields || header.compression == AlphaBitFields) {
-            // The Windows 3 header keeps its masks after itself, later ones inside.
-            const std::uint8_t* fields = info + 40;
-            std::uint32_t count = infoSize >= 56 ? 4 : 3;
-            if (infoSize == 40) {
-                count = header.compression == AlphaBitFields ? 4 : 3;
-                need(fileSize, position + 4 * count, "bit field list");
-                stream.read(info + 40, 4 * count);
-                position += 4 * count;
-            }
-            for (std::uint32_t i = 0; i < count; ++i)
-                header.masks[i] = le32(fields + 4 * i);
-            checkMasks(header.masks, header.depth);
-        }
-    }
+    if (header.depth == 16 || header.depth == 32)
+        readMasks(stream, fileSize, infoSize, info, position, header);
     const std::uint64_t headersEnd = position;
     if (header.pixelOffset < headersEnd)
         fail("pixel data offset " + std::to_string(header.pixelOffset) + " lies inside the headers");
 
-    if (header.depth <= 8) {
-        const std::uint32_t most = 1u << header.depth;
-        const std::uint32_t entries = paletteSize == 0 ? most : paletteSize;
-        if (entries > most)
-            fail("palette of " + std::to_string(entries) + " entries for " + std::to_string(header.depth) +
-                 "-bit pixels");
-        const std::uint32_t entryBytes = core ? 3 : 4;
-        const std::uint64_t paletteEnd = position + std::uint64_t(entries) * entryBytes;
-        need(fileSize, paletteEnd, "palette");
-        if (paletteEnd > header.pixelOffset)
-            fail("palette of " + std::to_string(entries) + " entries runs into the pixel data at offset " +
-                 std::to_string(header.pixelOffset));
-        std::vector<std::uint8_t> stored(entries * entryBytes);
-        stream.read(stored.data(), stored.size());
-        position = paletteEnd;
-        header.palette.resize(entries * 3);
-        for (std::uint32_t i = 0; i < entries; ++i)
-            for (std::uint32_t c = 0; c < 3; ++c)
-                header.palette[3 * i + c] = stored[entryBytes * i + 2 - c];
-    }
+    if (header.depth <= 8)
+        readPalette(stream, fileSize, paletteSize, core ? 3 : 4, position, header);
 
     need(fileSize, header.pixelOffset, "pixel data offset " + std::to_string(header.pixelOffset));
     if (!header.rle())
@@ -221,7 +222,7 @@ bool looksLikeBmp(RandomReadStream& stream)
         return false;
     std::uint8_t file[fileHeaderBytes + 4];
     stream.read(file, sizeof file);
-    const std::uint32_t infoSize = le32(file + fileHeaderBytes);
+    const std::uint32_t infoSize = ByteReader(file, sizeof file).u32(fileHeaderBytes);
     return file[0] == 'B' && file[1] == 'M' && (readableInfoSize(infoSize) || os2InfoSize(infoSize));
 }
 

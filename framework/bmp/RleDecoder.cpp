@@ -1,5 +1,6 @@
 #include "framework/bmp/RleDecoder.h"
 
+#include "framework/bmp/Failure.h"
 #include "framework/core/Exception.h"
 
 #include <cstring>
@@ -7,26 +8,46 @@
 
 namespace ZARV::Bmp {
 
-namespace {
+RleDecoder::RleDecoder(const Header& header, const std::uint8_t* data, std::uint64_t size)
+    : header(header), data(data), size(size), starts(header.height)
+{
+    walk(Start{0, 0, true}, 0, nullptr, &starts);
+}
 
-[[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("BMP", detail); }
+void RleDecoder::drawRow(std::uint32_t y, std::uint8_t* row) const
+{
+    if (starts[y].reached)
+        walk(starts[y], y, row, nullptr);
+}
 
-} // namespace
-
-void RleDecoder::decode(const std::uint8_t* data, std::uint64_t size, std::uint8_t* out) const
+void RleDecoder::walk(Start from, std::uint64_t y, std::uint8_t* row, std::vector<Start>* notes) const
 {
     const bool nibbles = header.compression == Rle4;
     // 64 bits, so that no number of moves wraps back into the picture.
-    std::uint64_t x = 0, y = 0, at = 0;
+    std::uint64_t x = from.x, at = from.at;
+    if (notes && y < header.height)
+        (*notes)[y] = from;
+    // False where the drawing of one row ends.
+    const auto move = [&](std::uint64_t toX, std::uint64_t toY) {
+        x = toX;
+        if (toY == y)
+            return true;
+        y = toY;
+        if (notes && y < header.height)
+            (*notes)[y] = Start{at, x, true};
+        return notes != nullptr;
+    };
     const auto draw = [&](std::uint32_t index) {
         if (y >= header.height)
             fail("RLE data draws above the picture's top row, at row " + std::to_string(y));
         // Encoders fill the stored rows' padding too; nothing wraps to the next row.
         if (x >= header.width)
             return;
-        std::uint8_t* pixel = out + (y * header.width + x) * 4;
-        std::memcpy(pixel, header.color(index), 3);
-        pixel[3] = 255;
+        const std::uint8_t* color = header.color(index);
+        if (row) {
+            std::memcpy(row + x * 4, color, 3);
+            row[x * 4 + 3] = 255;
+        }
         ++x;
     };
     for (;;) {
@@ -38,19 +59,17 @@ void RleDecoder::decode(const std::uint8_t* data, std::uint64_t size, std::uint8
             // A run of one index, or of two alternating ones in RLE4.
             for (std::uint32_t i = 0; i < count; ++i)
                 draw(!nibbles ? value : i % 2 ? value & 15 : value >> 4);
-            continue;
-        }
-        if (value == 0) {
-            x = 0;
-            ++y;
+        } else if (value == 0) {
+            if (!move(0, y + 1))
+                return;
         } else if (value == 1) {
             return;
         } else if (value == 2) {
             if (size - at < 2)
                 fail("RLE data ends inside a delta");
-            x += data[at];
-            y += data[at + 1];
             at += 2;
+            if (!move(x + data[at - 2], y + data[at - 1]))
+                return;
         } else {
             // Literal indices, padded to whole 16-bit units.
             const std::uint64_t bytes = nibbles ? (value + 1) / 2 : value;

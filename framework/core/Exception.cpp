@@ -50,8 +50,6 @@ void UnexpectedEndException::writeMessage(std::ostream& out) const
 
 void AllocateException::writeMessage(std::ostream& out) const { out << "Failed to allocate " << resource << ". "; }
 
-void AcquireException::writeMessage(std::ostream& out) const { out << "Failed to acquire " << resource << ". "; }
-
 void ReleaseException::writeMessage(std::ostream& out) const { out << "Failed to release " << resource << ". "; }
 
 void CppException::writeMessage(std::ostream& out) const { out << "Wrapped C++ exception (" << type << "): " << what; }
@@ -106,8 +104,6 @@ void Migration::FormatException::writeMessage(std::ostream& out) const { out << 
 void writeReport(const Exception& exception, std::ostream& out)
 {
     out << "ZARV " << readableTypeName(typeid(exception));
-    if (exception.file && exception.line != 0xFFFFFFFF)
-        out << " (" << exception.file << ", " << exception.line << " )";
     out << ": ";
     exception.writeMessage(out);
     out << '\n';

@@ -11,15 +11,11 @@ namespace ZARV {
 // the data of its failure and formats its own one-line message on demand.
 class Exception {
 public:
-    Exception(const char* file = nullptr, std::uint32_t line = 0xFFFFFFFF) : file(file), line(line) {}
     virtual void writeMessage(std::ostream& out) const = 0;
     virtual ~Exception() = default;
     virtual Exception* clone() const = 0;
 
     std::string message() const;
-
-    const char* file;
-    std::uint32_t line;
 };
 
 // Implements clone() for a final exception class.
@@ -145,13 +141,6 @@ public:
 class AllocateException : public ExceptionBase<AllocateException> {
 public:
     explicit AllocateException(std::string resource) : resource(std::move(resource)) {}
-    void writeMessage(std::ostream& out) const override;
-    std::string resource;
-};
-
-class AcquireException : public ExceptionBase<AcquireException> {
-public:
-    explicit AcquireException(std::string resource) : resource(std::move(resource)) {}
     void writeMessage(std::ostream& out) const override;
     std::string resource;
 };

@@ -1,6 +1,8 @@
 #include "framework/core/ParallelWork.h"
 
+#if defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <exception>
@@ -19,10 +21,17 @@ constexpr std::uint32_t MOST_THREADS = 8;
 // container's CPU set) starts no workers it could only time-slice.
 std::uint32_t usableCores()
 {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // Built without threads: none would start, so none is waited for.
+    return 1;
+#else
+#if defined(__linux__)
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return std::uint32_t(CPU_COUNT(&set));
+#endif
     return std::thread::hardware_concurrency();
+#endif
 }
 
 std::uint32_t cores()

@@ -7,7 +7,7 @@
 
 namespace ZARV {
 
-// Readable type names in the form the reports have always used: "class "
+// Readable type names in the form the reports use: "class "
 // plus the qualified name, MSVC spellings for the built-in types.
 std::string readableTypeName(const std::type_info& type);
 

@@ -1,6 +1,7 @@
 #include "framework/deflate/Deflater.h"
 
 #include "framework/deflate/Format.h"
+#include "framework/deflate/LimitedCode.h"
 
 #include "framework/stream/Stream.h"
 
@@ -13,13 +14,10 @@ namespace ZARV::Deflate {
 
 namespace {
 
-constexpr std::uint32_t WINDOW = 32768;
 constexpr std::uint32_t WINDOW_MASK = WINDOW - 1;
 // Two windows: the history and as much again of new data, slid down by one
 // window at a time.
 constexpr std::uint32_t CAPACITY = 2 * WINDOW;
-constexpr std::uint32_t MIN_MATCH = 3;
-constexpr std::uint32_t MAX_MATCH = 258;
 // A match search needs the longest match and the next hash ahead of it.
 constexpr std::uint32_t LOOKAHEAD = MAX_MATCH + MIN_MATCH + 1;
 constexpr std::uint32_t HASH_BITS = 15;
@@ -49,42 +47,39 @@ constexpr std::uint32_t CODE_LENGTH_LIMIT = 7;
 // a length - 3 and from a distance - 1 (by itself up to 256, in steps of 128
 // beyond, where every distance code starts on such a step).
 struct Tables {
-    std::uint32_t lengthBase[29];
-    std::uint32_t lengthExtra[29];
+    std::uint32_t lengthBase[LENGTHS.size()];
+    std::uint32_t lengthExtra[LENGTHS.size()];
     std::uint8_t lengthSymbol[256];
     std::uint32_t distanceBase[DISTANCE_CODES];
     std::uint32_t distanceExtra[DISTANCE_CODES];
     std::uint8_t distanceSymbol[512];
-    PrefixCode fixedLiterals{288};
+    PrefixCode fixedLiterals{LITERAL_SYMBOLS};
     PrefixCode fixedDistances{DISTANCE_CODES};
 
     Tables()
     {
-        for (std::uint32_t code = 0; code < 28; ++code) {
-            std::uint32_t extra = code < 8 ? 0 : (code - 4) / 4;
-            std::uint32_t base = code < 8 ? code : ((code - 4) % 4 + 4) * (1u << extra);
+        for (std::uint32_t code = 0; code < LENGTHS.size(); ++code) {
+            const std::uint32_t base = LENGTHS[code].value - MIN_MATCH;
+            const std::uint32_t extra = LENGTHS[code].extraBits;
             lengthBase[code] = base;
             lengthExtra[code] = extra;
             std::fill(lengthSymbol + base, lengthSymbol + std::min(base + (1u << extra), 256u), std::uint8_t(code));
         }
-        lengthBase[28] = 255;
-        lengthExtra[28] = 0;
-        lengthSymbol[255] = 28;
         for (std::uint32_t code = 0; code < DISTANCE_CODES; ++code) {
-            std::uint32_t extra = code < 4 ? 0 : (code - 2) / 2;
-            std::uint32_t base = code < 4 ? code : ((code - 2) % 2 + 2) * (1u << extra);
+            const std::uint32_t base = DISTANCES[code].value - 1u;
+            const std::uint32_t extra = DISTANCES[code].extraBits;
             distanceBase[code] = base;
             distanceExtra[code] = extra;
             for (std::uint32_t d = base; d < base + (1u << extra); ++d) {
                 distanceSymbol[d < 256 ? d : 256 + (d >> 7)] = std::uint8_t(code);
             }
         }
-        for (std::uint32_t symbol = 0; symbol < 288; ++symbol) {
-            fixedLiterals.entries[symbol].length = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
+        for (std::uint32_t symbol = 0; symbol < LITERAL_SYMBOLS; ++symbol) {
+            fixedLiterals.entries[symbol].length = fixedLiteralLength(symbol);
         }
         fixedLiterals.assignCodes();
         for (PrefixCode::Entry& entry : fixedDistances.entries) {
-            entry.length = 5;
+            entry.length = FIXED_DISTANCE_LENGTH;
         }
         fixedDistances.assignCodes();
     }
@@ -155,7 +150,7 @@ std::uint32_t usedCount(const PrefixCode& code, std::uint32_t minimum)
 class DynamicHeader {
 public:
     DynamicHeader(const PrefixCode& literals, const PrefixCode& distances)
-        : literalCount(usedCount(literals, 257)), distanceCount(usedCount(distances, 1))
+        : literalCount(usedCount(literals, MIN_LITERAL_CODES)), distanceCount(usedCount(distances, 1))
     {
         std::vector<std::uint8_t> lengths;
         for (std::uint32_t i = 0; i < literalCount; ++i) {
@@ -207,7 +202,7 @@ public:
 
     void write(BitWriter& bits) const
     {
-        bits.bits(literalCount - 257, 5);
+        bits.bits(literalCount - MIN_LITERAL_CODES, 5);
         bits.bits(distanceCount - 1, 5);
         bits.bits(orderCount - 4, 4);
         for (std::uint32_t i = 0; i < orderCount; ++i) {
@@ -292,74 +287,6 @@ void writeStoredBlocks(BitWriter& bits, const std::uint8_t* bytes, std::uint32_t
         bits.bytes(bytes + offset, piece);
         offset += piece;
     } while (offset < count);
-}
-
-void buildLimitedCode(PrefixCode& code, const std::uint32_t* frequencies, std::uint32_t limit)
-{
-    // Package-merge: the cheapest 2m - 2 items of the last list, where every
-    // list merges the leaves with pairs of the previous one, give each leaf
-    // as many bits as items that contain it.
-    const std::uint32_t symbolCount = std::uint32_t(code.entries.size());
-    std::vector<std::uint32_t> symbols;
-    for (std::uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
-        code.entries[symbol].length = 0;
-        if (frequencies[symbol] != 0) {
-            symbols.push_back(symbol);
-        }
-    }
-    // Two symbols at least, so that every code is complete: some decoders
-    // refuse incomplete ones.
-    for (std::uint32_t symbol = 0; symbols.size() < 2 && symbol < symbolCount; ++symbol) {
-        if (frequencies[symbol] == 0) {
-            symbols.push_back(symbol);
-        }
-    }
-    std::stable_sort(symbols.begin(), symbols.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return frequencies[a] < frequencies[b]; });
-
-    struct Node {
-        std::uint64_t weight;
-        std::uint32_t left; // LEAF for a leaf, whose index is `right`
-        std::uint32_t right;
-    };
-    constexpr std::uint32_t LEAF = 0xFFFFFFFF;
-    const std::uint32_t leaves = std::uint32_t(symbols.size());
-    const std::size_t kept = 2 * std::size_t(leaves) - 2;
-    std::vector<Node> nodes;
-    std::vector<std::uint32_t> list;
-    for (std::uint32_t i = 0; i < leaves; ++i) {
-        nodes.push_back({frequencies[symbols[i]], LEAF, i});
-        list.push_back(i);
-    }
-    for (std::uint32_t level = 1; level < limit; ++level) {
-        std::vector<std::uint32_t> merged;
-        std::size_t pair = 0;
-        std::uint32_t leaf = 0;
-        while (leaf < leaves || pair + 1 < list.size()) {
-            const bool packageLeft = pair + 1 < list.size();
-            const std::uint64_t package = packageLeft ? nodes[list[pair]].weight + nodes[list[pair + 1]].weight : 0;
-            if (leaf < leaves && (!packageLeft || nodes[leaf].weight <= package)) {
-                merged.push_back(leaf++);
-            } else {
-                nodes.push_back({package, list[pair], list[pair + 1]});
-                merged.push_back(std::uint32_t(nodes.size() - 1));
-                pair += 2;
-            }
-        }
-        list = std::move(merged);
-    }
-    std::vector<std::uint32_t> pending(list.begin(), list.begin() + long(std::min(kept, list.size())));
-    while (!pending.empty()) {
-        const Node node = nodes[pending.back()];
-        pending.pop_back();
-        if (node.left == LEAF) {
-            ++code.entries[symbols[node.right]].length;
-        } else {
-            pending.push_back(node.left);
-            pending.push_back(node.right);
-        }
-    }
-    code.assignCodes();
 }
 
 Deflater::Deflater(WriteStream& stream)
@@ -493,7 +420,7 @@ void Deflater::match(std::uint32_t length, std::uint32_t distance)
 {
     symbolValues[symbolCount] = std::uint8_t(length - MIN_MATCH);
     symbolDistances[symbolCount] = std::uint16_t(distance);
-    ++literalFrequencies[257 + tables().lengthSymbol[length - MIN_MATCH]];
+    ++literalFrequencies[FIRST_LENGTH_SYMBOL + tables().lengthSymbol[length - MIN_MATCH]];
     ++distanceFrequencies[tables().distanceCode(distance)];
     blockBytes += length;
     if (++symbolCount == BLOCK_SYMBOLS) {
@@ -512,8 +439,8 @@ void Deflater::endBlock(bool final)
     const DynamicHeader header(literals, distances);
 
     std::uint64_t extra = 0;
-    for (std::uint32_t code = 0; code < 29; ++code) {
-        extra += std::uint64_t(literalFrequencies[257 + code]) * table.lengthExtra[code];
+    for (std::uint32_t code = 0; code < LENGTHS.size(); ++code) {
+        extra += std::uint64_t(literalFrequencies[FIRST_LENGTH_SYMBOL + code]) * table.lengthExtra[code];
     }
     for (std::uint32_t code = 0; code < DISTANCE_CODES; ++code) {
         extra += std::uint64_t(distanceFrequencies[code]) * table.distanceExtra[code];
@@ -561,7 +488,7 @@ void Deflater::writeSymbols(const PrefixCode& literals, const PrefixCode& distan
             continue;
         }
         const std::uint32_t lengthCode = table.lengthSymbol[value];
-        const PrefixCode::Entry& length = literals.entries[257 + lengthCode];
+        const PrefixCode::Entry& length = literals.entries[FIRST_LENGTH_SYMBOL + lengthCode];
         bits.bits(length.code | (value - table.lengthBase[lengthCode]) << length.length,
                   length.length + table.lengthExtra[lengthCode]);
         const std::uint32_t distanceCode = table.distanceCode(distance);

@@ -50,11 +50,6 @@ private:
 // the last can carry the final flag.
 void writeStoredBlocks(BitWriter& bits, const std::uint8_t* bytes, std::uint32_t count, bool final);
 
-// Gives `code` lengths of an optimal prefix code for `frequencies` (one per
-// symbol, 0 for unused symbols) with no length above `limit`, and the
-// canonical codes. A single used symbol gets length 1.
-void buildLimitedCode(PrefixCode& code, const std::uint32_t* frequencies, std::uint32_t limit);
-
 // DEFLATE compressor: LZ77 over a 32 KiB window with hash chains and lazy
 // matching, and for every block the smallest of stored, fixed and dynamic
 // codes. Memory stays fixed however much is written.

@@ -20,55 +20,63 @@ void PackedTable::build(const PrefixCode& code, std::uint32_t bits, bool literal
 {
     const std::uint32_t size = 1u << bits;
     mask = size - 1;
-    entries.assign(size, SLOW);
-    const std::uint32_t first = literals ? END_OF_BLOCK + 1 : 0;
+    entries.resize(size);
+    const std::uint32_t first = literals ? FIRST_LENGTH_SYMBOL : 0;
     const std::uint32_t symbols = std::min<std::uint32_t>(first + baseCount, std::uint32_t(code.entries.size()));
-    for (std::uint32_t symbol = 0; symbol < symbols; ++symbol) {
-        const PrefixCode::Entry& entry = code.entries[symbol];
-        if (entry.length == 0 || entry.length > bits) {
-            continue;
-        }
-        const std::uint32_t word =
-            symbol >= first ? packed(entry.length, bases[symbol - first].extraBits, 0, bases[symbol - first].value)
-            : symbol < END_OF_BLOCK ? packed(entry.length, 1, LITERAL, symbol)
-                                    : packed(entry.length, 0, END, 0);
-        // Every index whose low bits are the code resolves to the symbol.
-        for (std::uint32_t index = entry.code; index < size; index += 1u << entry.length) {
-            entries[index] = word;
-        }
-    }
-    if (!literals) {
-        return;
-    }
-    // A literal followed by one whose code fits in the root bits that
-    // remain: every index whose low bits are the first code and whose next
-    // bits the second. The literals go shortest first, so that the seconds
-    // for a first end at the first that does not fit.
-    const std::uint32_t literalCount = std::min<std::uint32_t>(END_OF_BLOCK, std::uint32_t(code.entries.size()));
+    // The symbols by code length, in symbol order within a length.
     std::uint32_t offsets[PrefixTable::MAX_LENGTH + 2] = {};
-    for (std::uint32_t symbol = 0; symbol < literalCount; ++symbol) {
-        ++offsets[code.entries[symbol].length + 1];
+    for (std::uint32_t symbol = 0; symbol < symbols; ++symbol) {
+        ++offsets[std::min(code.entries[symbol].length, PrefixTable::MAX_LENGTH) + 1];
     }
     for (std::uint32_t length = 1; length <= PrefixTable::MAX_LENGTH; ++length) {
         offsets[length + 1] += offsets[length];
     }
-    // The unused symbols sort first; those of the root's length or longer
-    // pair with none.
-    const std::uint32_t unused = offsets[1];
-    const std::uint32_t count = offsets[bits] - unused;
-    std::uint32_t sorted[END_OF_BLOCK];
-    for (std::uint32_t symbol = 0; symbol < literalCount; ++symbol) {
-        sorted[offsets[code.entries[symbol].length]++] = symbol;
+    std::uint16_t sorted[LITERAL_SYMBOLS];
+    std::uint32_t next[PrefixTable::MAX_LENGTH + 2];
+    std::copy(std::begin(offsets), std::end(offsets), next);
+    for (std::uint32_t symbol = 0; symbol < symbols; ++symbol) {
+        sorted[next[std::min(code.entries[symbol].length, PrefixTable::MAX_LENGTH)]++] = std::uint16_t(symbol);
     }
-    const std::uint32_t* const shortest = sorted + unused;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const PrefixCode::Entry& first = code.entries[shortest[i]];
+    // Every index whose low bits are a code resolves to its symbol: the
+    // table so far doubles before each length, and the codes of that length
+    // fill their own slots, which no shorter code holds.
+    entries[0] = SLOW;
+    for (std::uint32_t length = 1; length <= bits; ++length) {
+        const std::uint32_t half = 1u << (length - 1);
+        std::copy(entries.begin(), entries.begin() + half, entries.begin() + half);
+        for (std::uint32_t i = offsets[length]; i < offsets[length + 1]; ++i) {
+            const std::uint32_t symbol = sorted[i];
+            entries[code.entries[symbol].code] =
+                symbol >= first ? packed(length, bases[symbol - first].extraBits, 0, bases[symbol - first].value)
+                : symbol < END_OF_BLOCK ? packed(length, 1, LITERAL, symbol)
+                                        : packed(length, 0, END, 0);
+        }
+    }
+    if (literals) {
+        pairLiterals(code, bits);
+    }
+}
+
+// A literal followed by one whose code fits in the root bits that remain:
+// every index whose low bits are the first code, and whose next bits begin
+// with the second, as the table of single entries resolves them.
+void PackedTable::pairLiterals(const PrefixCode& code, std::uint32_t bits)
+{
+    // The seconds take at most all root bits but one.
+    std::uint32_t single[1u << (MAX_ROOT_BITS - 1)];
+    std::copy(entries.begin(), entries.begin() + (std::ptrdiff_t(1) << (bits - 1)), single);
+    const std::uint32_t literalCount = std::min<std::uint32_t>(END_OF_BLOCK, std::uint32_t(code.entries.size()));
+    for (std::uint32_t symbol = 0; symbol < literalCount; ++symbol) {
+        const PrefixCode::Entry& first = code.entries[symbol];
+        if (first.length == 0 || first.length >= bits) {
+            continue;
+        }
         const std::uint32_t left = bits - first.length;
-        for (std::uint32_t j = 0; j < count && code.entries[shortest[j]].length <= left; ++j) {
-            const PrefixCode::Entry& second = code.entries[shortest[j]];
-            const std::uint32_t word = packed(first.length + second.length, 2, LITERAL, shortest[i] | shortest[j] << 8);
-            for (std::uint32_t rest = second.code; rest < (1u << left); rest += 1u << second.length) {
-                entries[first.code | rest << first.length] = word;
+        for (std::uint32_t rest = 0; rest < (1u << left); ++rest) {
+            const std::uint32_t second = single[rest];
+            if ((second & LITERAL) && codeBits(second) <= left) {
+                entries[first.code | rest << first.length] =
+                    packed(first.length + codeBits(second), 2, LITERAL, symbol | (base(second) & 0xFF) << 8);
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/deflate/Format.h"
 #include "framework/deflate/PrefixCode.h"
 
 #include <cstdint>
@@ -21,13 +22,10 @@ public:
     static constexpr std::uint32_t END = 1u << 14;
     static constexpr std::uint32_t SLOW = 1u << 13;
 
-    struct Base {
-        std::uint16_t value;
-        std::uint8_t extraBits;
-    };
+    static constexpr std::uint32_t MAX_ROOT_BITS = 12;
 
-    // A table of `bits` root bits for a code of at most 15 bits that is not
-    // over-subscribed, as the general walk accepts.
+    // A table of `bits` root bits (at most MAX_ROOT_BITS) for a code of at
+    // most 15 bits that is not over-subscribed, as the general walk accepts.
     // `bases` gives the length or distance of each symbol: of the symbols
     // from 257 on for a table of `literals`, whose lower symbols are the
     // literals and the end of block; of all symbols for a distance table.
@@ -46,6 +44,8 @@ public:
     static std::uint32_t base(std::uint32_t entry) { return entry >> 16; }
 
 private:
+    void pairLiterals(const PrefixCode& code, std::uint32_t bits);
+
     std::uint32_t mask = 0;
     std::vector<std::uint32_t> entries;
 };

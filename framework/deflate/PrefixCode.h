@@ -6,8 +6,13 @@
 
 namespace ZARV::Deflate {
 
-// Prefix code of a symbol alphabet: one entry per symbol. Codes are stored
-// bit-reversed over their length, so bit 0 is the first bit on the wire.
+// Where a code's first bit on the wire stands in its stored value: in bit 0
+// for formats that pack bits from the least significant end (DEFLATE, WebP
+// lossless), in the highest bit of its length for those that pack them from
+// the most significant end (JPEG).
+enum class BitOrder { FirstBitLowest, FirstBitHighest };
+
+// Prefix code of a symbol alphabet: one entry per symbol.
 class PrefixCode {
 public:
     struct Entry {
@@ -16,6 +21,7 @@ public:
     };
 
     std::vector<Entry> entries;
+    BitOrder order = BitOrder::FirstBitLowest;
 
     PrefixCode() = default;
     explicit PrefixCode(std::uint32_t symbols) : entries(symbols) {}
@@ -24,8 +30,8 @@ public:
     enum class Fill { Complete, Incomplete, OverSubscribed };
 
     // Canonical codes from the lengths: shorter codes first, equal lengths
-    // in symbol order.
-    void assignCodes();
+    // in symbol order, stored in `order`.
+    void assignCodes(BitOrder order = BitOrder::FirstBitLowest);
 
     Fill fill() const;
     // Symbols with a code.
@@ -68,7 +74,7 @@ private:
     std::vector<std::uint32_t> slots = {EMPTY, EMPTY};
 };
 
-// Decoding table for codes of at most 15 bits. One lookup of the next
+// Decoding table for codes of at most 15 bits, first bit lowest. One lookup of the next
 // `rootBits` bits resolves the short codes; longer codes, unused code words
 // and the last bits of the input take the canonical walk one bit at a time,
 // which reads no bit beyond the code word and stops at the first bit that
@@ -80,8 +86,8 @@ public:
 
     explicit PrefixTable(std::uint32_t rootBits) : mask((1u << rootBits) - 1), root(std::size_t(1) << rootBits) {}
 
-    // Returns false when the code is over-subscribed, longer than 15 bits or
-    // of more than 65536 symbols.
+    // Returns false when the code is over-subscribed, longer than 15 bits,
+    // of more than 65536 symbols or stored first bit highest.
     bool build(const PrefixCode& code);
 
     struct Entry {

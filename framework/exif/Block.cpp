@@ -1,5 +1,6 @@
 #include "framework/exif/Block.h"
 
+#include "framework/core/ByteReader.h"
 #include "framework/image/ImageMetadata.h"
 
 #include <string>
@@ -12,40 +13,20 @@ constexpr std::uint16_t ORIENTATION_TAG = 0x0112;
 constexpr std::uint16_t SHORT_TYPE = 3;
 constexpr std::size_t ENTRY_BYTES = 12;
 
-// Reads integers of the block's byte order; callers check the bounds.
-class TiffReader {
-public:
-    TiffReader(const std::uint8_t* block, bool bigEndian) : block(block), bigEndian(bigEndian) {}
-
-    std::uint32_t u16(std::size_t at) const
-    {
-        const std::uint32_t a = block[at], b = block[at + 1];
-        return bigEndian ? (a << 8 | b) : (b << 8 | a);
-    }
-    std::uint32_t u32(std::size_t at) const
-    {
-        return bigEndian ? (u16(at) << 16 | u16(at + 2)) : (u16(at + 2) << 16 | u16(at));
-    }
-
-private:
-    const std::uint8_t* block;
-    bool bigEndian;
-};
-
 } // namespace
 
 Block::Block(const std::uint8_t* block, std::size_t size)
 {
     if (size < 8)
         return;
-    bool bigEndian;
+    ByteOrder order;
     if (block[0] == 'M' && block[1] == 'M')
-        bigEndian = true;
+        order = ByteOrder::big;
     else if (block[0] == 'I' && block[1] == 'I')
-        bigEndian = false;
+        order = ByteOrder::little;
     else
         return;
-    const TiffReader tiff(block, bigEndian);
+    const ByteReader tiff(block, size, order);
     if (tiff.u16(2) != 42)
         return;
     // Sizes are compared in 64 bits, so that no offset or count can wrap.

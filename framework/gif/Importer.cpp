@@ -1,23 +1,24 @@
 #include "framework/gif/Importer.h"
 
+#include "framework/core/ByteReader.h"
 #include "framework/core/Exception.h"
+#include "framework/core/Hexadecimal.h"
+#include "framework/gif/Failure.h"
 #include "framework/gif/LzwDecoder.h"
 #include "framework/image/ImageMetadata.h"
 #include "framework/image/PictureLimit.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace ZARV::Gif {
 
 namespace {
-
-[[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("gif", detail); }
 
 // Reads the stream and names what it was reading when the file ends.
 class Source {
@@ -40,30 +41,35 @@ public:
         return value;
     }
 
-    // Data sub-blocks up to the empty one that ends them, appended to `kept`
-    // unless it is null.
-    void subBlocks(std::vector<std::uint8_t>* kept, const char* what)
+    // Data sub-blocks up to the empty one that ends them.
+    void skipSubBlocks(const char* what)
     {
-        std::uint8_t block[255];
-        while (const std::uint8_t length = byte(what)) {
+        while (const std::uint8_t length = byte(what))
             read(block, length, what);
-            if (kept)
-                kept->insert(kept->end(), block, block + length);
+    }
+
+    // The next data sub-block of the image data; empty at the block that
+    // ends them, and after it.
+    std::span<const std::uint8_t> imageData()
+    {
+        const std::uint8_t length = dataEnded ? 0 : byte("image data");
+        dataEnded = length == 0;
+        read(block, length, "image data");
+        return {block, length};
+    }
+
+    // The image data's sub-blocks that decoding left, checked to the end.
+    void skipImageData()
+    {
+        while (!imageData().empty()) {
         }
     }
 
 private:
     ReadStream& stream;
+    std::uint8_t block[255];
+    bool dataEnded = false;
 };
-
-std::string hex(std::uint8_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", value);
-    return text;
-}
-
-std::uint32_t word(const std::uint8_t* bytes) { return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8; }
 
 // A colour table as RGBA: entries past the table's size are marked, so that
 // an index beyond it is found where pixels are converted.
@@ -110,57 +116,130 @@ struct Frame {
     bool interlaced;
 };
 
-// The image's indices as colours of the screen, file row 0 at the last
-// buffer row; parts beyond the screen are dropped.
-void place(const std::uint8_t* indices, const Frame& frame, const Colors& colors, std::uint32_t screenWidth,
-           std::uint32_t screenHeight, unsigned channels, std::uint8_t* out)
+// What the blocks up to the image data say.
+struct Picture {
+    std::uint32_t screenWidth = 0, screenHeight = 0;
+    Frame frame{};
+    Colors colors;
+    // Whether the image fills the screen, which then needs no clearing.
+    bool covers = true;
+    unsigned channels = 3;
+
+    std::uint64_t framePixels() const { return std::uint64_t(frame.width) * frame.height; }
+    std::uint32_t visibleWidth() const
+    {
+        return frame.left < screenWidth ? std::min(frame.width, screenWidth - frame.left) : 0;
+    }
+    std::uint64_t lineBytes() const { return std::uint64_t(screenWidth) * channels; }
+    // Where in a screen row the image's row starts.
+    std::uint64_t rowStart() const { return std::uint64_t(frame.left) * channels; }
+};
+
+// The visible part of an image row as colours of a screen row.
+void placeRow(const std::uint8_t* indices, const Picture& picture, std::uint8_t* target)
 {
-    const std::uint32_t visibleWidth = frame.left < screenWidth ? std::min(frame.width, screenWidth - frame.left) : 0;
-    const std::vector<std::uint32_t> rows = rowOrder(frame.height, frame.interlaced);
+    const Colors& colors = picture.colors;
+    const std::uint32_t visible = picture.visibleWidth();
     std::uint8_t beyond = 0;
-    for (std::uint32_t r = 0; r < frame.height; ++r) {
-        const std::uint8_t* row = indices + std::uint64_t(r) * frame.width;
-        const std::uint64_t y = std::uint64_t(frame.top) + rows[r];
-        if (y >= screenHeight || visibleWidth == 0)
-            continue;
-        std::uint8_t* target = out + ((screenHeight - 1 - y) * screenWidth + frame.left) * channels;
-        if (channels == 4) {
-            for (std::uint32_t x = 0; x < visibleWidth; ++x) {
-                beyond |= colors.beyond[row[x]];
-                std::memcpy(target + 4 * x, &colors.rgba[row[x] * 4], 4);
-            }
-        } else {
-            for (std::uint32_t x = 0; x < visibleWidth; ++x) {
-                beyond |= colors.beyond[row[x]];
-                std::memcpy(target + 3 * x, &colors.rgba[row[x] * 4], 3);
-            }
+    if (picture.channels == 4) {
+        for (std::uint32_t x = 0; x < visible; ++x) {
+            beyond |= colors.beyond[indices[x]];
+            std::memcpy(target + 4 * x, &colors.rgba[indices[x] * 4], 4);
         }
-        if (beyond)
-            break;
+    } else {
+        for (std::uint32_t x = 0; x < visible; ++x) {
+            beyond |= colors.beyond[indices[x]];
+            std::memcpy(target + 3 * x, &colors.rgba[indices[x] * 4], 3);
+        }
     }
     if (beyond)
         fail("colour index beyond the colour table of " + std::to_string(colors.size) + " entries");
 }
 
+void refuseShortData(std::uint64_t decoded, const Picture& picture)
+{
+    fail("image data ends after " + std::to_string(decoded) + " of " + std::to_string(picture.framePixels()) +
+         " pixels");
+}
+
+// The whole image decoded, then placed on the screen, file row 0 at the
+// last buffer row; parts beyond the screen are dropped.
+void readWhole(const Picture& picture, LzwDecoder& decoder, const LzwDecoder::Source& more, DynamicBuffer& data)
+{
+    const std::uint64_t framePixels = picture.framePixels();
+    // Left uninitialised: memory is claimed as the data fills it, not as the
+    // header asks.
+    const std::unique_ptr<std::uint8_t[]> indices(new std::uint8_t[framePixels]);
+    const std::uint32_t decoded = decoder.decode(indices.get(), std::uint32_t(framePixels), more);
+    if (decoded < framePixels)
+        refuseShortData(decoded, picture);
+    // At most 4 bytes for each of the limit's pixels.
+    data.setSize(std::uint32_t(picture.lineBytes() * picture.screenHeight));
+    if (!picture.covers)
+        std::memset(data.data(), 0, data.size());
+    const Frame& frame = picture.frame;
+    const std::vector<std::uint32_t> rows = rowOrder(frame.height, frame.interlaced);
+    for (std::uint32_t r = 0; r < frame.height; ++r) {
+        const std::uint64_t y = std::uint64_t(frame.top) + rows[r];
+        if (y < picture.screenHeight && picture.visibleWidth() > 0)
+            placeRow(indices.get() + std::uint64_t(r) * frame.width, picture,
+                     data.data() + (picture.screenHeight - 1 - y) * picture.lineBytes() + picture.rowStart());
+    }
+}
+
+// Screen rows top first, each as soon as its image row is decoded; the image
+// rows below the screen are decoded too, for the data's faults.
+void readRows(const Picture& picture, LzwDecoder& decoder, const LzwDecoder::Source& more,
+              Image::DataImporter::RowTaker& taker)
+{
+    const Frame& frame = picture.frame;
+    std::vector<std::uint8_t> indices(frame.width), line(picture.lineBytes());
+    std::uint64_t decoded = 0;
+    const auto decodeRow = [&] {
+        const std::uint32_t count = decoder.decode(indices.data(), frame.width, more);
+        decoded += count;
+        if (count < frame.width)
+            refuseShortData(decoded, picture);
+    };
+    for (std::uint64_t y = 0; y < picture.screenHeight; ++y) {
+        const bool inImage = y >= frame.top && y - frame.top < frame.height;
+        if (!picture.covers)
+            std::fill(line.begin(), line.end(), 0);
+        if (inImage) {
+            decodeRow();
+            placeRow(indices.data(), picture, line.data() + picture.rowStart());
+        }
+        taker.take(line.data());
+    }
+    const std::uint64_t end = std::uint64_t(frame.top) + frame.height;
+    for (std::uint64_t y = std::max<std::uint64_t>(frame.top, picture.screenHeight); y < end; ++y)
+        decodeRow();
+}
+
 } // namespace
 
-void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
+namespace {
+
+// The header, the colour tables, the extensions before the image and its
+// descriptor, up to the image data.
+Picture readPicture(Source& source)
 {
-    Source source(input());
+    Picture picture;
     std::uint8_t header[13];
     source.read(header, 6, "header");
     if (std::memcmp(header, "GIF87a", 6) != 0 && std::memcmp(header, "GIF89a", 6) != 0)
         fail("signature is neither GIF87a nor GIF89a");
     source.read(header + 6, 7, "logical screen descriptor");
-    const std::uint32_t screenWidth = word(header + 6);
-    const std::uint32_t screenHeight = word(header + 8);
-    Image::checkPictureSize(screenWidth, screenHeight);
-    if (screenWidth == 0 || screenHeight == 0)
-        fail("logical screen of " + std::to_string(screenWidth) + " × " + std::to_string(screenHeight) + " pixels");
-    Colors global;
+    const ByteReader screen(header, sizeof header);
+    picture.screenWidth = screen.u16(6);
+    picture.screenHeight = screen.u16(8);
+    Image::checkPictureSize(picture.screenWidth, picture.screenHeight);
+    if (picture.screenWidth == 0 || picture.screenHeight == 0)
+        fail("logical screen of " + std::to_string(picture.screenWidth) + " × " + std::to_string(picture.screenHeight) +
+             " pixels");
     const bool hasGlobal = header[10] & 0x80;
     if (hasGlobal)
-        global.read(source, header[10] & 7, "global colour table");
+        picture.colors.read(source, header[10] & 7, "global colour table");
 
     // The graphic control extension before the image says which index is transparent.
     int transparent = -1;
@@ -171,7 +250,7 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
         if (introducer == 0x3B)
             fail("no image before the trailer");
         if (introducer != 0x21)
-            fail("unknown block introducer " + hex(introducer));
+            fail("unknown block introducer " + hexadecimal(introducer, 2));
         const std::uint8_t label = source.byte("extension");
         if (label == 0xF9) {
             const std::uint8_t length = source.byte("graphic control extension");
@@ -181,48 +260,48 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
             source.read(control, 4, "graphic control extension");
             transparent = (control[0] & 1) ? control[3] : -1;
         }
-        source.subBlocks(nullptr, "extension");
+        source.skipSubBlocks("extension");
     }
 
     std::uint8_t descriptor[9];
     source.read(descriptor, 9, "image descriptor");
-    const Frame frame{word(descriptor), word(descriptor + 2), word(descriptor + 4), word(descriptor + 6),
-                      bool(descriptor[8] & 0x40)};
-    const std::uint64_t framePixels = std::uint64_t(frame.width) * frame.height;
-    if (framePixels > Image::pictureLimit)
+    const ByteReader fields(descriptor, sizeof descriptor);
+    Frame& frame = picture.frame;
+    frame = {fields.u16(0), fields.u16(2), fields.u16(4), fields.u16(6), bool(descriptor[8] & 0x40)};
+    if (picture.framePixels() > Image::pictureLimit)
         fail("image of " + std::to_string(frame.width) + " × " + std::to_string(frame.height) +
              " pixels is larger than the limit of " + std::to_string(Image::pictureLimit) + " pixels");
-    Colors local;
     if (descriptor[8] & 0x80)
-        local.read(source, descriptor[8] & 7, "local colour table");
+        picture.colors.read(source, descriptor[8] & 7, "local colour table");
     else if (!hasGlobal)
         fail("image without a colour table");
-    Colors& colors = (descriptor[8] & 0x80) ? local : global;
 
-    LzwDecoder decoder(source.byte("image data"));
-    std::vector<std::uint8_t> compressed;
-    source.subBlocks(&compressed, "image data");
-    // Left uninitialised: memory is claimed as the data fills it, not as the
-    // header asks.
-    const std::unique_ptr<std::uint8_t[]> indices(new std::uint8_t[framePixels + LzwDecoder::SLACK]);
-    const std::uint32_t decoded =
-        decoder.decode(compressed.data(), compressed.size(), indices.get(), std::uint32_t(framePixels));
-    if (decoded < framePixels)
-        fail("image data ends after " + std::to_string(decoded) + " of " + std::to_string(framePixels) + " pixels");
-    compressed = std::vector<std::uint8_t>();
-
-    const bool covers = frame.left == 0 && frame.top == 0 && frame.width >= screenWidth && frame.height >= screenHeight;
-    const unsigned channels = transparent >= 0 || !covers ? 4 : 3;
+    picture.covers =
+        frame.left == 0 && frame.top == 0 && frame.width >= picture.screenWidth && frame.height >= picture.screenHeight;
+    picture.channels = transparent >= 0 || !picture.covers ? 4 : 3;
     if (transparent >= 0) {
-        colors.rgba[transparent * 4 + 3] = 0;
-        colors.beyond[transparent] = 0;
+        picture.colors.rgba[transparent * 4 + 3] = 0;
+        picture.colors.beyond[transparent] = 0;
     }
-    Image::ImageMetadata image(screenWidth, screenHeight, channels, channels * 8);
-    // At most 4 bytes for each of the limit's pixels.
-    data.setSize(std::uint32_t(std::uint64_t(screenWidth) * screenHeight * channels));
-    if (!covers)
-        std::memset(data.data(), 0, data.size());
-    place(indices.get(), frame, colors, screenWidth, screenHeight, channels, data.data());
+    return picture;
+}
+
+} // namespace
+
+void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
+{
+    Source source(input());
+    const Picture picture = readPicture(source);
+    LzwDecoder decoder(source.byte("image data"));
+    const LzwDecoder::Source more = [&] { return source.imageData(); };
+    Image::ImageMetadata image(picture.screenWidth, picture.screenHeight, picture.channels, picture.channels * 8);
+    if (!picture.frame.interlaced && rowTaker && rowTaker->takesRows(image)) {
+        data.setSize(0);
+        readRows(picture, decoder, more, *rowTaker);
+    } else {
+        readWhole(picture, decoder, more, data);
+    }
+    source.skipImageData();
     metadata.assign(image);
 }
 

@@ -1,27 +1,55 @@
 #include "framework/jpeg/BitReader.h"
 
 #include "framework/core/Exception.h"
+#include "framework/jpeg/Marker.h"
 #include "framework/jpeg/SourceWindow.h"
+
+#include <bit>
+#include <cstring>
 
 namespace ZARV::Jpeg {
 
 void BitReader::fillFromWindow()
 {
-    const std::uint8_t* bytes = window->data();
     const std::uint64_t end = window->size();
-    while (count <= 56 && next < end) {
-        const std::uint8_t byte = bytes[next];
-        if (byte == 0xFF) {
+    if (next >= end)
+        return;
+    const std::uint8_t* bytes;
+    // At least LOOKAHEAD bytes or all up to the end: more than a refill takes.
+    const std::uint64_t resident = window->span(next, bytes);
+    // Whole bytes at once while the next eight hold no 0xFF, which would
+    // start a stuffed byte or a marker.
+    if (count <= 56 && resident >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        const std::uint64_t inverted = ~word;
+        const bool hasPrefix = ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+        if (!hasPrefix) {
+            const std::uint32_t taken = (64 - count) / 8;
+            const std::uint32_t width = 8 * taken;
+            buffer |= (width == 64 ? word : word >> (64 - width)) << (64 - count - width);
+            count += width;
+            next += taken;
+            return;
+        }
+    }
+    std::uint64_t at = 0;
+    while (count <= 56 && at < resident) {
+        const std::uint8_t byte = bytes[at];
+        if (byte == Marker::PREFIX) {
             // A marker, or a byte the stream has not got: left to byteBit().
-            if (next + 1 >= end || bytes[next + 1] != 0x00)
-                return;
-            next += 2;
+            if (at + 1 >= resident || bytes[at + 1] != Marker::STUFFING)
+                break;
+            at += 2;
         } else {
-            next += 1;
+            at += 1;
         }
         buffer |= std::uint64_t(byte) << (56 - count);
         count += 8;
     }
+    next += at;
 }
 
 void BitReader::acquire()
@@ -44,7 +72,7 @@ void BitReader::release()
     const std::uint32_t partial = count % 8;
     std::uint64_t back = 0;
     for (std::uint32_t shift = 64 - partial; shift >= 8 && shift - 8 >= 64 - count; shift -= 8)
-        back += ((buffer >> (shift - 8)) & 0xFF) == 0xFF ? 2 : 1;
+        back += ((buffer >> (shift - 8)) & 0xFF) == Marker::PREFIX ? 2 : 1;
     window->seek(next - back);
     remaining = partial;
     current = partial ? std::uint8_t(buffer >> (64 - partial)) : 0;

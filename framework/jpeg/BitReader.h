@@ -70,6 +70,26 @@ public:
         count -= n;
     }
 
+    // The buffered bits, for a loop that keeps them in registers and hands
+    // them back with put() before any other call.
+    struct Buffered {
+        std::uint64_t bits; // from the top, the rest zero
+        std::uint32_t count;
+    };
+    Buffered take() const { return {buffer, count}; }
+    void put(Buffered state)
+    {
+        buffer = state.bits;
+        count = state.count;
+    }
+    // At least 16 bits buffered, where the window allows.
+    Buffered refill(Buffered state)
+    {
+        put(state);
+        fill();
+        return take();
+    }
+
 private:
     // Tops the buffer up to more than 56 bits where the window allows.
     void fill()

@@ -1,6 +1,7 @@
 #include "framework/jpeg/BlockReader.h"
 
 #include "framework/core/Exception.h"
+#include "framework/jpeg/Failure.h"
 #include "framework/jpeg/ProgressiveDCTMode.h"
 #include "framework/jpeg/ReducedTransform.h"
 #include "framework/jpeg/ReferenceTransform.h"

@@ -3,8 +3,8 @@
 #include "framework/jpeg/ColorOutput.h"
 #include "framework/jpeg/EntropyDecoder.h"
 #include "framework/jpeg/Headers.h"
-#include "framework/jpeg/Helpers.h"
 #include "framework/jpeg/InverseTransform.h"
+#include "framework/jpeg/Plane.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/Stream.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/jpeg/Helpers.h"
+#include "framework/jpeg/Plane.h"
 #include "framework/jpeg/Resampler.h"
 #include "framework/stream/Buffer.h"
 

@@ -1,7 +1,9 @@
 #include "framework/jpeg/EntropyDecoder.h"
 
 #include "framework/core/Exception.h"
-#include "framework/jpeg/Helpers.h"
+#include "framework/core/Hexadecimal.h"
+#include "framework/jpeg/Failure.h"
+#include "framework/jpeg/Marker.h"
 
 #include <algorithm>
 #include <string>
@@ -14,11 +16,11 @@ void EntropyDecoder::ByteUnstuffer::read(void* destination, std::uint64_t count)
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint8_t byte;
         stream->read(&byte, 1);
-        if (byte == 0xFF) {
+        if (byte == Marker::PREFIX) {
             std::uint8_t stuff;
             stream->read(&stuff, 1);
-            if (stuff != 0x00)
-                formatError("Expected stuff byte (0x00), got 0x" + hexadecimal(stuff));
+            if (stuff != Marker::STUFFING)
+                formatError("Expected stuff byte (0x00), got 0x" + hexadecimal(stuff, 0, "", HexLetters::lower));
         }
         target[i] = byte;
     }
@@ -37,7 +39,7 @@ void EntropyDecoder::installHuffmanTable(const HuffmanTable& table)
     // One more code after the table's own decodes to 0: a zero DC difference
     // or an end of block.
     code.entries.push_back({code.entries.back().length, 0});
-    code.assignCodes();
+    code.assignCodes(Deflate::BitOrder::FirstBitHighest);
     if (table.destination() >= 4)
         throw BoundException<unsigned int>(table.destination(), 4);
     if (table.tableClass() >= 2)
@@ -49,8 +51,7 @@ void EntropyDecoder::installHuffmanTable(const HuffmanTable& table)
     slot.lookup.build(code);
     slot.values = table.values;
     slot.values.push_back(0);
-    if (table.tableClass() == 1)
-        slot.lookup.buildCoefficients(slot.values);
+    slot.lookup.buildCoefficients(slot.values, table.tableClass() == 0);
     slot.defined = true;
     slot.byTable = !treeWalk;
 }
@@ -91,6 +92,16 @@ std::uint8_t EntropyDecoder::walkTree(const HuffmanSlot& slot)
 
 std::int32_t EntropyDecoder::decodeDC(std::uint32_t component, const HuffmanSlot& slot)
 {
+    // A short code and its value bits in one lookup, as below.
+    std::uint32_t peeked;
+    if (slot.byTable && bits.peek16(peeked)) {
+        const HuffmanLookup::Coefficient fast = slot.lookup.coefficient(peeked);
+        if (fast.bits() != 0) {
+            bits.skip(fast.bits());
+            predictors[component] = std::int32_t(std::uint32_t(predictors[component]) + std::uint32_t(fast.value()));
+            return predictors[component];
+        }
+    }
     const std::uint32_t s = decode(slot);
     if (s > 11)
         formatError("More than 11 DC extend bits encountered. ");
@@ -105,12 +116,12 @@ void EntropyDecoder::checkRestart()
         bits.release();
         std::uint8_t byte;
         stream->read(&byte, 1);
-        if (byte != 0xFF)
+        if (byte != Marker::PREFIX)
             formatError("Expected marker. ");
         stream->read(&byte, 1);
-        if (byte < 0xD0 || byte > 0xD7)
-            formatError("Expected reset marker, got 0x" + hexadecimal(byte));
-        const std::uint32_t number = byte - 0xD0u;
+        if (byte < Marker::FIRST_RESTART || byte > Marker::LAST_RESTART)
+            formatError("Expected reset marker, got 0x" + hexadecimal(byte, 0, "", HexLetters::lower));
+        const std::uint32_t number = byte - std::uint32_t(Marker::FIRST_RESTART);
         if (number != expectedRestart)
             formatError("Expected reset count " + std::to_string(expectedRestart) + ", got " + std::to_string(number));
         bits.discard();
@@ -122,46 +133,82 @@ void EntropyDecoder::checkRestart()
 }
 
 void EntropyDecoder::decodeBlock(std::uint32_t component, const HuffmanSlot& dc, const HuffmanSlot& ac,
-                                 std::int16_t coefficients[64])
+                                 std::int16_t coefficients[64], std::uint32_t kept)
 {
     coefficients[0] = std::int16_t(decodeDC(component, dc));
     // Zeros first; runs, ZRL and the end of block then only move on.
-    std::fill_n(coefficients + 1, 63, std::int16_t(0));
+    std::fill_n(coefficients + 1, kept - 1, std::int16_t(0));
     std::uint32_t k = 1;
     while (k < 64) {
-        // Short codes with their value bits in one lookup, as the general
-        // path below would take them apart.
-        std::int16_t value;
-        std::uint32_t run;
-        if (decodeShortCoefficient(ac, value, run)) {
-            if (k + run > 63)
-                formatError("AC coefficient beyond the end of the block. ");
-            k += run;
-            coefficients[k] = value;
-            ++k;
-            continue;
+        if (ac.byTable && decodeShortCoefficients(ac.lookup, k, coefficients, kept))
+            return;
+        if (k == 64 || !decodeCoefficient(ac, k, coefficients, kept))
+            return;
+    }
+}
+
+bool EntropyDecoder::decodeShortCoefficients(const HuffmanLookup& lookup, std::uint32_t& at,
+                                             std::int16_t coefficients[64], std::uint32_t kept)
+{
+    // Short codes with their value bits, and the end of block, in one
+    // lookup, as decodeCoefficient() would take them apart.
+    BitReader::Buffered state = bits.take();
+    bool end = false;
+    std::uint32_t k = at;
+    while (k < 64) {
+        if (state.count < 16) {
+            state = bits.refill(state);
+            if (state.count < 16)
+                break;
         }
-        const std::uint32_t rs = decode(ac);
-        const std::uint32_t r = rs >> 4, s = rs & 15;
-        if (s != 0) {
-            if (s > 10)
-                formatError("More than " + std::to_string(10) + " AC extend bits encountered. ");
-            if (k + r > 63)
-                formatError("AC coefficient beyond the end of the block. ");
-            k += r;
-            coefficients[k] = std::int16_t(extend(receive(s), s));
-            ++k;
-        } else if (r == 15) {
-            if (k + 16 > 64)
-                formatError("AC coefficient beyond the end of the block. ");
-            k += 16;
-        } else {
-            const std::uint32_t run = (1u << r) + receive(r);
-            if (run > 1)
-                formatError("Encountered larger than EOB0 in sequential mode. ");
+        const HuffmanLookup::Coefficient fast = lookup.coefficient(std::uint32_t(state.bits >> 48));
+        const std::uint32_t length = fast.bits();
+        if (length == 0) {
+            end = fast.endBits() != 0;
+            state.bits <<= fast.endBits();
+            state.count -= fast.endBits();
             break;
         }
+        k += fast.run();
+        if (k > 63)
+            formatError("AC coefficient beyond the end of the block. ");
+        state.bits <<= length;
+        state.count -= length;
+        if (k < kept)
+            coefficients[k] = fast.value();
+        ++k;
     }
+    bits.put(state);
+    at = k;
+    return end;
+}
+
+bool EntropyDecoder::decodeCoefficient(const HuffmanSlot& ac, std::uint32_t& k, std::int16_t coefficients[64],
+                                       std::uint32_t kept)
+{
+    const std::uint32_t rs = decode(ac);
+    const std::uint32_t r = rs >> 4, s = rs & 15;
+    if (s != 0) {
+        if (s > 10)
+            formatError("More than " + std::to_string(10) + " AC extend bits encountered. ");
+        if (k + r > 63)
+            formatError("AC coefficient beyond the end of the block. ");
+        k += r;
+        const std::int32_t value = extend(receive(s), s);
+        if (k < kept)
+            coefficients[k] = std::int16_t(value);
+        ++k;
+    } else if (r == 15) {
+        if (k + 16 > 64)
+            formatError("AC coefficient beyond the end of the block. ");
+        k += 16;
+    } else {
+        const std::uint32_t run = (1u << r) + receive(r);
+        if (run > 1)
+            formatError("Encountered larger than EOB0 in sequential mode. ");
+        return false;
+    }
+    return true;
 }
 
 } // namespace ZARV::Jpeg

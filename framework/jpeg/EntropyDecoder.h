@@ -76,12 +76,12 @@ public:
         std::uint32_t peeked;
         if (!slot.byTable || !bits.peek16(peeked))
             return false;
-        const HuffmanLookup::Coefficient& fast = slot.lookup.coefficient(peeked);
-        if (fast.bits == 0 || (maxSize < 10 && std::abs(fast.value) >= (1 << maxSize)))
+        const HuffmanLookup::Coefficient fast = slot.lookup.coefficient(peeked);
+        if (fast.bits() == 0 || (maxSize < 10 && std::abs(fast.value()) >= (1 << maxSize)))
             return false;
-        bits.skip(fast.bits);
-        value = fast.value;
-        run = fast.run;
+        bits.skip(fast.bits());
+        value = fast.value();
+        run = fast.run();
         return true;
     }
     std::uint32_t bit() { return bits.bit(); }
@@ -89,11 +89,19 @@ public:
     // Decodes a DC difference into the component's predictor and answers it.
     std::int32_t decodeDC(std::uint32_t component, const HuffmanSlot& slot);
     void checkRestart();
+    // The block's first `kept` coefficients in zigzag order are written,
+    // the others decoded and dropped.
     void decodeBlock(std::uint32_t component, const HuffmanSlot& dc, const HuffmanSlot& ac,
-                     std::int16_t coefficients[64]);
+                     std::int16_t coefficients[64], std::uint32_t kept = 64);
 
 private:
     std::uint8_t walkTree(const HuffmanSlot& slot);
+    // AC codes from k on by the lookup's short coefficients, until one it
+    // does not hold; true at the end of block.
+    bool decodeShortCoefficients(const HuffmanLookup& lookup, std::uint32_t& k, std::int16_t coefficients[64],
+                                 std::uint32_t kept);
+    // One AC code at k by decode() and receive(); false at the end of block.
+    bool decodeCoefficient(const HuffmanSlot& ac, std::uint32_t& k, std::int16_t coefficients[64], std::uint32_t kept);
 
     const bool treeWalk;
     ReadStream* stream = nullptr;

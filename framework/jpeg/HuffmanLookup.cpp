@@ -11,10 +11,7 @@ void HuffmanLookup::build(const Deflate::PrefixCode& code)
         codes[length] = 0;
     for (std::uint32_t entry = 0; entry < code.entries.size(); ++entry) {
         const std::uint32_t length = code.entries[entry].length;
-        // Entries hold their codes bit-reversed.
-        std::uint32_t canonical = 0;
-        for (std::uint32_t bit = 0; bit < length; ++bit)
-            canonical = (canonical << 1) | ((code.entries[entry].code >> bit) & 1);
+        const std::uint32_t canonical = code.entries[entry].code;
         if (length <= FIRST_BITS) {
             const std::uint32_t spread = FIRST_BITS - length;
             for (std::uint32_t low = 0; low < (1u << spread); ++low)
@@ -26,7 +23,7 @@ void HuffmanLookup::build(const Deflate::PrefixCode& code)
     }
 }
 
-void HuffmanLookup::buildCoefficients(const std::vector<std::uint8_t>& values)
+void HuffmanLookup::buildCoefficients(const std::vector<std::uint8_t>& values, bool differences)
 {
     for (std::uint32_t bits = 0; bits < table.size(); ++bits) {
         Coefficient& coefficient = coefficients[bits];
@@ -36,14 +33,22 @@ void HuffmanLookup::buildCoefficients(const std::vector<std::uint8_t>& values)
             continue;
         const std::uint32_t length = first >> 16;
         const std::uint32_t symbol = values[first & 0xFFFF];
+        if (differences) {
+            // Larger sizes are refused by the decoder that takes them apart.
+            if (symbol <= 11 && length + symbol <= FIRST_BITS) {
+                const std::uint32_t extra = (bits >> (FIRST_BITS - length - symbol)) & ((1u << symbol) - 1);
+                coefficient = Coefficient(std::int16_t(symbol == 0 ? 0 : extend(extra, symbol)), 0, length + symbol, 0);
+            }
+            continue;
+        }
         const std::uint32_t size = symbol & 15;
+        if (symbol == 0)
+            coefficient = Coefficient(0, 0, 0, length);
         // Sizes above 10 are refused by the decoder that takes them apart.
         if (size == 0 || size > 10 || length + size > FIRST_BITS)
             continue;
         const std::uint32_t extra = (bits >> (FIRST_BITS - length - size)) & ((1u << size) - 1);
-        coefficient.value = std::int16_t(extend(extra, size));
-        coefficient.run = std::uint8_t(symbol >> 4);
-        coefficient.bits = std::uint8_t(length + size);
+        coefficient = Coefficient(std::int16_t(extend(extra, size)), symbol >> 4, length + size, 0);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/jpeg/Helpers.h"
+#include "framework/jpeg/Plane.h"
 
 #include <array>
 #include <cstdint>
@@ -27,6 +27,16 @@ public:
     // Safe to run on several threads at once for different blocks.
     virtual void transformBlock(Plane& plane, Size origin, const QuantizationSlot& table,
                                 std::int16_t coefficients[64]) const;
+
+    // For blocks of side 1: the sample of the DC coefficient alone, as the
+    // sums would take it, where it lies inside the plane.
+    void storeDC(Plane& plane, Size origin, const QuantizationSlot& table, std::int16_t dc) const
+    {
+        const std::uint32_t width = plane.dimensions()[0];
+        if (origin.first < width && origin.second < plane.dimensions()[1])
+            plane.data()[std::size_t(origin.second) * width + origin.first] =
+                clampToByte((0.0f + weights[0][0] * float(std::int16_t(dc * table.values[0]))) + level);
+    }
 
 protected:
     // Blocks of side × side samples, `level` added to every sum before it

@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/ParallelWork.h"
+#include "framework/jpeg/Failure.h"
 
 #include <algorithm>
 #include <array>

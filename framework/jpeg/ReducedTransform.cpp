@@ -44,10 +44,7 @@ void ReducedTransform::transformBlock(Plane& plane, Size origin, const Quantizat
 {
     if (side != 1)
         return InverseTransform::transformBlock(plane, origin, table, coefficients);
-    // The DC coefficient alone, as the sums would take it.
-    const std::uint8_t sample =
-        clampToByte((0.0f + weights[0][0] * float(std::int16_t(coefficients[0] * table.values[0]))) + level);
-    store(plane, origin, &sample);
+    storeDC(plane, origin, table, coefficients[0]);
 }
 
 } // namespace ZARV::Jpeg

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/jpeg/Helpers.h"
+#include "framework/jpeg/Plane.h"
 
 #include <cstdint>
 #include <vector>

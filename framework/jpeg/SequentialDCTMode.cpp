@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/ParallelWork.h"
+#include "framework/jpeg/Failure.h"
 
 #include <algorithm>
 #include <vector>
@@ -60,12 +61,9 @@ bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
         std::vector<std::int16_t>& batch = batches[turn];
         batch.resize(std::size_t(end - first) * rowBlocks * stride);
         std::int16_t* block = batch.data();
-        std::int16_t whole[64];
         forEachBlock(first, end, [&](std::uint32_t i, std::uint32_t, std::uint32_t) {
             entropy.checkRestart();
-            entropy.decodeBlock(i, *components[i].dc, *components[i].ac, stride == 64 ? block : whole);
-            if (stride != 64)
-                block[0] = whole[0];
+            entropy.decodeBlock(i, *components[i].dc, *components[i].ac, block, stride);
             // Set once, after the component's first block: from then on the
             // transform thread reads it.
             if (!tables[i])
@@ -81,15 +79,18 @@ bool SequentialDCTMode::decodeScan(const ScanHeader& scan)
                 end - first, 1,
                 [&](std::uint32_t from, std::uint32_t to) {
                     std::int16_t* block = batch.data() + std::size_t(from) * rowBlocks * stride;
-                    std::int16_t dcOnly[64] = {};
-                    forEachBlock(first + from, first + to,
-                                 [&](std::uint32_t i, std::uint32_t column, std::uint32_t row) {
-                                     if (stride != 64)
-                                         dcOnly[0] = block[0];
-                                     idct.transformBlock(components[i].plane, {side * column, side * row}, *tables[i],
-                                                         stride == 64 ? block : dcOnly);
-                                     block += stride;
-                                 });
+                    if (stride == 1) {
+                        forEachBlock(first + from, first + to,
+                                     [&](std::uint32_t i, std::uint32_t column, std::uint32_t row) {
+                                         idct.storeDC(components[i].plane, {column, row}, *tables[i], *block++);
+                                     });
+                        return;
+                    }
+                    forEachBlock(
+                        first + from, first + to, [&](std::uint32_t i, std::uint32_t column, std::uint32_t row) {
+                            idct.transformBlock(components[i].plane, {side * column, side * row}, *tables[i], block);
+                            block += stride;
+                        });
                 },
                 1);
         });

@@ -3,6 +3,7 @@
 #include "framework/core/Exception.h"
 #include "framework/image/ImageLayout.h"
 #include "framework/image/ImageMetadata.h"
+#include "framework/netpbm/Failure.h"
 #include "framework/stream/TextWriter.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ void Exporter::write(const Buffer& data, const Image::Metadata& metadata)
     const Image::ImageMetadata image(metadata);
     const std::uint32_t bits = image.type.bits;
     if (bits > 16)
-        throw Migration::FormatException("NetPBM", "NetPBM does not allow more than 16 bits per pixel component. ");
+        fail("NetPBM does not allow more than 16 bits per pixel component. ");
     const Image::ImageLayout layout(image);
 
     unsigned kind;

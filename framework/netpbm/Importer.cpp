@@ -4,7 +4,8 @@
 #include "framework/core/Exception.h"
 #include "framework/image/ImageLayout.h"
 #include "framework/image/PictureLimit.h"
-#include "framework/text/Matcher.h"
+#include "framework/netpbm/Failure.h"
+#include "framework/netpbm/PamHeader.h"
 
 #include <algorithm>
 
@@ -19,9 +20,9 @@ constexpr std::uint32_t rowPiece = 1u << 16;
 
 bool isWhitespace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\0'; }
 
-bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
+bool endsToken(char byte) { return isWhitespace(byte) || byte == '#'; }
 
-[[noreturn]] void fail(const std::string& detail) { throw Migration::FormatException("NetPBM", detail); }
+bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
 // A comment runs to the end of its line, or of the file.
 void skipComment(ReadStream& stream)
@@ -57,18 +58,6 @@ std::string quoted(char byte)
 
 } // namespace
 
-Importer::Importer()
-{
-    terminator.add(new Match<char>::SymbolSet(Match<char>::whitespace, sizeof(Match<char>::whitespace)));
-    terminator.add(new Match<char>::Symbol('#'));
-}
-
-bool Importer::endsToken(char byte)
-{
-    Match<char>::Matcher matcher;
-    return matcher.match(terminator, &byte, 1);
-}
-
 std::string Importer::readToken(ReadStream& stream)
 {
     char byte = readByte(stream);
@@ -91,25 +80,32 @@ void Importer::readMeta(Image::Metadata& metadata)
     char bytes[3];
     stream.read(bytes, 3);
     if (bytes[0] != 'P')
-        throw Migration::FormatException("NetPBM", "Data is not recognized as NetPBM.");
+        fail("Data is not recognized as NetPBM.");
     if (!isWhitespace(bytes[2]))
-        throw Migration::FormatException("NetPBM", "Expected NetPBM magic number to end with whitespace.");
+        fail("Expected NetPBM magic number to end with whitespace.");
     const unsigned number = Text::convert<unsigned>(std::string(1, bytes[1]));
-    if (number == 7)
-        throw SupportException("NetPBM PAM");
-    if (number < 1 || number > 6)
+    if (number < 1 || number > 7)
         throw SupportException("PGM type " + std::string(bytes, 2));
 
-    const unsigned width = Text::convert<unsigned>(readToken(stream));
-    const unsigned height = Text::convert<unsigned>(readToken(stream));
-    Image::checkPictureSize(width, height);
+    unsigned width, height, channels;
     const bool bitmap = number == 1 || number == 4;
-    const unsigned channels = number == 3 || number == 6 ? 3 : 1;
-    maxval = 1;
-    if (!bitmap) {
-        maxval = Text::convert<unsigned>(readToken(stream));
-        if (maxval == 0 || maxval > 65535)
-            fail("maxval " + std::to_string(maxval) + " is not from 1 to 65535");
+    if (number == 7) {
+        const PamHeader pam = readPamHeader(stream);
+        width = pam.width;
+        height = pam.height;
+        channels = pam.depth;
+        maxval = pam.maxval;
+    } else {
+        width = Text::convert<unsigned>(readToken(stream));
+        height = Text::convert<unsigned>(readToken(stream));
+        Image::checkPictureSize(width, height);
+        channels = number == 3 || number == 6 ? 3 : 1;
+        maxval = 1;
+        if (!bitmap) {
+            maxval = Text::convert<unsigned>(readToken(stream));
+            if (maxval == 0 || maxval > 65535)
+                fail("maxval " + std::to_string(maxval) + " is not from 1 to 65535");
+        }
     }
     // Raw samples of the two full ranges go as they stand, all others scaled.
     const bool scaled = !bitmap && (number <= 3 || (maxval != 255 && maxval != 65535));
@@ -121,7 +117,7 @@ void Importer::readMeta(Image::Metadata& metadata)
 
     header = Image::ImageMetadata(width, height, channels, channels * sampleBits);
     header.type.bigEndian = sampleBits == 16;
-    header.format = channels == 3 ? Image::ImageMetadata::Format::RGBA : Image::ImageMetadata::Format::INTENSITY;
+    header.format = channels >= 3 ? Image::ImageMetadata::Format::RGBA : Image::ImageMetadata::Format::INTENSITY;
     // One byte per bitmap pixel, so the framework's layout has whole bytes.
     header.pixelAlignment = bitmap ? 8 : 0;
     magic = number;

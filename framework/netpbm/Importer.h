@@ -2,23 +2,21 @@
 
 #include "framework/image/DataImporter.h"
 #include "framework/image/ImageMetadata.h"
-#include "framework/text/Match.h"
 
 #include <string>
 #include <vector>
 
 namespace ZARV::NetPbm {
 
-// Reads the NetPBM members P1 to P6, plain and raw; the file's first row
-// becomes the buffer's last. Bitmap pixels take one byte each (0 or 1),
+// Reads the NetPBM members P1 to P6, plain and raw, and PAM (P7) pictures of
+// one to four channels (grey, grey and alpha, RGB, RGBA); the file's first
+// row becomes the buffer's last. Bitmap pixels take one byte each (0 or 1),
 // described as 1-bit samples with a pixel alignment of 8. Raw samples of
 // maxval 255 and 65535 are handed over as they stand (16 bits big endian);
 // every other maxval, and every plain file, gives 8-bit samples scaled to
 // the nearest level, (v * 255 + maxval / 2) / maxval.
 class Importer : public Image::DataImporterSeparate {
 public:
-    Importer();
-
     void readMeta(Image::Metadata& metadata) override;
     // data must already hold the pixels of the header read before.
     void readData(DynamicBuffer& data) override;
@@ -26,7 +24,6 @@ public:
 
 private:
     std::string readToken(ReadStream& stream);
-    bool endsToken(char byte);
     // Reads one file row into a buffer row of bytesPerLine bytes.
     void readRow(ReadStream& stream, std::uint8_t* row, std::uint32_t bytesPerLine);
     // Reads count bytes of a buffer row that start at a whole byte of the
@@ -45,7 +42,6 @@ private:
     // The 8-bit level of every sample value, where samples are scaled.
     std::vector<std::uint8_t> levels;
     std::vector<std::uint8_t> scratch;
-    Match<char>::Disjunction terminator;
 };
 
 } // namespace ZARV::NetPbm

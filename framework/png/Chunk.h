@@ -1,8 +1,10 @@
 #pragma once
 
+#include "framework/core/CodecFailure.h"
 #include "framework/stream/Serialization.h"
 
 #include <cstdint>
+#include <string>
 
 namespace ZARV {
 
@@ -25,6 +27,9 @@ public:
     std::uint8_t filter = 0;
     std::uint8_t interlace = 0;
 };
+
+// Damaged or unsupported data: the message names the fault.
+inline constexpr CodecFailure fail{"png"};
 
 // CRC of a chunk: over its type and its data.
 std::uint32_t chunkCrc(Crc32& crc, const std::uint8_t type[4], const std::uint8_t* data, std::uint32_t length);

@@ -20,10 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Where a link leads, when that is a file to be replaced. Writing through a
-// link has always changed the file it points to; the link stays. Links into
-// /proc or /dev (such as /dev/stdout) name open streams rather than files,
-// and a link that leads nowhere has nothing to replace: both are written
-// through in place, as before.
+// link changes the file it points to; the link stays. Links into /proc or
+// /dev (such as /dev/stdout) name open streams rather than files, and a link
+// that leads nowhere has nothing to replace: both are written through in
+// place.
 std::optional<fs::path> replaceable(const std::string& name)
 {
     std::error_code error;
@@ -159,7 +159,7 @@ PendingFile::PendingFile(const std::string& target) : target(target)
             out = std::make_unique<FileOutStream>(descriptor, target);
         return;
     }
-    // An existing file that could not be rewritten in place is refused as before.
+    // An existing file that could not be rewritten in place is refused.
     if (replacing && !std::fstream(destination, std::ios::binary | std::ios::in | std::ios::out))
         return;
     descriptor = reserveTemporary(destination, temporary);

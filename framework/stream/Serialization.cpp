@@ -86,6 +86,16 @@ Serialization& SwapEndianness::swapped(T& value)
     return *this;
 }
 
+// The header's inline overrides call these; defined here only, so made here.
+template Serialization& SwapEndianness::swapped(double&);
+template Serialization& SwapEndianness::swapped(float&);
+template Serialization& SwapEndianness::swapped(std::uint16_t&);
+template Serialization& SwapEndianness::swapped(std::int16_t&);
+template Serialization& SwapEndianness::swapped(std::uint32_t&);
+template Serialization& SwapEndianness::swapped(std::int32_t&);
+template Serialization& SwapEndianness::swapped(std::uint64_t&);
+template Serialization& SwapEndianness::swapped(std::int64_t&);
+
 Serialization& SwapEndianness::operator()(std::string& value)
 {
     (*inner)(value);

@@ -20,8 +20,8 @@ inline constexpr std::array<std::uint8_t, 256> NORMALIZE_SHIFT = normalizeShifts
 } // namespace BooleanDetail
 
 // The binary arithmetic decoder of VP8 partitions. Past the end of its bytes
-// it reads zeros, as every decoder of the format does, so damaged data only
-// yields a bounded amount of nonsense that the caller stops on.
+// it reads zeros and says it has run out, so that the caller can refuse data
+// cut short as libwebp does.
 class BooleanDecoder {
 public:
     BooleanDecoder() = default;
@@ -33,20 +33,7 @@ public:
         if (bits < 0)
             refill();
         const std::uint32_t split = (range * probability) >> 8;
-        const std::uint32_t window = std::uint32_t(value >> bits);
-        std::uint32_t one = 0;
-        if (window > split) {
-            range -= split + 1;
-            value -= std::uint64_t(split + 1) << bits;
-            one = 1;
-        } else {
-            range = split;
-        }
-        // Renormalise so that range + 1 is at least 128 again.
-        const std::uint32_t shift = BooleanDetail::NORMALIZE_SHIFT[range];
-        range = ((range + 1) << shift) - 1;
-        bits -= int(shift);
-        return one;
+        return take(split, std::uint32_t(value >> bits) > split);
     }
     // A bit at even odds.
     std::uint32_t flag() { return bit(128); }
@@ -66,10 +53,37 @@ public:
     }
     // A flag and, where it is set, a signed value; 0 without it.
     std::int32_t optionalSigned(std::uint32_t n) { return flag() ? signedLiteral(n) : 0; }
-    // +v or -v by one bit at even odds.
-    std::int32_t applySign(std::int32_t v) { return flag() ? -v : v; }
+    // +v or -v by one bit at even odds. The bit is told by the sign of a
+    // 32-bit difference, as libwebp tells it: valid data never comes near
+    // the difference's range, but damaged data can push the window 2^31
+    // above the split, and then the bit reads as 0 there too.
+    std::int32_t applySign(std::int32_t v)
+    {
+        if (bits < 0)
+            refill();
+        const std::uint32_t split = range >> 1;
+        const std::uint32_t window = std::uint32_t(value >> bits);
+        return take(split, std::int32_t(split - window) < 0) ? -v : v;
+    }
+    // Whether a bit past the end of the bytes has been needed.
+    bool exhausted() const { return ranOut; }
 
 private:
+    // Narrows the interval to the part of the bit read (1 above the split)
+    // and renormalises so that range + 1 is at least 128 again.
+    std::uint32_t take(std::uint32_t split, bool one)
+    {
+        if (one) {
+            range -= split + 1;
+            value -= std::uint64_t(split + 1) << bits;
+        } else {
+            range = split;
+        }
+        const std::uint32_t shift = BooleanDetail::NORMALIZE_SHIFT[range];
+        range = ((range + 1) << shift) - 1;
+        bits -= int(shift);
+        return one;
+    }
     void refill()
     {
         // Seven bytes at once while they last keep the value within 64 bits.
@@ -83,7 +97,11 @@ private:
             return;
         }
         while (bits < 0) {
-            value = (value << 8) | (next < end ? *next++ : 0u);
+            value <<= 8;
+            if (next < end)
+                value |= *next++;
+            else
+                ranOut = true;
             bits += 8;
         }
     }
@@ -95,6 +113,7 @@ private:
     int bits = -8;
     // The interval's size less one, 127 to 254 between bits.
     std::uint32_t range = 254;
+    bool ranOut = false;
 };
 
 } // namespace ZARV::Webp

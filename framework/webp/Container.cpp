@@ -1,5 +1,6 @@
 #include "framework/webp/Container.h"
 
+#include "framework/core/ByteReader.h"
 #include "framework/image/PictureLimit.h"
 #include "framework/webp/Failure.h"
 #include "framework/webp/LosslessDecoder.h"
@@ -19,10 +20,6 @@ constexpr std::size_t EXTENDED_HEADER = 10;
 constexpr std::size_t FRAME_HEADER = 16;
 constexpr std::size_t LOSSY_HEADER = 10;
 
-std::uint32_t le16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-std::uint32_t le24(const std::uint8_t* p) { return le16(p) | std::uint32_t(p[2]) << 16; }
-std::uint32_t le32(const std::uint8_t* p) { return le24(p) | std::uint32_t(p[3]) << 24; }
-
 // One chunk in place: its type, payload, and where the next one starts.
 struct RawChunk {
     char type[5] = {};
@@ -37,7 +34,7 @@ bool chunkAt(const std::uint8_t* at, const std::uint8_t* end, RawChunk& chunk)
 {
     if (std::size_t(end - at) < CHUNK_HEADER)
         return false;
-    const std::uint32_t size = le32(at + 4);
+    const std::uint32_t size = ByteReader(at, CHUNK_HEADER).u32(4);
     if (size > std::size_t(end - at) - CHUNK_HEADER)
         return false;
     std::memcpy(chunk.type, at, 4);
@@ -80,7 +77,7 @@ std::vector<std::uint8_t> Container::readFile(ReadStream& stream)
     stream.read(file.data(), RIFF_HEADER);
     if (std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WEBP", 4) != 0)
         fail("not a RIFF file of type WEBP");
-    const std::uint32_t riffSize = le32(file.data() + 4);
+    const std::uint32_t riffSize = ByteReader(file.data(), file.size()).u32(4);
     if (riffSize < 4 + CHUNK_HEADER)
         fail("RIFF size too small for a chunk");
     std::uint64_t remaining = riffSize - 4;
@@ -125,8 +122,9 @@ void Container::readExtended(const Chunk& header, const std::uint8_t* next, cons
     const std::uint8_t flags = header.data[0];
     alphaFlag = (flags & 0x10) != 0;
     const bool animated = (flags & 0x02) != 0;
-    canvasWidth = le24(header.data + 4) + 1;
-    canvasHeight = le24(header.data + 7) + 1;
+    const ByteReader canvas(header.data, header.size);
+    canvasWidth = canvas.u24(4) + 1;
+    canvasHeight = canvas.u24(7) + 1;
     Image::checkPictureSize(canvasWidth, canvasHeight);
     frameWidth = canvasWidth;
     frameHeight = canvasHeight;
@@ -166,10 +164,11 @@ void Container::readExtended(const Chunk& header, const std::uint8_t* next, cons
         const Chunk& f = frame.payload;
         if (f.size < FRAME_HEADER)
             fail("animation frame header cut short");
-        frameX = 2 * le24(f.data);
-        frameY = 2 * le24(f.data + 3);
-        frameWidth = le24(f.data + 6) + 1;
-        frameHeight = le24(f.data + 9) + 1;
+        const ByteReader place(f.data, f.size);
+        frameX = 2 * place.u24(0);
+        frameY = 2 * place.u24(3);
+        frameWidth = place.u24(6) + 1;
+        frameHeight = place.u24(9) + 1;
         if (std::uint64_t(frameX) + frameWidth > canvasWidth || std::uint64_t(frameY) + frameHeight > canvasHeight)
             fail("animation frame beyond the canvas");
         readFrameChunks(f.data + FRAME_HEADER, f.data + f.size);
@@ -207,8 +206,9 @@ void Container::readBitstreamSize(bool extended)
             fail("lossy frame header cut short");
         if (d[3] != 0x9D || d[4] != 0x01 || d[5] != 0x2A)
             fail("lossy frame start code missing");
-        width = le16(d + 6) & 0x3FFF;
-        height = le16(d + 8) & 0x3FFF;
+        const ByteReader sizes(d, LOSSY_HEADER);
+        width = sizes.u16(6) & 0x3FFF;
+        height = sizes.u16(8) & 0x3FFF;
     }
     if (!extended) {
         canvasWidth = frameWidth = width;

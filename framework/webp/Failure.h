@@ -1,12 +1,10 @@
 #pragma once
 
-#include "framework/core/Exception.h"
-
-#include <string>
+#include "framework/core/CodecFailure.h"
 
 namespace ZARV::Webp {
 
 // Damaged or unsupported data: the message names the fault.
-[[noreturn]] inline void fail(const std::string& detail) { throw Migration::FormatException("webp", detail); }
+inline constexpr CodecFailure fail{"webp"};
 
 } // namespace ZARV::Webp

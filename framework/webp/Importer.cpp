@@ -14,25 +14,59 @@ namespace ZARV::Webp {
 
 namespace {
 
-// Writes the canvas, bottom row first, `channels` bytes a pixel, and has
-// `frameRow(r, at)` write row r of the frame (counted from the top) at `at`.
-// Blending the first frame over the empty canvas leaves it as it is.
-template <class FrameRow>
-void writeCanvas(const Container& c, unsigned channels, std::uint8_t* out, FrameRow frameRow)
-{
-    const std::size_t line = std::size_t(c.canvasWidth) * channels;
-    const std::size_t before = std::size_t(c.frameX) * channels, inside = std::size_t(c.frameWidth) * channels;
-    for (std::uint32_t y = 0; y < c.canvasHeight; ++y) {
-        std::uint8_t* row = out + std::size_t(c.canvasHeight - 1 - y) * line;
-        if (y < c.frameY || y >= c.frameY + c.frameHeight) {
-            std::memset(row, 0, line);
-            continue;
-        }
-        std::memset(row, 0, before);
-        frameRow(y - c.frameY, row + before);
-        std::memset(row + before + inside, 0, line - before - inside);
+// The canvas row by row, top row first: into the buffer, bottom row first,
+// or one at a time to a taker. Blending the first frame over the empty
+// canvas leaves it as it is.
+class CanvasRows {
+public:
+    CanvasRows(const Container& c, unsigned channels, std::uint8_t* buffer, Image::DataImporter::RowTaker* taker)
+        : c(c), line(std::size_t(c.canvasWidth) * channels), before(std::size_t(c.frameX) * channels),
+          inside(std::size_t(c.frameWidth) * channels), buffer(buffer), taker(taker)
+    {
+        if (taker)
+            row.resize(line);
     }
-}
+
+    // The frame's next row, whose pixels `fill(at)` writes; the empty rows above the frame come first.
+    template <class Fill>
+    void frameRow(Fill fill)
+    {
+        while (y < c.frameY)
+            emptyRow();
+        std::uint8_t* at = start();
+        std::memset(at, 0, before);
+        fill(at + before);
+        std::memset(at + before + inside, 0, line - before - inside);
+        end();
+    }
+    // The empty rows below the frame.
+    void finish()
+    {
+        while (y < c.canvasHeight)
+            emptyRow();
+    }
+
+private:
+    std::uint8_t* start() { return taker ? row.data() : buffer + std::size_t(c.canvasHeight - 1 - y) * line; }
+    void end()
+    {
+        if (taker)
+            taker->take(row.data());
+        ++y;
+    }
+    void emptyRow()
+    {
+        std::memset(start(), 0, line);
+        end();
+    }
+
+    const Container& c;
+    const std::size_t line, before, inside;
+    std::uint8_t* const buffer;
+    Image::DataImporter::RowTaker* const taker;
+    std::vector<std::uint8_t> row;
+    std::uint32_t y = 0;
+};
 
 // Pixels 0xAARRGGBB as bytes R, G, B (and A).
 template <unsigned channels>
@@ -47,14 +81,11 @@ void unpack(const std::uint32_t* argb, std::uint32_t count, std::uint8_t* out)
     }
 }
 
-// Sets the metadata and sizes the buffer; the file is released first, as
-// nothing is read from it any more, so that it and the canvas are never held
-// together with the decoded frame.
-void describe(const Container& c, std::vector<std::uint8_t>& file, bool frameAlpha, Image::Metadata& metadata,
-              DynamicBuffer& data, unsigned& channels)
+// Sets the metadata and returns the channels of its pixels.
+unsigned describe(const Container& c, bool frameAlpha, Image::Metadata& metadata)
 {
     const bool covers = c.frameWidth == c.canvasWidth && c.frameHeight == c.canvasHeight;
-    channels = c.alphaFlag || frameAlpha || !covers ? 4 : 3;
+    const unsigned channels = c.alphaFlag || frameAlpha || !covers ? 4 : 3;
     metadata.assign(Image::ImageMetadata(c.canvasWidth, c.canvasHeight, channels, channels * 8));
     if (c.exif) {
         // Some writers keep the JPEG marker's "Exif" prefix.
@@ -62,9 +93,17 @@ void describe(const Container& c, std::vector<std::uint8_t>& file, bool frameAlp
         const std::size_t skip = prefixed ? 6 : 0;
         Exif::Block(c.exif.data + skip, c.exif.size - skip).describe(metadata);
     }
-    std::vector<std::uint8_t>().swap(file);
+    return channels;
+}
+
+// The buffer for the canvas, none where a taker takes its rows.
+std::uint8_t* canvasBuffer(const Container& c, unsigned channels, DynamicBuffer& data, bool taken)
+{
+    if (taken)
+        return nullptr;
     // At most 2^28 pixels of four bytes.
     data.setSize(std::uint32_t(std::uint64_t(c.canvasWidth) * c.canvasHeight * channels));
+    return data.data();
 }
 
 } // namespace
@@ -73,38 +112,43 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
 {
     std::vector<std::uint8_t> file = Container::readFile(input());
     const Container c(file);
-    unsigned channels = 0;
+    // The file stays while the frame's rows are decoded straight into the
+    // canvas or handed to the taker; no whole frame is held beside them.
     if (c.lossless) {
-        LosslessDecoder::Header header;
-        const std::vector<std::uint32_t> argb = LosslessDecoder::decode(c.bitstream.data, c.bitstream.size, header);
-        describe(c, file, header.alpha, metadata, data, channels);
-        writeCanvas(c, channels, data.data(), [&](std::size_t r, std::uint8_t* at) {
-            const std::uint32_t* row = argb.data() + r * c.frameWidth;
-            channels == 4 ? unpack<4>(row, c.frameWidth, at) : unpack<3>(row, c.frameWidth, at);
+        const LosslessDecoder::Header header = LosslessDecoder::readHeader(c.bitstream.data, c.bitstream.size);
+        const unsigned channels = describe(c, header.alpha, metadata);
+        const bool taken = rowTaker && rowTaker->takesRows(metadata);
+        CanvasRows canvas(c, channels, canvasBuffer(c, channels, data, taken), taken ? rowTaker : nullptr);
+        LosslessDecoder::decodeRows(c.bitstream.data, c.bitstream.size, [&](const std::uint32_t* row) {
+            canvas.frameRow([&](std::uint8_t* at) {
+                channels == 4 ? unpack<4>(row, c.frameWidth, at) : unpack<3>(row, c.frameWidth, at);
+            });
         });
+        canvas.finish();
         return;
     }
-    const Vp8Picture picture = decodeVp8(c.bitstream.data, c.bitstream.size);
-    const std::size_t pixels = std::size_t(c.frameWidth) * c.frameHeight;
-    if (picture.width != c.frameWidth || picture.height != c.frameHeight || picture.rgb.size() != pixels * 3)
-        fail("lossy picture of another size than its header");
     const std::vector<std::uint8_t> alpha =
         c.alpha ? AlphaPlane::decode(c.alpha.data, c.alpha.size, c.frameWidth, c.frameHeight)
                 : std::vector<std::uint8_t>();
-    describe(c, file, !alpha.empty(), metadata, data, channels);
-    const std::uint8_t* rgb = picture.rgb.data();
-    writeCanvas(c, channels, data.data(), [&](std::size_t r, std::uint8_t* at) {
-        const std::uint8_t* from = rgb + r * c.frameWidth * 3;
-        if (channels == 3) {
-            std::memcpy(at, from, std::size_t(c.frameWidth) * 3);
-            return;
-        }
-        const std::uint8_t* a = alpha.empty() ? nullptr : alpha.data() + r * c.frameWidth;
-        for (std::uint32_t x = 0; x < c.frameWidth; ++x, at += 4, from += 3) {
-            std::memcpy(at, from, 3);
-            at[3] = a ? a[x] : 0xFF;
-        }
+    const unsigned channels = describe(c, !alpha.empty(), metadata);
+    const bool taken = rowTaker && rowTaker->takesRows(metadata);
+    CanvasRows canvas(c, channels, canvasBuffer(c, channels, data, taken), taken ? rowTaker : nullptr);
+    std::uint32_t r = 0;
+    decodeVp8Rows(c.bitstream.data, c.bitstream.size, [&](const std::uint8_t* rgb) {
+        canvas.frameRow([&](std::uint8_t* at) {
+            if (channels == 3) {
+                std::memcpy(at, rgb, std::size_t(c.frameWidth) * 3);
+                return;
+            }
+            const std::uint8_t* a = alpha.empty() ? nullptr : alpha.data() + std::size_t(r) * c.frameWidth;
+            for (std::uint32_t x = 0; x < c.frameWidth; ++x, at += 4, rgb += 3) {
+                std::memcpy(at, rgb, 3);
+                at[3] = a ? a[x] : 0xFF;
+            }
+        });
+        ++r;
     });
+    canvas.finish();
 }
 
 } // namespace ZARV::Webp

@@ -11,8 +11,13 @@ namespace ZARV::Webp {
 // row first; an EXIF orientation is passed on as metadata.
 class Importer : public Image::DataImporter {
 public:
+    // Rows are handed over as they are decoded.
+    void offerRows(RowTaker* taker) override { rowTaker = taker; }
     // Reads the file from the stream's position to the end of its RIFF size.
     void read(DynamicBuffer& data, Image::Metadata& metadata) override;
+
+private:
+    RowTaker* rowTaker = nullptr;
 };
 
 } // namespace ZARV::Webp

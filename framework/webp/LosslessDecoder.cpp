@@ -5,6 +5,7 @@
 #include "framework/webp/LosslessTransform.h"
 #include "framework/webp/PrefixCode.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -18,6 +19,9 @@ constexpr std::uint32_t LENGTH_CODES = 24;
 constexpr std::uint32_t DISTANCE_CODES = 40;
 constexpr unsigned LARGEST_CACHE_BITS = 11;
 constexpr std::uint32_t DISTANCE_MAP_SIZE = 120;
+// The largest distance and length the prefix codes can give (symbols 39 and 23).
+constexpr std::size_t LONGEST_DISTANCE = (std::size_t(1) << 20) - DISTANCE_MAP_SIZE;
+constexpr std::size_t LONGEST_COPY = 4096;
 
 // The 120 shortest distances as (column, row) offsets of the pixel copied from.
 constexpr std::int8_t DISTANCE_MAP[DISTANCE_MAP_SIZE][2] = {
@@ -73,22 +77,57 @@ class ImageReader {
 public:
     explicit ImageReader(LosslessBitReader& bits) : bits(bits) {}
 
-    // The transforms, then the pixels of the main image, transforms undone.
-    std::vector<std::uint32_t> imageStream(std::uint32_t width, std::uint32_t height);
+    // The transforms, then the rows of the main image, transforms undone.
+    void imageStream(std::uint32_t width, std::uint32_t height, const LosslessDecoder::Rows& rows);
 
 private:
     // An image coded by prefix codes alone; only the main image may use meta codes.
     std::vector<std::uint32_t> entropyCoded(std::uint32_t width, std::uint32_t height, bool main);
     LosslessTransform transform(std::uint32_t type, std::uint32_t width, std::uint32_t height);
     void readGroup(CodeGroup& group, std::uint32_t greenAlphabet);
-    void decodePixels(std::uint32_t* pixels, std::uint32_t width, std::uint32_t height,
+    // The pixels into `pixels`: all of them, or where `rows` takes them,
+    // a sliding window of them, each row handed on once complete.
+    void decodePixels(std::vector<std::uint32_t>& pixels, std::uint32_t width, std::uint32_t height,
                       const std::vector<CodeGroup>& groups, const std::vector<std::uint32_t>& meta, unsigned metaBits,
-                      ColorCache* cache);
+                      ColorCache* cache, const LosslessDecoder::Rows* rows);
+    // The codes of an entropy-coded image, then its pixels as decodePixels gives them.
+    void entropyCoded(std::vector<std::uint32_t>& pixels, std::uint32_t width, std::uint32_t height,
+                      const LosslessDecoder::Rows* rows);
 
     LosslessBitReader& bits;
 };
 
-std::vector<std::uint32_t> ImageReader::imageStream(std::uint32_t width, std::uint32_t height)
+// Undoes the transforms row by row, the last one first, each in a buffer of
+// its own that keeps the row before it for the predictor.
+class RowInverter {
+public:
+    explicit RowInverter(const std::vector<LosslessTransform>& transforms) : transforms(transforms)
+    {
+        for (const LosslessTransform& t : transforms)
+            buffers.emplace_back(2 * std::size_t(t.width));
+    }
+
+    const std::uint32_t* invert(std::uint32_t y, const std::uint32_t* coded)
+    {
+        const std::uint32_t* row = coded;
+        for (std::size_t i = transforms.size(); i-- > 0;) {
+            const LosslessTransform& t = transforms[i];
+            std::uint32_t* current = buffers[i].data() + t.width;
+            std::copy(row, row + t.codedWidth(), current);
+            t.invertRow(y, current);
+            if (t.type == LosslessTransform::PREDICTOR)
+                std::copy(current, current + t.width, buffers[i].data());
+            row = current;
+        }
+        return row;
+    }
+
+private:
+    const std::vector<LosslessTransform>& transforms;
+    std::vector<std::vector<std::uint32_t>> buffers;
+};
+
+void ImageReader::imageStream(std::uint32_t width, std::uint32_t height, const LosslessDecoder::Rows& rows)
 {
     std::vector<LosslessTransform> transforms;
     bool seen[4] = {};
@@ -101,10 +140,11 @@ std::vector<std::uint32_t> ImageReader::imageStream(std::uint32_t width, std::ui
         transforms.push_back(transform(type, codedWidth, height));
         codedWidth = transforms.back().codedWidth();
     }
-    std::vector<std::uint32_t> pixels = entropyCoded(codedWidth, height, true);
-    for (auto t = transforms.rbegin(); t != transforms.rend(); ++t)
-        t->invert(pixels);
-    return pixels;
+    RowInverter inverter(transforms);
+    std::uint32_t y = 0;
+    const LosslessDecoder::Rows coded = [&](const std::uint32_t* row) { rows(inverter.invert(y++, row)); };
+    std::vector<std::uint32_t> window;
+    entropyCoded(window, codedWidth, height, &coded);
 }
 
 LosslessTransform ImageReader::transform(std::uint32_t type, std::uint32_t width, std::uint32_t height)
@@ -117,13 +157,13 @@ LosslessTransform ImageReader::transform(std::uint32_t type, std::uint32_t width
     case LosslessTransform::PREDICTOR:
     case LosslessTransform::CROSS_COLOR:
         t.bits = bits.read(3) + 2;
-        t.data = entropyCoded(blocks(width, t.bits), blocks(height, t.bits), false);
+        entropyCoded(t.data, blocks(width, t.bits), blocks(height, t.bits), nullptr);
         break;
     case LosslessTransform::SUBTRACT_GREEN: break;
     case LosslessTransform::COLOR_INDEXING: {
         const std::uint32_t colors = bits.read(8) + 1;
         t.bits = colors > 16 ? 0 : colors > 4 ? 1 : colors > 2 ? 2 : 3;
-        t.data = entropyCoded(colors, 1, false);
+        entropyCoded(t.data, colors, 1, nullptr);
         // Each entry is stored as its difference from the one before.
         for (std::uint32_t i = 1; i < colors; ++i) {
             const std::uint32_t a = t.data[i - 1], b = t.data[i];
@@ -145,8 +185,11 @@ void ImageReader::readGroup(CodeGroup& group, std::uint32_t greenAlphabet)
     group.distance.read(bits, DISTANCE_CODES);
 }
 
-std::vector<std::uint32_t> ImageReader::entropyCoded(std::uint32_t width, std::uint32_t height, bool main)
+void ImageReader::entropyCoded(std::vector<std::uint32_t>& pixels, std::uint32_t width, std::uint32_t height,
+                               const LosslessDecoder::Rows* rows)
 {
+    // Only the main image, whose rows are taken, may use meta codes.
+    const bool main = rows != nullptr;
     std::unique_ptr<ColorCache> cache;
     std::uint32_t cacheSize = 0;
     if (bits.read(1)) {
@@ -161,7 +204,7 @@ std::vector<std::uint32_t> ImageReader::entropyCoded(std::uint32_t width, std::u
     std::uint32_t groupCount = 1;
     if (main && bits.read(1)) {
         metaBits = bits.read(3) + 2;
-        meta = entropyCoded(blocks(width, metaBits), blocks(height, metaBits), false);
+        entropyCoded(meta, blocks(width, metaBits), blocks(height, metaBits), nullptr);
         for (std::uint32_t& m : meta) {
             m = m >> 8 & 0xFFFF;
             groupCount = std::max(groupCount, m + 1);
@@ -170,16 +213,34 @@ std::vector<std::uint32_t> ImageReader::entropyCoded(std::uint32_t width, std::u
     std::vector<CodeGroup> groups(groupCount);
     for (CodeGroup& group : groups)
         readGroup(group, LITERALS + LENGTH_CODES + cacheSize);
-    std::vector<std::uint32_t> pixels(std::size_t(width) * height);
-    decodePixels(pixels.data(), width, height, groups, meta, metaBits, cache.get());
-    return pixels;
+    decodePixels(pixels, width, height, groups, meta, metaBits, cache.get(), rows);
 }
 
-void ImageReader::decodePixels(std::uint32_t* pixels, std::uint32_t width, std::uint32_t height,
+void ImageReader::decodePixels(std::vector<std::uint32_t>& pixels, std::uint32_t width, std::uint32_t height,
                                const std::vector<CodeGroup>& groups, const std::vector<std::uint32_t>& meta,
-                               unsigned metaBits, ColorCache* cache)
+                               unsigned metaBits, ColorCache* cache, const LosslessDecoder::Rows* rows)
 {
     const std::size_t total = std::size_t(width) * height;
+    // Taken rows leave a window of what the farthest reference reaches, in
+    // a buffer a quarter larger (at least 16 rows) that slides when full:
+    // copying the window four times per window of pixels costs little.
+    const std::size_t reach = std::max(LONGEST_DISTANCE, 7 * std::size_t(width) + 8);
+    const std::size_t slack = std::max(reach / 4, 16 * std::size_t(width)) + LONGEST_COPY;
+    pixels.resize(rows ? std::min(total, reach + slack) : total);
+    // The pixel index of pixels[0], and the rows handed on.
+    std::size_t base = 0, handed = 0;
+    const auto makeRoom = [&](std::size_t at, std::size_t count) {
+        if (at + count <= base + pixels.size())
+            return;
+        const std::size_t from = at - std::min(at, reach);
+        std::copy(pixels.begin() + std::ptrdiff_t(from - base), pixels.begin() + std::ptrdiff_t(at - base),
+                  pixels.begin());
+        base = from;
+    };
+    const auto handOn = [&](std::size_t at) {
+        for (; rows && (handed + 1) * width <= at; ++handed)
+            (*rows)(pixels.data() + (handed * width - base));
+    };
     const std::uint32_t metaWidth = blocks(width, metaBits);
     // Without meta codes the group is looked up only at the start of a row.
     const std::uint32_t groupMask = meta.empty() ? ~0u : (1u << metaBits) - 1;
@@ -206,13 +267,15 @@ void ImageReader::decodePixels(std::uint32_t* pixels, std::uint32_t width, std::
                 // The alphabet holds cache symbols only where there is a cache.
                 argb = (*cache)[symbol - LITERALS - LENGTH_CODES];
             }
-            pixels[at++] = argb;
+            makeRoom(at, 1);
+            pixels[at++ - base] = argb;
             if (cache)
                 cache->insert(argb);
             if (++x == width) {
                 x = 0;
                 ++y;
                 bits.check();
+                handOn(at);
             }
             continue;
         }
@@ -222,8 +285,9 @@ void ImageReader::decodePixels(std::uint32_t* pixels, std::uint32_t width, std::
             bits.refuse("backward reference before the first pixel");
         if (length > total - at)
             bits.refuse("backward reference beyond the last pixel");
-        const std::uint32_t* from = pixels + (at - distance);
-        std::uint32_t* to = pixels + at;
+        makeRoom(at, length);
+        const std::uint32_t* from = pixels.data() + (at - distance - base);
+        std::uint32_t* to = pixels.data() + (at - base);
         for (std::uint32_t i = 0; i < length; ++i)
             to[i] = from[i];
         if (cache)
@@ -236,6 +300,7 @@ void ImageReader::decodePixels(std::uint32_t* pixels, std::uint32_t width, std::
             x %= width;
         }
         bits.check();
+        handOn(at);
         // A copy may end inside a block, or at the very last pixel.
         if (at < total)
             group = groupHere();
@@ -261,17 +326,22 @@ LosslessDecoder::Header LosslessDecoder::readHeader(const std::uint8_t* data, st
     return header;
 }
 
-std::vector<std::uint32_t> LosslessDecoder::decode(const std::uint8_t* data, std::size_t size, Header& header)
+void LosslessDecoder::decodeRows(const std::uint8_t* data, std::size_t size, const Rows& rows)
 {
-    header = readHeader(data, size);
-    return decodeStream(data + 5, size - 5, header.width, header.height);
+    const Header header = readHeader(data, size);
+    LosslessBitReader bits(data + 5, size - 5);
+    ImageReader(bits).imageStream(header.width, header.height, rows);
 }
 
 std::vector<std::uint32_t> LosslessDecoder::decodeStream(const std::uint8_t* data, std::size_t size,
                                                          std::uint32_t width, std::uint32_t height)
 {
     LosslessBitReader bits(data, size);
-    return ImageReader(bits).imageStream(width, height);
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(std::size_t(width) * height);
+    ImageReader(bits).imageStream(width, height,
+                                  [&](const std::uint32_t* row) { pixels.insert(pixels.end(), row, row + width); });
+    return pixels;
 }
 
 } // namespace ZARV::Webp

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace ZARV::Webp {
@@ -19,9 +20,13 @@ public:
     // The five bytes before the image stream; refuses a wrong signature or version.
     static Header readHeader(const std::uint8_t* data, std::size_t size);
 
-    // A whole lossless bitstream (the payload of its chunk) as 0xAARRGGBB
-    // pixels, rows top-down; `header` receives its header.
-    static std::vector<std::uint32_t> decode(const std::uint8_t* data, std::size_t size, Header& header);
+    // Takes each row of width 0xAARRGGBB pixels, top row first.
+    using Rows = std::function<void(const std::uint32_t* row)>;
+
+    // A whole lossless bitstream (the payload of its chunk), its rows handed
+    // to `rows` as they are decoded: only what backward references may still
+    // reach is kept, a few megabytes however large the picture.
+    static void decodeRows(const std::uint8_t* data, std::size_t size, const Rows& rows);
 
     // An image stream with no header of its own, of a size known beforehand
     // (the compressed alpha of a lossy picture).

@@ -90,91 +90,76 @@ inline int signedByte(std::uint32_t value) { return int(std::int8_t(std::uint8_t
 
 std::uint32_t LosslessTransform::codedWidth() const { return type == COLOR_INDEXING ? blocks(width, bits) : width; }
 
-void LosslessTransform::invert(std::vector<std::uint32_t>& pixels) const
+void LosslessTransform::invertRow(std::uint32_t y, std::uint32_t* row) const
 {
     switch (type) {
-    case PREDICTOR: invertPredictor(pixels.data()); break;
-    case CROSS_COLOR: invertCrossColor(pixels.data()); break;
+    case PREDICTOR: invertPredictor(y, row); break;
+    case CROSS_COLOR: invertCrossColor(y, row); break;
     case SUBTRACT_GREEN:
-        for (std::uint32_t& p : pixels) {
-            const std::uint32_t green = p >> 8 & 0xFF;
-            p = (p & 0xFF00FF00u) | (((p & 0x00FF00FFu) + (green << 16 | green)) & 0x00FF00FFu);
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t p = row[x], green = p >> 8 & 0xFF;
+            row[x] = (p & 0xFF00FF00u) | (((p & 0x00FF00FFu) + (green << 16 | green)) & 0x00FF00FFu);
         }
         break;
-    case COLOR_INDEXING: invertColorIndexing(pixels); break;
+    case COLOR_INDEXING: invertColorIndexing(row); break;
     }
 }
 
-void LosslessTransform::invertPredictor(std::uint32_t* pixels) const
+void LosslessTransform::invertPredictor(std::uint32_t y, std::uint32_t* row) const
 {
-    if (width == 0 || height == 0)
+    if (width == 0)
         return;
-    // The first row predicts from the left, its first pixel from opaque black.
-    pixels[0] = add(pixels[0], OPAQUE_BLACK);
-    for (std::uint32_t x = 1; x < width; ++x)
-        pixels[x] = add(pixels[x], pixels[x - 1]);
-    const std::uint32_t blockWidth = blocks(width, bits);
-    for (std::uint32_t y = 1; y < height; ++y) {
-        std::uint32_t* row = pixels + std::size_t(y) * width;
-        const std::uint32_t* above = row - width;
-        const std::uint32_t* modes = data.data() + std::size_t(y >> bits) * blockWidth;
-        // The first column predicts from above; the last one's top-right
-        // neighbour is the first pixel of its own row, just after `above`.
-        row[0] = add(row[0], above[0]);
-        for (std::uint32_t x = 1; x < width;) {
-            const std::uint32_t end = std::min(width, ((x >> bits) + 1) << bits);
-            predictRun(modes[x >> bits] >> 8 & 0xF, row, above, x, end);
-            x = end;
-        }
+    if (y == 0) {
+        // The first row predicts from the left, its first pixel from opaque black.
+        row[0] = add(row[0], OPAQUE_BLACK);
+        for (std::uint32_t x = 1; x < width; ++x)
+            row[x] = add(row[x], row[x - 1]);
+        return;
+    }
+    const std::uint32_t* above = row - width;
+    const std::uint32_t* modes = data.data() + std::size_t(y >> bits) * blocks(width, bits);
+    // The first column predicts from above; the last one's top-right
+    // neighbour is the first pixel of its own row, just after `above`.
+    row[0] = add(row[0], above[0]);
+    for (std::uint32_t x = 1; x < width;) {
+        const std::uint32_t end = std::min(width, ((x >> bits) + 1) << bits);
+        predictRun(modes[x >> bits] >> 8 & 0xF, row, above, x, end);
+        x = end;
     }
 }
 
-void LosslessTransform::invertCrossColor(std::uint32_t* pixels) const
+void LosslessTransform::invertCrossColor(std::uint32_t y, std::uint32_t* row) const
 {
-    const std::uint32_t blockWidth = blocks(width, bits);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        std::uint32_t* row = pixels + std::size_t(y) * width;
-        const std::uint32_t* elements = data.data() + std::size_t(y >> bits) * blockWidth;
-        for (std::uint32_t x = 0; x < width;) {
-            const std::uint32_t element = elements[x >> bits];
-            const int greenToRed = signedByte(element), greenToBlue = signedByte(element >> 8),
-                      redToBlue = signedByte(element >> 16);
-            const std::uint32_t end = std::min(width, ((x >> bits) + 1) << bits);
-            for (; x < end; ++x) {
-                const std::uint32_t p = row[x];
-                const int green = signedByte(p >> 8);
-                const std::uint32_t red = std::uint32_t(int(p >> 16 & 0xFF) + (greenToRed * green >> 5)) & 0xFF;
-                std::uint32_t blue = std::uint32_t(int(p & 0xFF) + (greenToBlue * green >> 5)) & 0xFF;
-                blue = std::uint32_t(int(blue) + (redToBlue * signedByte(red) >> 5)) & 0xFF;
-                row[x] = (p & 0xFF00FF00u) | red << 16 | blue;
-            }
+    const std::uint32_t* elements = data.data() + std::size_t(y >> bits) * blocks(width, bits);
+    for (std::uint32_t x = 0; x < width;) {
+        const std::uint32_t element = elements[x >> bits];
+        const int greenToRed = signedByte(element), greenToBlue = signedByte(element >> 8),
+                  redToBlue = signedByte(element >> 16);
+        const std::uint32_t end = std::min(width, ((x >> bits) + 1) << bits);
+        for (; x < end; ++x) {
+            const std::uint32_t p = row[x];
+            const int green = signedByte(p >> 8);
+            const std::uint32_t red = std::uint32_t(int(p >> 16 & 0xFF) + (greenToRed * green >> 5)) & 0xFF;
+            std::uint32_t blue = std::uint32_t(int(p & 0xFF) + (greenToBlue * green >> 5)) & 0xFF;
+            blue = std::uint32_t(int(blue) + (redToBlue * signedByte(red) >> 5)) & 0xFF;
+            row[x] = (p & 0xFF00FF00u) | red << 16 | blue;
         }
     }
 }
 
-void LosslessTransform::invertColorIndexing(std::vector<std::uint32_t>& pixels) const
+void LosslessTransform::invertColorIndexing(std::uint32_t* row) const
 {
     // Indices beyond the table give transparent black.
     std::uint32_t colors[256] = {};
     std::copy(data.begin(), data.begin() + std::min<std::size_t>(data.size(), 256), colors);
-    const std::uint32_t packedWidth = codedWidth();
-    std::vector<std::uint32_t> result(std::size_t(width) * height);
     const unsigned indexBits = 8 >> bits;
     const std::uint32_t indexMask = (1u << indexBits) - 1, perPixel = (1u << bits) - 1;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint32_t* packed = pixels.data() + std::size_t(y) * packedWidth;
-        std::uint32_t* row = result.data() + std::size_t(y) * width;
-        if (bits == 0) {
-            for (std::uint32_t x = 0; x < width; ++x)
-                row[x] = colors[packed[x] >> 8 & 0xFF];
-            continue;
-        }
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint32_t green = packed[x >> bits] >> 8;
-            row[x] = colors[green >> (indexBits * (x & perPixel)) & indexMask];
-        }
+    // From the right, so that no packed pixel is overwritten before it is
+    // read: pixel x reads packed pixel x >> bits, never right of x.
+    for (std::uint32_t x = width; x-- > 0;) {
+        const std::uint32_t green = row[x >> bits] >> 8;
+        row[x] = colors[green >> (indexBits * (x & perPixel)) & indexMask];
     }
-    pixels.swap(result);
 }
 
 } // namespace ZARV::Webp

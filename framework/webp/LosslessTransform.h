@@ -23,13 +23,15 @@ public:
     // The width of the pixels the transform leaves to the next one.
     std::uint32_t codedWidth() const;
 
-    // `pixels` holds codedWidth() x height pixels and ends holding width x height.
-    void invert(std::vector<std::uint32_t>& pixels) const;
+    // Undoes the transform on row y, which holds codedWidth() pixels and
+    // room for width(), and ends holding width() pixels. For the predictor,
+    // row y - 1 as undone lies just before it.
+    void invertRow(std::uint32_t y, std::uint32_t* row) const;
 
 private:
-    void invertPredictor(std::uint32_t* pixels) const;
-    void invertCrossColor(std::uint32_t* pixels) const;
-    void invertColorIndexing(std::vector<std::uint32_t>& pixels) const;
+    void invertPredictor(std::uint32_t y, std::uint32_t* row) const;
+    void invertCrossColor(std::uint32_t y, std::uint32_t* row) const;
+    void invertColorIndexing(std::uint32_t* row) const;
 };
 
 // ceil(size / 2^bits), the size of the block images.

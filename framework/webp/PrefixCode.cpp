@@ -1,5 +1,7 @@
 #include "framework/webp/PrefixCode.h"
 
+#include "framework/deflate/CodeLengths.h"
+
 #include <algorithm>
 
 namespace ZARV::Webp {
@@ -11,29 +13,22 @@ constexpr std::uint32_t CODE_LENGTH_CODES = 19;
 constexpr std::uint8_t CODE_LENGTH_ORDER[CODE_LENGTH_CODES] = {17, 18, 0, 1,  2,  3,  4,  5,  16, 6,
                                                                7,  8,  9, 10, 11, 12, 13, 14, 15};
 
-std::uint32_t reversed(std::uint32_t code, unsigned length)
-{
-    std::uint32_t result = 0;
-    for (unsigned i = 0; i < length; ++i, code >>= 1)
-        result = result << 1 | (code & 1);
-    return result;
-}
-
 } // namespace
 
 bool PrefixCode::build(const std::uint8_t* lengths, std::uint32_t alphabet)
 {
-    std::uint32_t counts[MAX_LENGTH + 1] = {};
-    std::uint32_t used = 0, last = 0;
+    Deflate::PrefixCode code(alphabet);
+    unsigned longest = 0;
+    std::uint32_t last = 0;
     for (std::uint32_t s = 0; s < alphabet; ++s) {
         if (lengths[s] > MAX_LENGTH)
             return false;
-        ++counts[lengths[s]];
-        if (lengths[s] != 0) {
-            ++used;
+        code.entries[s].length = lengths[s];
+        longest = std::max<unsigned>(longest, lengths[s]);
+        if (lengths[s] != 0)
             last = s;
-        }
     }
+    const std::uint32_t used = code.used();
     if (used == 0)
         return false;
     if (used == 1) {
@@ -42,37 +37,26 @@ bool PrefixCode::build(const std::uint8_t* lengths, std::uint32_t alphabet)
         table.assign(1, Entry{std::uint16_t(last), 0});
         return true;
     }
-    // Kraft's sum in units of 2^-15 must fill the code space exactly.
-    std::uint32_t space = 0;
-    unsigned longest = 0;
-    for (unsigned length = 1; length <= MAX_LENGTH; ++length) {
-        space += counts[length] << (MAX_LENGTH - length);
-        if (counts[length] != 0)
-            longest = length;
-    }
-    if (space != 1u << MAX_LENGTH)
+    if (code.fill() != Deflate::PrefixCode::Fill::Complete)
         return false;
-
-    // Canonical codes: shorter first, equal lengths in symbol order.
-    std::uint32_t nextCode[MAX_LENGTH + 2] = {};
-    for (unsigned length = 1; length <= MAX_LENGTH; ++length)
-        nextCode[length + 1] = (nextCode[length] + counts[length]) << 1;
+    code.assignCodes();
     rootBits = std::min(longest, ROOT_BITS);
     rootMask = (1u << rootBits) - 1;
+    buildTable(code);
+    return true;
+}
+
+// A second table below each root entry that longer codes start with, sized
+// to the longest of them.
+void PrefixCode::buildTable(const Deflate::PrefixCode& code)
+{
     const std::uint32_t rootSize = 1u << rootBits;
-    std::vector<std::uint32_t> codes(alphabet);
-    // The longest code below each root entry sizes its second table.
     std::vector<std::uint8_t> deepest(rootSize, 0);
-    for (std::uint32_t s = 0; s < alphabet; ++s) {
-        const unsigned length = lengths[s];
-        if (length == 0)
-            continue;
-        codes[s] = reversed(nextCode[length]++, length);
-        if (length > rootBits) {
-            std::uint8_t& d = deepest[codes[s] & rootMask];
-            d = std::max<std::uint8_t>(d, std::uint8_t(length));
+    for (const Deflate::PrefixCode::Entry& entry : code.entries)
+        if (entry.length > rootBits) {
+            std::uint8_t& d = deepest[entry.code & rootMask];
+            d = std::max<std::uint8_t>(d, std::uint8_t(entry.length));
         }
-    }
     table.assign(rootSize, Entry{});
     for (std::uint32_t r = 0; r < rootSize; ++r)
         if (deepest[r] != 0) {
@@ -80,22 +64,22 @@ bool PrefixCode::build(const std::uint8_t* lengths, std::uint32_t alphabet)
             table[r] = Entry{std::uint16_t(table.size()), std::uint16_t(LINK + extra)};
             table.resize(table.size() + (std::size_t(1) << extra));
         }
-    for (std::uint32_t s = 0; s < alphabet; ++s) {
-        const unsigned length = lengths[s];
+    for (std::uint32_t s = 0; s < code.entries.size(); ++s) {
+        const std::uint32_t length = code.entries[s].length;
+        const std::uint32_t bitsOfCode = code.entries[s].code;
         if (length == 0)
             continue;
         const Entry entry{std::uint16_t(s), std::uint16_t(length)};
         if (length <= rootBits) {
-            for (std::uint32_t i = codes[s]; i < rootSize; i += 1u << length)
+            for (std::uint32_t i = bitsOfCode; i < rootSize; i += 1u << length)
                 table[i] = entry;
             continue;
         }
-        const Entry link = table[codes[s] & rootMask];
+        const Entry link = table[bitsOfCode & rootMask];
         const unsigned extra = link.length - LINK;
-        for (std::uint32_t i = codes[s] >> rootBits; i < (1u << extra); i += 1u << (length - rootBits))
+        for (std::uint32_t i = bitsOfCode >> rootBits; i < (1u << extra); i += 1u << (length - rootBits))
             table[link.symbol + i] = entry;
     }
-    return true;
 }
 
 void PrefixCode::read(LosslessBitReader& bits, std::uint32_t alphabet)
@@ -128,30 +112,11 @@ void PrefixCode::read(LosslessBitReader& bits, std::uint32_t alphabet)
             if (remaining > alphabet)
                 bits.refuse("more code lengths than symbols");
         }
-        std::uint8_t previous = 8;
-        for (std::uint32_t s = 0; s < alphabet && remaining > 0; --remaining) {
-            const std::uint32_t symbol = lengthCode.decode(bits);
-            if (symbol < 16) {
-                lengths[s++] = std::uint8_t(symbol);
-                if (symbol != 0)
-                    previous = std::uint8_t(symbol);
-                continue;
-            }
-            std::uint32_t repeat;
-            std::uint8_t value = 0;
-            if (symbol == 16) {
-                repeat = 3 + bits.read(2);
-                value = previous;
-            } else if (symbol == 17) {
-                repeat = 3 + bits.read(3);
-            } else {
-                repeat = 11 + bits.read(7);
-            }
-            if (repeat > alphabet - s)
-                bits.refuse("code lengths repeat beyond the alphabet");
-            std::fill_n(lengths.begin() + s, repeat, value);
-            s += repeat;
-        }
+        // Repeats of the previous length start from 8 and skip zeros.
+        Deflate::readCodeLengths(
+            lengths.data(), alphabet, remaining, Deflate::CodeLengthGrammar{8, true},
+            [&] { return lengthCode.decode(bits); }, [&](std::uint32_t count) { return bits.read(count); },
+            [&](Deflate::CodeLengthFault) { bits.refuse("code lengths repeat beyond the alphabet"); });
     }
     bits.check();
     if (!build(lengths.data(), alphabet))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/deflate/PrefixCode.h"
 #include "framework/webp/LosslessBitReader.h"
 
 #include <cstdint>
@@ -51,6 +52,8 @@ private:
         std::uint16_t symbol = 0;
         std::uint16_t length = 0;
     };
+
+    void buildTable(const Deflate::PrefixCode& code);
 
     std::vector<Entry> table;
     unsigned rootBits = 0;

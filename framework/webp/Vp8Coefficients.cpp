@@ -137,7 +137,7 @@ bool Vp8CoefficientReader::read(BooleanDecoder& bits, bool y2, const Vp8Dequanti
         std::uint8_t& l = left.luma[i / 4];
         const std::uint32_t end = readBlock(bits, byPosition[lumaType], a + l, first, steps.luma, out.blocks[i]);
         a = l = end > 0;
-        out.ends[i] = end;
+        out.ends[i] = std::uint8_t(end);
         any = any || end > 1 || out.blocks[i][0] != 0;
     }
     for (std::uint32_t i = 0; i < 8; ++i) {
@@ -146,7 +146,7 @@ bool Vp8CoefficientReader::read(BooleanDecoder& bits, bool y2, const Vp8Dequanti
         std::uint8_t& l = i < 4 ? left.u[row] : left.v[row];
         const std::uint32_t end = readBlock(bits, byPosition[CHROMA], a + l, 0, steps.chroma, out.blocks[16 + i]);
         a = l = end > 0;
-        out.ends[16 + i] = end;
+        out.ends[16 + i] = std::uint8_t(end);
         any = any || end > 0;
     }
     return any;

@@ -30,7 +30,7 @@ struct TokenContext {
 // 0 if at once, else the position after the last token read.
 struct MacroblockCoefficients {
     alignas(16) std::int16_t blocks[24][16];
-    std::uint32_t ends[24];
+    std::uint8_t ends[24];
 };
 
 // Token probabilities of one block type by coefficient position rather

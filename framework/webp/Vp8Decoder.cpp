@@ -1,6 +1,7 @@
 #include "framework/webp/Vp8Decoder.h"
 
 #include "framework/core/ParallelWork.h"
+#include "framework/webp/Failure.h"
 #include "framework/webp/Vp8Coefficients.h"
 #include "framework/webp/Vp8FrameHeader.h"
 #include "framework/webp/Vp8IntraPredictor.h"
@@ -20,6 +21,7 @@ namespace {
 // on the right for the pixels above and right of the last macroblock.
 constexpr std::ptrdiff_t BORDER = 8;
 
+// A window of the plane's rows of blocks, from block row `first` on.
 struct Plane {
     Plane(std::uint32_t blocksAcross, std::uint32_t blocksDown, std::uint32_t blockSize)
         : stride(std::ptrdiff_t(blocksAcross) * blockSize + 2 * BORDER), rows(std::size_t(blocksDown) * blockSize + 1),
@@ -30,19 +32,32 @@ struct Plane {
         for (std::size_t row = 1; row < rows; ++row)
             pixels[row * stride + BORDER - 1] = 129;
     }
-    // The top-left pixel of the block at (x, y) in blocks of `size`.
+    // The top-left pixel of the block at (x, y) in blocks of `size`, y within the window.
     std::uint8_t* at(std::uint32_t x, std::uint32_t y, std::uint32_t size)
     {
-        return pixels.get() + (std::size_t(y) * size + 1) * stride + BORDER + std::size_t(x) * size;
+        return pixels.get() + (std::size_t(y - first) * size + 1) * stride + BORDER + std::size_t(x) * size;
+    }
+    // Moves the window on to start at block row `from`, keeping the rows from there on.
+    void moveTo(std::uint32_t from, std::uint32_t end, std::uint32_t size)
+    {
+        std::memmove(at(0, first, size) - BORDER, at(0, from, size) - BORDER, std::size_t(end - from) * size * stride);
+        first = from;
     }
     std::ptrdiff_t stride;
     std::size_t rows;
     std::unique_ptr<std::uint8_t[]> pixels;
+    std::uint32_t first = 0;
 };
 
 // Macroblock rows handed from one stage to the next at a time: enough that
 // starting the stages' threads costs little.
-constexpr std::uint32_t ROWS_PER_TASK = 4;
+constexpr std::uint32_t ROWS_PER_TASK = 2;
+// Macroblock rows the planes hold at a time. When the next batch would not
+// fit, the stages are let finish and the window moves on, keeping the three
+// rows that filtering and conversion still read.
+constexpr std::uint32_t WINDOW_ROWS = 24, KEPT_ROWS = 3;
+// Picture rows converted to RGB at a time.
+constexpr std::uint32_t CONVERTED_ROWS = 8;
 
 // The 4 × 4 mode each whole-block luma mode counts as for its neighbours.
 constexpr SubblockMode IMPLIED_SUBBLOCK_MODE[4] = {B_DC, B_VE, B_HE, B_TM};
@@ -93,7 +108,7 @@ std::uint32_t readSegment(BooleanDecoder& bits, const std::uint8_t p[3])
 class FrameDecoder {
 public:
     explicit FrameDecoder(Vp8Frame& frame);
-    Vp8Picture decode();
+    void decode(const Vp8Rows& rows);
 
 private:
     struct Macroblock {
@@ -115,6 +130,8 @@ private:
     void reconstructRow(std::uint32_t y, ParsedRows& rows, std::size_t at);
     void reconstruct(const Macroblock& mb, MacroblockCoefficients& coefficients, std::uint32_t x, std::uint32_t y);
     void filterRow(std::uint32_t y);
+    // Lets every stage finish, then starts the planes' window at block row `from`.
+    void moveWindow(std::uint32_t from, std::uint32_t end);
 
     Vp8Frame& frame;
     const Vp8FrameHeader& header;
@@ -130,14 +147,16 @@ private:
     std::vector<TokenContext> tokensAbove;
     TokenContext tokensLeft;
     ParsedRows parsed[2];
-    // The filter strength of each macroblock.
+    // The filter strength of each macroblock of the window's rows, by row
+    // modulo the window: filtering is never a window behind the partitions.
     std::vector<Vp8FilterStrength> macroblockStrengths;
 };
 
 FrameDecoder::FrameDecoder(Vp8Frame& frame)
     : frame(frame), header(frame.header), blocksAcross((header.width + 15) / 16), blocksDown((header.height + 15) / 16),
-      luma(blocksAcross, blocksDown, 16), u(blocksAcross, blocksDown, 8), v(blocksAcross, blocksDown, 8),
-      coefficientReader(header.coefficients), modesAbove(4 * blocksAcross, B_DC), tokensAbove(blocksAcross)
+      luma(blocksAcross, std::min(blocksDown, WINDOW_ROWS), 16), u(blocksAcross, std::min(blocksDown, WINDOW_ROWS), 8),
+      v(blocksAcross, std::min(blocksDown, WINDOW_ROWS), 8), coefficientReader(header.coefficients),
+      modesAbove(4 * blocksAcross, B_DC), tokensAbove(blocksAcross)
 {
     // The frame's filter level of 0 turns filtering off whatever the
     // segments and deltas say. A segment's quantizer index and filter level
@@ -163,7 +182,7 @@ FrameDecoder::FrameDecoder(Vp8Frame& frame)
         rows.macroblocks.resize(std::size_t(ROWS_PER_TASK) * blocksAcross);
         rows.coefficients.resize(std::size_t(ROWS_PER_TASK) * blocksAcross);
     }
-    macroblockStrengths.resize(std::size_t(blocksAcross) * blocksDown);
+    macroblockStrengths.resize(std::size_t(blocksAcross) * std::min(blocksDown, WINDOW_ROWS));
 }
 
 void FrameDecoder::readModes(Macroblock& mb, std::uint32_t x)
@@ -238,19 +257,14 @@ void FrameDecoder::reconstruct(const Macroblock& mb, MacroblockCoefficients& coe
 
 void FrameDecoder::filterRow(std::uint32_t y)
 {
-    const Vp8FilterStrength* row = &macroblockStrengths[std::size_t(y) * blocksAcross];
+    const Vp8FilterStrength* row = &macroblockStrengths[std::size_t(y % WINDOW_ROWS) * blocksAcross];
     for (std::uint32_t x = 0; x < blocksAcross; ++x)
         filterMacroblock(row[x], header.simpleFilter, luma.at(x, y, 16), luma.stride, u.at(x, y, 8), v.at(x, y, 8),
                          u.stride, x > 0, y > 0);
 }
 
-Vp8Picture FrameDecoder::decode()
+void FrameDecoder::decode(const Vp8Rows& rows)
 {
-    Vp8Picture picture;
-    picture.width = header.width;
-    picture.height = header.height;
-    const Vp8Planes planes{luma.at(0, 0, 16), u.at(0, 0, 8), v.at(0, 0, 8), luma.stride,
-                           u.stride,          header.width,  header.height};
     // Four stages on four threads, each some rows of macroblocks behind the
     // one before: reading the partitions, reconstruction, loop filtering and
     // conversion to RGB. Row y is filtered once row y + 1 is reconstructed,
@@ -258,14 +272,29 @@ Vp8Picture FrameDecoder::decode()
     // it are final but for the top three luma and chroma rows, which the
     // next row's filtering changes; as conversion also needs the chroma row
     // below each pair, it stops 7 rows short of row y.
+    // Declared first, as the stages that use it are joined when they go.
+    std::vector<std::uint8_t> rgb(std::size_t(header.width) * CONVERTED_ROWS * 3);
     BackgroundWork reconstruction, loopFilter, conversion;
-    conversion.start([&picture] { picture.rgb.resize(std::size_t(picture.width) * picture.height * 3); });
     std::uint32_t filterStarted = 0, converted = 0;
     const auto convertUpTo = [&](std::uint32_t end) {
         if (end <= converted)
             return;
-        conversion.start(
-            [&picture, &planes, begin = converted, end] { convertToRgb(planes, begin, end, picture.rgb.data()); });
+        const Vp8Planes planes{luma.at(0, luma.first, 16),
+                               u.at(0, u.first, 8),
+                               v.at(0, v.first, 8),
+                               luma.stride,
+                               u.stride,
+                               header.width,
+                               header.height,
+                               16 * luma.first};
+        conversion.start([&rows, &rgb, planes, begin = converted, end] {
+            for (std::uint32_t row = begin; row < end; row += CONVERTED_ROWS) {
+                const std::uint32_t last = std::min(end, row + CONVERTED_ROWS);
+                convertToRgb(planes, row, last, rgb.data());
+                for (std::uint32_t r = row; r < last; ++r)
+                    rows(rgb.data() + std::size_t(r - row) * planes.width * 3);
+            }
+        });
         converted = end;
     };
     // Filters the rows up to `end` after those started before, which are
@@ -281,14 +310,24 @@ Vp8Picture FrameDecoder::decode()
     };
     for (std::uint32_t first = 0, batch = 0; first < blocksDown; first += ROWS_PER_TASK, ++batch) {
         const std::uint32_t end = std::min(blocksDown, first + ROWS_PER_TASK);
-        ParsedRows& rows = parsed[batch % 2];
+        if (end - luma.first > WINDOW_ROWS) {
+            // Every row before `first` - 1 is filtered, all but the rows'
+            // last 7 converted, as they would be once this batch started.
+            reconstruction.wait();
+            filterUpTo(first - 1);
+            loopFilter.wait();
+            convertUpTo(std::min(header.height, 16 * (filterStarted - 1) + 9));
+            conversion.wait();
+            moveWindow(first - KEPT_ROWS, first);
+        }
+        ParsedRows& parsedRows = parsed[batch % 2];
         for (std::uint32_t y = first; y < end; ++y)
-            parseRow(y, rows, (y - first) * blocksAcross);
+            parseRow(y, parsedRows, (y - first) * blocksAcross);
         // Returns once the rows before are reconstructed, so that all but
         // the last of them can be filtered and the other batch reused.
-        reconstruction.start([this, first, end, &rows] {
+        reconstruction.start([this, first, end, &parsedRows] {
             for (std::uint32_t y = first; y < end; ++y)
-                reconstructRow(y, rows, (y - first) * blocksAcross);
+                reconstructRow(y, parsedRows, (y - first) * blocksAcross);
         });
         if (first >= 2)
             filterUpTo(first - 1);
@@ -298,7 +337,13 @@ Vp8Picture FrameDecoder::decode()
     loopFilter.wait();
     convertUpTo(header.height);
     conversion.wait();
-    return picture;
+}
+
+void FrameDecoder::moveWindow(std::uint32_t from, std::uint32_t end)
+{
+    luma.moveTo(from, end, 16);
+    u.moveTo(from, end, 8);
+    v.moveTo(from, end, 8);
 }
 
 void FrameDecoder::parseRow(std::uint32_t y, ParsedRows& rows, std::size_t at)
@@ -306,7 +351,7 @@ void FrameDecoder::parseRow(std::uint32_t y, ParsedRows& rows, std::size_t at)
     BooleanDecoder& bits = frame.tokens[y % header.partitionCount];
     tokensLeft = TokenContext();
     std::fill(std::begin(modesLeft), std::end(modesLeft), B_DC);
-    Vp8FilterStrength* rowStrengths = &macroblockStrengths[std::size_t(y) * blocksAcross];
+    Vp8FilterStrength* rowStrengths = &macroblockStrengths[std::size_t(y % WINDOW_ROWS) * blocksAcross];
     for (std::uint32_t x = 0; x < blocksAcross; ++x) {
         Macroblock& mb = rows.macroblocks[at + x];
         MacroblockCoefficients& coefficients = rows.coefficients[at + x];
@@ -325,11 +370,14 @@ void FrameDecoder::parseRow(std::uint32_t y, ParsedRows& rows, std::size_t at)
                 above.y2 = keepY2;
                 tokensLeft.y2 = keepLeftY2;
             }
-            std::fill(std::begin(coefficients.ends), std::end(coefficients.ends), 0u);
+            std::fill(std::begin(coefficients.ends), std::end(coefficients.ends), std::uint8_t(0));
         }
         rowStrengths[x] = strengths[mb.segment][mb.luma == SUBBLOCKS];
         rowStrengths[x].innerEdges |= tokens;
     }
+    // What the partitions lack is not made up: libwebp refuses such data too.
+    if (bits.exhausted() || frame.modes.exhausted())
+        fail("lossy data ends early");
 }
 
 void FrameDecoder::reconstructRow(std::uint32_t y, ParsedRows& rows, std::size_t at)
@@ -345,10 +393,23 @@ void FrameDecoder::reconstructRow(std::uint32_t y, ParsedRows& rows, std::size_t
 
 } // namespace
 
-Vp8Picture decodeVp8(const std::uint8_t* data, std::size_t size)
+void decodeVp8Rows(const std::uint8_t* data, std::size_t size, const Vp8Rows& rows)
 {
     Vp8Frame frame = readVp8Frame(data, size);
-    return FrameDecoder(frame).decode();
+    FrameDecoder(frame).decode(rows);
+}
+
+Vp8Picture decodeVp8(const std::uint8_t* data, std::size_t size)
+{
+    Vp8Picture picture;
+    const Vp8Frame frame = readVp8Frame(data, size);
+    picture.width = frame.header.width;
+    picture.height = frame.header.height;
+    picture.rgb.reserve(std::size_t(picture.width) * picture.height * 3);
+    decodeVp8Rows(data, size, [&](const std::uint8_t* rgb) {
+        picture.rgb.insert(picture.rgb.end(), rgb, rgb + std::size_t(picture.width) * 3);
+    });
+    return picture;
 }
 
 } // namespace ZARV::Webp

@@ -1,6 +1,8 @@
 #include "framework/webp/Vp8FrameHeader.h"
 
+#include "framework/core/ByteReader.h"
 #include "framework/core/Exception.h"
+#include "framework/webp/Failure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,45 +71,38 @@ void readCoefficientProbabilities(BooleanDecoder& bits, Vp8FrameHeader& header)
                         header.coefficients[t][b][c][p] = std::uint8_t(bits.literal(8));
 }
 
-std::uint32_t little24(const std::uint8_t* p)
-{
-    return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
-}
-
 } // namespace
-
-void failVp8(const std::string& detail) { throw Migration::FormatException("webp", detail); }
 
 Vp8Frame readVp8Frame(const std::uint8_t* data, std::size_t size)
 {
     if (size < KEY_FRAME_HEADER_SIZE)
-        failVp8("VP8 data of " + std::to_string(size) + " bytes is shorter than a key frame header.");
-    const std::uint32_t tag = little24(data);
+        fail("VP8 data of " + std::to_string(size) + " bytes is shorter than a key frame header.");
+    const ByteReader frameHeader(data, KEY_FRAME_HEADER_SIZE);
+    const std::uint32_t tag = frameHeader.u24(0);
     if (tag & 1)
-        failVp8("VP8 frame is not a key frame.");
+        fail("VP8 frame is not a key frame.");
     const std::uint32_t version = (tag >> 1) & 7;
     if (version > 3)
-        failVp8("VP8 frame has the unknown version " + std::to_string(version) + ".");
+        fail("VP8 frame has the unknown version " + std::to_string(version) + ".");
     if (!((tag >> 4) & 1))
-        failVp8("VP8 frame is marked as not to be shown.");
+        fail("VP8 frame is marked as not to be shown.");
     const std::uint64_t firstSize = tag >> 5;
     if (data[3] != 0x9D || data[4] != 0x01 || data[5] != 0x2A)
-        failVp8("VP8 key frame lacks its start code.");
+        fail("VP8 key frame lacks its start code.");
 
     Vp8Frame frame;
     Vp8FrameHeader& header = frame.header;
     // The top two bits of each size ask for upscaling, which is left to
     // whoever shows the picture.
-    header.width = (data[6] | (std::uint32_t(data[7]) << 8)) & 0x3FFF;
-    header.height = (data[8] | (std::uint32_t(data[9]) << 8)) & 0x3FFF;
+    header.width = frameHeader.u16(6) & 0x3FFF;
+    header.height = frameHeader.u16(8) & 0x3FFF;
     if (header.width == 0 || header.height == 0)
-        failVp8("VP8 frame has no pixels (" + std::to_string(header.width) + " × " + std::to_string(header.height) +
-                ").");
+        fail("VP8 frame has no pixels (" + std::to_string(header.width) + " × " + std::to_string(header.height) + ").");
 
     const std::uint8_t* const end = data + size;
     const std::uint8_t* first = data + KEY_FRAME_HEADER_SIZE;
     if (firstSize > std::uint64_t(end - first))
-        failVp8("VP8 first partition of " + std::to_string(firstSize) + " bytes runs past the end of the data.");
+        fail("VP8 first partition of " + std::to_string(firstSize) + " bytes runs past the end of the data.");
     frame.modes = BooleanDecoder(first, std::size_t(firstSize));
     BooleanDecoder& bits = frame.modes;
 
@@ -124,19 +119,21 @@ Vp8Frame readVp8Frame(const std::uint8_t* data, std::size_t size)
     header.skipFlags = bits.flag();
     if (header.skipFlags)
         header.skipProbability = std::uint8_t(bits.literal(8));
+    if (bits.exhausted())
+        fail("lossy data ends early");
 
     const std::uint8_t* sizes = first + firstSize;
     const std::size_t tableSize = 3 * (header.partitionCount - 1);
     if (std::size_t(end - sizes) < tableSize)
-        failVp8("VP8 sizes of " + std::to_string(header.partitionCount) +
-                " token partitions run past the end of the data.");
+        fail("VP8 sizes of " + std::to_string(header.partitionCount) +
+             " token partitions run past the end of the data.");
     const std::uint8_t* part = sizes + tableSize;
     for (std::uint32_t p = 0; p < header.partitionCount; ++p) {
         const std::uint64_t left = std::uint64_t(end - part);
-        const std::uint64_t partSize = p + 1 < header.partitionCount ? little24(sizes + 3 * p) : left;
+        const std::uint64_t partSize = p + 1 < header.partitionCount ? ByteReader(sizes, tableSize).u24(3 * p) : left;
         if (partSize > left || (p + 1 == header.partitionCount && left == 0))
-            failVp8("VP8 token partition " + std::to_string(p + 1) + " of " + std::to_string(header.partitionCount) +
-                    " lies beyond the end of the data.");
+            fail("VP8 token partition " + std::to_string(p + 1) + " of " + std::to_string(header.partitionCount) +
+                 " lies beyond the end of the data.");
         frame.tokens[p] = BooleanDecoder(part, std::size_t(partSize));
         part += partSize;
     }

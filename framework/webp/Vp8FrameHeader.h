@@ -51,6 +51,5 @@ struct Vp8Frame {
 Vp8Frame readVp8Frame(const std::uint8_t* data, std::size_t size);
 
 // Raises the format error of damaged VP8 data.
-[[noreturn]] void failVp8(const std::string& detail);
 
 } // namespace ZARV::Webp

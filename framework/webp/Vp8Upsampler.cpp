@@ -99,12 +99,14 @@ void convertToRgb(const Vp8Planes& planes, std::uint32_t begin, std::uint32_t en
         // Rows after the first pair with the chroma row above or below.
         const std::uint32_t near = row / 2;
         const std::uint32_t far = (row & 1) ? std::min(near + 1, lastChroma) : (near > 0 ? near - 1 : 0);
-        pad(planes.u + near * planes.chromaStride, chromaWidth, nearU);
-        pad(planes.u + far * planes.chromaStride, chromaWidth, farU);
-        pad(planes.v + near * planes.chromaStride, chromaWidth, nearV);
-        pad(planes.v + far * planes.chromaStride, chromaWidth, farV);
-        const std::uint8_t* y = planes.y + row * planes.lumaStride;
-        std::uint8_t* out = rgb + std::size_t(row) * width * 3;
+        const std::ptrdiff_t nearAt = std::ptrdiff_t(near - planes.first / 2) * planes.chromaStride,
+                             farAt = std::ptrdiff_t(far - planes.first / 2) * planes.chromaStride;
+        pad(planes.u + nearAt, chromaWidth, nearU);
+        pad(planes.u + farAt, chromaWidth, farU);
+        pad(planes.v + nearAt, chromaWidth, nearV);
+        pad(planes.v + farAt, chromaWidth, farV);
+        const std::uint8_t* y = planes.y + std::ptrdiff_t(row - planes.first) * planes.lumaStride;
+        std::uint8_t* out = rgb + std::size_t(row - begin) * width * 3;
         for (std::uint32_t x = 0; x < width; x += CHUNK) {
             Shorts u[2], v[2];
             upsampleChunk(&nearU[x / 2], &farU[x / 2], u);

@@ -1,5 +1,6 @@
 #include "framework/zlib/Zlib.h"
 
+#include "framework/core/CodecFailure.h"
 #include "framework/core/Exception.h"
 #include "framework/deflate/Inflater.h"
 #include "framework/stream/Buffer.h"
@@ -10,6 +11,8 @@
 namespace ZARV::Zlib {
 
 namespace {
+
+constexpr CodecFailure fail{"zlib"};
 
 constexpr std::uint32_t ADLER_MODULUS = 65521;
 // The most bytes after which neither sum can have passed 32 bits, so that
@@ -109,16 +112,16 @@ void readHeader(ReadStream& stream)
     Header header;
     serializeBigEndian(new Deserializer(stream), header);
     if ((header.cmf * 256u + header.flg) % 31 != 0) {
-        throw Migration::FormatException("png", "invalid zlib header");
+        fail("invalid zlib header");
     }
     if ((header.cmf & 0x0F) != 8) {
-        throw Migration::FormatException("png", "unexpected zlib header compression method");
+        fail("unexpected zlib header compression method");
     }
     if ((header.cmf & 0xF0) > 0x70) {
-        throw Migration::FormatException("png", "unexpected zlib header compression info");
+        fail("unexpected zlib header compression info");
     }
     if (header.flg & 0x20) {
-        throw Migration::FormatException("png", "zlib header indicates preset dictionary");
+        fail("zlib header indicates preset dictionary");
     }
 }
 
@@ -127,7 +130,7 @@ void checkChecksum(ReadStream& stream, std::uint32_t adler)
     Checksum checksum;
     serializeBigEndian(new Deserializer(stream), checksum);
     if (checksum.adler != adler) {
-        throw Migration::FormatException("png", "zlib checksum missmatch");
+        fail("zlib checksum missmatch");
     }
 }
 

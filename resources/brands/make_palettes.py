@@ -4,10 +4,17 @@
 Usage: make_palettes.py [folder of the data set's CSV files]
 
 Each CSV row is code,name,red,green,blue,contributor with 0-255 components.
-Every palette entry is the symbol, the components as fractions of 255 and the
-name "code name". Rows that cannot be right are left out and reported: a code
-listed twice, and codes whose colours are exactly the same (no two beads of
-a range are). Prints the table of ranges and what was left out.
+Every palette entry is the symbol, the components as fractions of 255, the
+name "code name" and, for a bead other than solid, its finish in brackets,
+as the name gives it. Each palette starts with the range's title and, where
+a published figure is at hand, its bead pitch and square board (SIZES).
+Rows that cannot be right are left out and reported: a code listed twice,
+and codes whose colours are exactly the same (no two beads of a range are).
+Colours far from their names were looked for (a "White" darker than mid
+grey, a "Black" lighter than dark grey, a one-word hue name more than 50
+degrees off its hue) and none were found; the glow beads measure paler than
+their names because that is how glow beads look by day, so they stay.
+Prints the table of ranges and what was left out.
 """
 
 import csv
@@ -36,15 +43,15 @@ def symbol_bytes():
     return digits + small + capital + ascii_signs + latin_letters + latin_signs
 
 
-# (palette, range shown in the README, CSV, which codes of the CSV it takes)
+# (palette, its title, CSV, which codes of the CSV it takes)
 ARTKAL_S_EFFECTS = re.compile(r"^S[GLNPT]\d+$")
 RANGES = [
-    ("hama-midi", "Hama Midi (5 mm)", "hama", None),
-    ("hama-mini", "Hama Mini (2.5 mm)", "hama_mini", None),
-    ("hama-maxi", "Hama Maxi (10 mm)", "hama_maxi", None),
-    ("perler-midi", "Perler", "perler", None),
-    ("perler-mini", "Perler Mini", "perler_mini", None),
-    ("nabbi-midi", "Nabbi", "nabbi", None),
+    ("hama-midi", "Hama midi (5 mm)", "hama", None),
+    ("hama-mini", "Hama mini (2.5 mm)", "hama_mini", None),
+    ("hama-maxi", "Hama maxi (10 mm)", "hama_maxi", None),
+    ("perler-midi", "Perler midi (5 mm)", "perler", None),
+    ("perler-mini", "Perler mini (2.6 mm)", "perler_mini", None),
+    ("nabbi-midi", "Nabbi midi (5 mm)", "nabbi", None),
     # 199 colours are more than the symbols: the effect beads get a palette of their own.
     ("artkal-s", "Artkal S (5 mm), solid colours", "artkal_s", lambda code: not ARTKAL_S_EFFECTS.match(code)),
     ("artkal-s-effects", "Artkal S (5 mm): glow, glitter, neon, pearl, transparent", "artkal_s",
@@ -53,6 +60,58 @@ RANGES = [
     ("artkal-a", "Artkal A", "artkal_a", None),
     ("artkal-c", "Artkal C", "artkal_c", None),
 ]
+
+# Bead pitch in millimetres and pegs along the side of the range's common
+# square board, each with where the figure comes from. Ranges without a
+# published figure at hand state none and keep the guide's own defaults:
+# Artkal A and C (their sizes are not in the data set), and the boards of
+# Hama maxi, Perler mini, Nabbi and Artkal.
+SIZES = {
+    # Hama's midi beads are 5 mm and its large square pegboard has 29 x 29 pegs
+    # (Hama's catalogue, item 234; the size every midi pattern is drawn for).
+    "hama-midi": (5, 29),
+    # Hama mini beads are 2.5 mm, on a square board of 48 x 48 pegs (Hama's
+    # catalogue, mini pegboards).
+    "hama-mini": (2.5, 48),
+    # Hama maxi beads are 10 mm (Hama's catalogue, maxi beads for small hands).
+    "hama-maxi": (10, None),
+    # Perler beads are 5 mm and the large square pegboard 29 x 29 pegs (Perler's
+    # product pages), the same grid as Hama midi.
+    "perler-midi": (5, 29),
+    # Perler mini beads are 2.6 mm (Perler's product pages).
+    "perler-mini": (2.6, None),
+    # Nabbi midi beads are 5 mm (Nabbi's product pages).
+    "nabbi-midi": (5, None),
+    # Artkal S and R are 5 mm beads (the data set's range notes).
+    "artkal-s": (5, None),
+    "artkal-s-effects": (5, None),
+    "artkal-r": (5, None),
+}
+
+# Words of a bead name that give its finish, checked in this order; any
+# other bead is solid (plain and pastel colours alike). A metal's name alone
+# ("Gold", "Silver") is a metallic bead, within a longer name ("Silver Lake
+# Blue", "Goldenrod") only a colour.
+FINISH_WORDS = [
+    ("glow", {"glow"}),
+    ("glitter", {"glitter"}),
+    ("pearl", {"pearl", "pearlescent"}),
+    ("neon", {"neon", "fluorescent"}),
+    ("translucent", {"transparent", "translucent", "clear"}),
+    ("metallic", {"metallic"}),
+]
+METALS = {"gold", "silver", "bronze", "copper"}
+
+
+def finish_of(name):
+    words = re.findall(r"[a-z]+", name.lower())
+    for finish, markers in FINISH_WORDS:
+        if markers & set(words):
+            return finish
+    if len(words) == 1 and words[0] in METALS:
+        return "metallic"
+    return "solid"
+
 
 # Ranges of one maker whose codes name the same bead share their symbols, so a
 # pattern keeps its symbols from one size to another.
@@ -119,19 +178,30 @@ def main():
         for p in members:
             symbol_of[p] = dict(zip(codes, symbols))
 
+    titles = {palette: title for palette, title, *_ in RANGES}
     for palette, rows in palettes.items():
-        lines = []
+        lines = [f"title: {titles[palette]}".encode("utf-8")]
+        pitch, board = SIZES.get(palette, (None, None))
+        if pitch:
+            lines.append(f"pitch: {pitch} mm".encode("utf-8"))
+        if board:
+            lines.append(f"board: {board}".encode("utf-8"))
         for code, name, colour in rows:
             label = code if name in ("", code) else f"{code} {name}"
+            finish = finish_of(name)
+            if finish != "solid":
+                label += f" [{finish}]"
             lines.append(bytes([symbol_of[palette][code]]) + " ".join(
                 [""] + [component(v) for v in colour] + [label]).encode("utf-8"))
         with open(os.path.join(HERE, palette + ".txt"), "wb") as file:
             file.write(b"".join(line + b"\n" for line in lines))
 
-    print("| Built-in name | Range | Colours |")
-    print("|---|---|---|")
+    print("| Built-in name | Range | Colours | Pitch | Board |")
+    print("|---|---|---|---|---|")
     for palette, title, source, count, _ in report:
-        print(f"| `brands/{palette}.txt` | {title} | {count} |")
+        pitch, board = SIZES.get(palette, (None, None))
+        print(f"| `brands/{palette}.txt` | {title} | {count} | {f'{pitch} mm' if pitch else ''} | "
+              f"{f'{board} x {board}' if board else ''} |")
     print()
     for palette, title, source, count, left_out in report:
         for code, reason in left_out:

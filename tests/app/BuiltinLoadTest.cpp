@@ -1,6 +1,6 @@
 // Inputs are looked up among the built-in resources first, then as files.
-#include "app/BuiltinResources.h"
-#include "app/QuiltoSubcommand.h"
+#include "app/commands/QuiltoSubcommand.h"
+#include "app/engine/BuiltinResources.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "framework/codecs/Codecs.h"

@@ -1,6 +1,6 @@
 // The embedded archive image and the builtin command, run as a real process.
-#include "app/BuiltinResources.h"
-#include "app/QuiltoSubcommand.h"
+#include "app/commands/QuiltoSubcommand.h"
+#include "app/engine/BuiltinResources.h"
 #include "resources/BuiltinArchive.h"
 #include "tests/support/RunProgram.h"
 
@@ -108,7 +108,23 @@ TEST(BuiltinTest, Command)
         int exitCode;
         std::string out, err;
     } cases[] = {
-        {{"builtin"}, 0, "Builtins: " + names() + "\n", ""},
+        {{"builtin"},
+         0,
+         "Builtins: " + names() +
+             "\nBrand ranges, their pitch and board (? where unknown):\n"
+             "  brands/artkal-a.txt           ?       ?        Artkal A\n"
+             "  brands/artkal-c.txt           ?       ?        Artkal C\n"
+             "  brands/artkal-r.txt           5 mm    ?        Artkal R (5 mm)\n"
+             "  brands/artkal-s-effects.txt   5 mm    ?        Artkal S (5 mm): glow, glitter, neon, pearl, "
+             "transparent\n"
+             "  brands/artkal-s.txt           5 mm    ?        Artkal S (5 mm), solid colours\n"
+             "  brands/hama-maxi.txt          10 mm   ?        Hama maxi (10 mm)\n"
+             "  brands/hama-midi.txt          5 mm    29 x 29  Hama midi (5 mm)\n"
+             "  brands/hama-mini.txt          2.5 mm  48 x 48  Hama mini (2.5 mm)\n"
+             "  brands/nabbi-midi.txt         5 mm    ?        Nabbi midi (5 mm)\n"
+             "  brands/perler-midi.txt        5 mm    29 x 29  Perler midi (5 mm)\n"
+             "  brands/perler-mini.txt        2.6 mm  ?        Perler mini (2.6 mm)\n",
+         ""},
         {{"builtin", "--help"},
          0,
          "Usage: quilto builtin [--help] [name]\n\nbuiltin -- List builtin resources. \n\n"

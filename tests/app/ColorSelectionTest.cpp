@@ -1,6 +1,6 @@
 // Choosing a few beads for the colours of a pattern's cells.
-#include "app/ColorSelection.h"
-#include "app/QuiltoSubcommand.h"
+#include "app/picture/ColorSelection.h"
+#include "app/commands/QuiltoSubcommand.h"
 #include "tests/support/PhotoLikePictures.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,11 @@
 // independent tools: qpdf for the structure, poppler and mupdf for drawing,
 // pdftotext for the text layer. The test knows where the guide puts each peg
 // from the guide's own layout and samples the rendered pages there.
-#include "app/GuideDocument.h"
+#include "app/commands/QuiltoSubcommand.h"
+#include "app/guide/GuideDocument.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
+#include "bead/PatternFile.h"
 #include "framework/stream/CppInStream.h"
 #include "tests/support/RunProgram.h"
 
@@ -255,6 +257,13 @@ protected:
         std::vector<std::vector<Word>> words;
     };
 
+    // A symbol as the guide prints it, in the UTF-8 of the text layer.
+    static std::string shown(const Written& guide, std::uint8_t symbol)
+    {
+        const std::string& label = guide.layout->printedSymbol(symbol);
+        return label.size() == 1 ? utf8(std::uint8_t(label[0])) : label;
+    }
+
     std::unique_ptr<Written> write(const Design& design, const std::vector<std::string>& options,
                                    const std::string& warning = "")
     {
@@ -286,6 +295,8 @@ protected:
                 written->settings.pitch = *pitchPoints(options[i + 1]);
             if (options[i] == "--background")
                 written->settings.background = *baseColour(options[i + 1]);
+            if (options[i] == "--symbols")
+                written->settings.paletteSymbols = options[i + 1] == "palette";
         }
         written->layout = std::make_unique<GuideDocument>(written->palette, written->patterns, written->settings);
         written->layout->pdf();
@@ -370,10 +381,11 @@ protected:
             }
             const double top = pageHeight - y;
             const bool labelled = std::any_of(words.begin(), words.end(), [&](const Word& word) {
-                return word.text == utf8(peg.symbol) && std::fabs(word.x() - x) < 0.2 * place.scale &&
+                return word.text == shown(guide, peg.symbol) && std::fabs(word.x() - x) < 0.2 * place.scale &&
                        word.yMin < top && word.yMax > top;
             });
-            EXPECT_TRUE(labelled) << "symbol " << utf8(peg.symbol) << " at column " << peg.column << " row " << peg.row;
+            EXPECT_TRUE(labelled) << "symbol " << shown(guide, peg.symbol) << " at column " << peg.column << " row "
+                                  << peg.row;
         }
     }
 
@@ -502,8 +514,8 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
             beads += count;
             // The swatch's symbol, the symbol, the name and the count, as the page shows them.
             const std::size_t number = c.symbols.find(char(symbol)) + 1;
-            const std::string line = utf8(symbol) + " " + utf8(symbol) + " Colour " + std::to_string(number) + " " +
-                                     std::to_string(count) + " ";
+            const std::string line = shown(*guide, symbol) + " " + shown(*guide, symbol) + " Colour " +
+                                     std::to_string(number) + " " + std::to_string(count) + " ";
             EXPECT_NE(shopping.find(line), std::string::npos) << line << "\n" << shopping;
         }
         EXPECT_NE(shopping.find("Shopping list: " + std::to_string(beads) + " beads in " +
@@ -531,7 +543,7 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
                     if (!guide->palette.isFree(peg.symbol))
                         ++onBoard[peg.symbol];
                 for (const auto& [symbol, count] : onBoard) {
-                    const std::string line = utf8(symbol) + " " + utf8(symbol) + " Colour " +
+                    const std::string line = shown(*guide, symbol) + " " + shown(*guide, symbol) + " Colour " +
                                              std::to_string(c.symbols.find(char(symbol)) + 1) + " " +
                                              std::to_string(count) + " ";
                     EXPECT_NE(legend.find(line), std::string::npos) << pegs.label << ": " << line;
@@ -621,7 +633,7 @@ TEST_F(Guide, LongColourListsFlowOntoFurtherPages)
         legend += pageText(guide->words[p]);
     EXPECT_NE(pageText(guide->words[place.page + 1]).find("(continued)"), std::string::npos);
     for (std::size_t i = 0; i < symbols.size(); ++i)
-        EXPECT_NE(legend.find(utf8(std::uint8_t(symbols[i])) + " Colour " + std::to_string(i + 1) + " 1 "),
+        EXPECT_NE(legend.find(shown(*guide, std::uint8_t(symbols[i])) + " Colour " + std::to_string(i + 1) + " 1 "),
                   std::string::npos)
             << i;
     expectInsideMargins(guide->words, guide->settings.paper);
@@ -644,7 +656,8 @@ TEST_F(Guide, EveryLayerOfEveryPatternIsASectionOfItsOwn)
     const auto pages = pageWords(readFile(directory + "/words.html"));
     ASSERT_EQ(pages.size(), 1u + 5u);
     const std::string overview = pageText(pages[0]);
-    EXPECT_EQ(overview.find("Building guide: first.txt, second.txt \n"), 0u) << overview;
+    // The palette's name closes the heading's line.
+    EXPECT_EQ(overview.find("Building guide: first.txt, second.txt palette.txt \n"), 0u) << overview;
     for (const char* heading : {"first.txt, layer 1 \n30 \xC3\x97 2 pegs", "first.txt, layer 2 \n30 \xC3\x97 2 pegs",
                                 "second.txt \n3 \xC3\x97 3 pegs"})
         EXPECT_NE(overview.find(heading), std::string::npos) << heading;
@@ -675,14 +688,16 @@ TEST_F(Guide, EveryLayerOfEveryPatternIsASectionOfItsOwn)
     }
     EXPECT_NE(overview.find("Shopping list: " + std::to_string(beads) + " beads in 3 colours"), std::string::npos);
     const auto csv = runQuilto({"instruction", "palette.txt", "first.txt", "second.txt", "-o", "list.csv"}, directory);
-    EXPECT_EQ(readFile(directory + "/list.csv").substr(0, 59),
-              "symbol,name,red,green,blue,total,1.A1,1.A2,2.A1,2.A2,3.A1\r\n");
+    const std::string header =
+        "palette.txt,,,,,,,,,,,,\r\n"
+        "symbol,code,name,finish,red,green,blue,total,1.A1,1.A2,2.A1,2.A2,3.A1\r\n";
+    EXPECT_EQ(readFile(directory + "/list.csv").substr(0, header.size()), header);
 }
 
 TEST_F(Guide, SymbolsThePaletteLacksAreListedAndLeftEmpty)
 {
     // "Z" and "Y" are no palette colours; "." is an empty peg and no colour to buy.
-    const auto guide = write({paletteOf("ab"), "square\n\nabZZ\nZY..\nbbaa\n\n"}, {},
+    const auto guide = write({paletteOf("ab"), "square\n\nabZZ\nZY..\nbbaa\n\n"}, {"--symbols", "palette"},
                              "Warning: the palette palette.txt has no colour for \"Z\" (3 cells), \"Y\" (1 cell); "
                              "those cells are left empty.\n");
     const std::string overview = pageText(guide->words[0]);
@@ -701,7 +716,7 @@ TEST_F(Guide, SymbolsThePaletteLacksAreListedAndLeftEmpty)
 TEST_F(Guide, SymbolsWithoutAGlyphOfTheirOwnAreSpeltOut)
 {
     const std::string symbols = "\x01\x7F\x81\x8D\x95\xA0\xAD-";
-    const auto guide = write({paletteOf(symbols), "square\n\n" + symbols + "\n\n"}, {});
+    const auto guide = write({paletteOf(symbols), "square\n\n" + symbols + "\n\n"}, {"--symbols", "palette"});
     const std::string shown[] = {"0x01", "0x7F", "0x81", "0x8D", "\xE2\x80\xA2", "0xA0", "0xAD", "-"};
     const std::string overview = pageText(guide->words[0]), board = pageText(guide->words[1]);
     for (std::size_t i = 0; i < symbols.size(); ++i) {
@@ -714,4 +729,78 @@ TEST_F(Guide, SymbolsWithoutAGlyphOfTheirOwnAreSpeltOut)
         cells += std::count(std::begin(shown), std::end(shown), word.text);
     // Each symbol on its peg, in the legend's swatch and beside it.
     EXPECT_EQ(cells, 3 * symbols.size()) << board;
+}
+
+// A brand range's guide says on every page which range it is for, and lists
+// each bead by its whole name and its finish.
+TEST_F(Guide, BrandRangeOnEveryPageAndWholeNamesWithFinishes)
+{
+    Palette hama;
+    ASSERT_TRUE(QuiltoSubcommand::loadPalette("brands/hama-midi.txt", hama));
+    const char glow = char(hama.symbolsOfCode("H55")[0]), white = char(hama.symbolsOfCode("H01")[0]);
+    writeFile(directory + "/design.txt", squarePattern(6, 6, std::string(1, glow) + white));
+    const auto result =
+        runQuilto({"instruction", "brands/hama-midi.txt", "design.txt", "--board", "3", "-o", "guide.pdf"}, directory);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_EQ(tool("pdftotext -bbox guide.pdf words.html", directory).exitCode, 0);
+    const auto pages = pageWords(readFile(directory + "/words.html"));
+    ASSERT_EQ(pages.size(), 1u + 4u);
+    for (const auto& page : pages) {
+        const std::string text = pageText(page);
+        const std::string first = text.substr(0, text.find('\n'));
+        EXPECT_NE(first.find("Hama midi (5 mm)"), std::string::npos) << text;
+        // The long name wraps onto a second line of its column.
+        const std::size_t name = text.find("H55 Green (Glow in the ");
+        EXPECT_NE(name, std::string::npos) << text;
+        EXPECT_NE(text.find("\nDark) \xC2\xB7 glow", name), std::string::npos) << text;
+        EXPECT_NE(text.find("H01 White \xC2\xB7 solid"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\xE2\x80\xA6"), std::string::npos) << text;
+    }
+}
+
+// A brand range's guide takes its beads' pitch and board unless told otherwise.
+TEST_F(Guide, RangeGivesItsOwnPitchAndBoard)
+{
+    writeFile(directory + "/design.txt", squarePattern(48, 48, "0h8"));
+    const struct {
+        std::vector<std::string> options;
+        std::size_t boards;
+        // The first board's last column.
+        unsigned last;
+        double pitchMillimetres;
+        std::string err;
+    } cases[] = {
+        {{},
+         1,
+         48,
+         2.5,
+         "Hama mini (2.5 mm): 2.5 mm from peg to peg on boards of 48 x 48 pegs, the range's own; --pitch and "
+         "--board choose others.\n"},
+        {{"--board", "24"}, 4, 24, 5, ""},
+        {{"--pitch", "2.6mm"}, 4, 29, 2.6, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"instruction", "brands/hama-mini.txt", "design.txt", "-o", "guide.pdf"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto result = runQuilto(arguments, directory);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, c.err);
+        ASSERT_EQ(tool("pdftotext -bbox guide.pdf words.html", directory).exitCode, 0);
+        const auto pages = pageWords(readFile(directory + "/words.html"));
+        ASSERT_EQ(pages.size(), 1 + c.boards);
+        // The column numbers above the first board: its first and last peg.
+        const std::string first = "1", last = std::to_string(c.last);
+        const Word *left = nullptr, *right = nullptr;
+        for (const Word& word : pages[1]) {
+            // Edge numbers are small print; the heading's are not.
+            if (word.yMax - word.yMin > 8)
+                continue;
+            if (word.text == first && (!left || word.yMin < left->yMin - 1))
+                left = &word;
+            if (word.text == last && (!right || word.yMin < right->yMin - 1))
+                right = &word;
+        }
+        ASSERT_TRUE(left && right);
+        EXPECT_NEAR((right->x() - left->x()) / (c.last - 1), c.pitchMillimetres * 72 / 25.4, 0.05) << c.err;
+    }
 }

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "pack -- Pack square patterns into pattern with layers of panels. \n"
                              "\n"
                              "Positional arguments: \n"
-                             "  type size     pegboard types are square | hex | circle \n"
+                             "  type size     pegboard type is square \n"
                              "  palette       input palette for background crop \n"
                              "  pattern ... patternN  pattern files \n"
                              "\n"
@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "  -o pattern    output pattern file \n"
                              "  --help        print this help message \n"},
                     HelpCase{"show",
-                             "Usage: quilto show [-s pixels] [--background R G B] [--help] palette pattern\n"
-                             "        image\n"
+                             "Usage: quilto show [-s pixels] [--background R G B] [--fused] [--help] palette\n"
+                             "        pattern image\n"
                              "\n"
                              "show -- Produce an image of a pattern. \n"
                              "\n"
@@ -76,11 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
                              "Named options: \n"
                              "  -s pixels     bead size \n"
                              "  --background R G B  RGB color normalized to 0.0-1.0 \n"
+                             "  --fused       beads as they look ironed: touching, their holes closed \n"
                              "  --help        print this help message \n"},
                     HelpCase{"instruction",
                              "Usage: quilto instruction [--pitch size] [--mirror] [--background color]\n"
-                             "        [-o file] [--board N] [--paper a4|letter] [--help] palette\n"
-                             "        pattern ... patternN\n"
+                             "        [-o file] [--board N] [--paper a4|letter] [--symbols print|palette]\n"
+                             "        [--help] palette pattern ... patternN\n"
                              "\n"
                              "instruction -- Generate a document with instructions for building a pattern. \n"
                              "\n"
@@ -89,11 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                              "  pattern ... patternN  pattern files \n"
                              "\n"
                              "Named options: \n"
-                             "  --pitch size  bead pitch (size) with unit e.g. 5mm \n"
+                             "  --pitch size  bead pitch (size) with unit e.g. 5mm; a brand range's own when \n"
+                             "                neither this nor --board is given \n"
                              "  --mirror      mirror instruction to match bead fuse side \n"
                              "  --background color  background color \n"
                              "  -o file       output file: .pdf guide, .csv shopping list or .tex document \n"
                              "  --board N     largest square board of the PDF guide, N x N pegs \n"
                              "  --paper a4|letter  paper of the PDF guide \n"
+                             "  --symbols print|palette  symbols of the PDF guide and list: chosen for \n"
+                             "                print, or the palette's own \n"
                              "  --help        print this help message \n"}));
 } // namespace

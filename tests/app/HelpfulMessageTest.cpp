@@ -109,3 +109,44 @@ TEST_F(HelpfulMessage, AnOptionJoinedToItsValueGetsTheCorrectedCall)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "Failed to open -s=1\n");
 }
+
+// Slips on the crafter's path get a message that shows what to type, or are
+// taken as meant.
+TEST_F(HelpfulMessage, SlipsShowWhatToTypeOrAreTakenAsMeant)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string err;
+    };
+    const std::vector<std::string> picture = {"picture", "in.ppm", "brands/hama-midi.txt", "out.txt"};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> arguments = picture;
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    };
+    const Case cases[] = {
+        {with({"--pegboard", "29", "--sharp"}), 1, "--pegboard takes a type and a size: --pegboard square 29\n"},
+        {with({"--pegboard", "square", "29x29"}), 1,
+         "Size 29x29: a pegboard's size is one number, the pegs along its side, as in --pegboard square 29\n"},
+        {{"create", "29", "out.txt"}, 1, "quilto create takes a type and a size: quilto create square 29\n"},
+        {with({"--pegboard", "Square", "2"}), 0, ""},
+        {{"create", "HEX", "2", "-o", "out.txt"}, 0, ""},
+        {{"picture", "in.ppm", "brands/hama-midi", "out.txt"}, 0, ""},
+        {with({"--only", "h01,H05"}), 0, ""},
+        {with({"--only", "H7"}), 1, "--only: H7 is not a symbol or code of brands/hama-midi.txt; did you mean H07?\n"},
+        {with({"--exclude", "h07,H1"}), 1,
+         "--exclude: H1 is not a symbol or code of brands/hama-midi.txt; did you mean H01?\n"},
+        {{"instruction", "pal.txt", "p.txt", "-o", "out.pdf", "--paper", "A4"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[3];
+        EXPECT_EQ(result.err, c.err) << c.arguments[3];
+    }
+    // A prefix that fits several built-in names lists them.
+    const RunResult several = run({"picture", "in.ppm", "brands/hama-m", "out.txt"});
+    EXPECT_EQ(several.err,
+              "Failed to open brands/hama-m\nThe closest built-in names are brands/hama-maxi.txt, "
+              "brands/hama-midi.txt, brands/hama-mini.txt (quilto builtin lists them all).\n");
+}

@@ -91,40 +91,44 @@ TEST_F(InstructionOutput, ShoppingListCountsEveryBoardsBeads)
         pattern += "\n";
     }
     writeFile(directory + "/design.txt", pattern + "\n");
-    const auto result = run({"palette.txt", "design.txt", "-o", "list.csv"});
+    const auto result = run({"palette.txt", "design.txt", "-o", "list.csv", "--symbols", "palette"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "Warning: the palette palette.txt has no colour for \"z\" (" + std::to_string(total['z']) +
                               " cells); those cells are left empty.\n");
-    const auto records = csvRecords(readFile(directory + "/list.csv"));
-    ASSERT_GE(records.size(), 2u);
-    EXPECT_EQ(records[0],
-              (std::vector<std::string>{"symbol", "name", "red", "green", "blue", "total", "A1", "A2", "B1", "B2"}));
+    auto records = csvRecords(readFile(directory + "/list.csv"));
+    ASSERT_GE(records.size(), 3u);
+    // The palette's name heads the list, in a row as wide as the others.
+    EXPECT_EQ(records[0], (std::vector<std::string>{"palette.txt", "", "", "", "", "", "", "", "", "", "", ""}));
+    records.erase(records.begin());
+    EXPECT_EQ(records[0], (std::vector<std::string>{"symbol", "code", "name", "finish", "red", "green", "blue", "total",
+                                                    "A1", "A2", "B1", "B2"}));
     std::map<std::string, std::vector<std::string>> rows;
     for (std::size_t i = 1; i < records.size(); ++i) {
         ASSERT_EQ(records[i].size(), records[0].size());
         rows[records[i][0]] = records[i];
         // The boards' columns add up to the total.
         unsigned sum = 0;
-        for (std::size_t board = 6; board < records[i].size(); ++board)
+        for (std::size_t board = 8; board < records[i].size(); ++board)
             sum += std::stoul(records[i][board]);
-        EXPECT_EQ(std::to_string(sum), records[i][5]) << records[i][0];
+        EXPECT_EQ(std::to_string(sum), records[i][7]) << records[i][0];
     }
     // Every colour but the empty pegs, most used first.
     ASSERT_EQ(rows.size(), 5u);
     for (const auto& [symbol, row] : rows)
-        EXPECT_EQ(row[5], std::to_string(total[symbol[0]])) << symbol;
+        EXPECT_EQ(row[7], std::to_string(total[symbol[0]])) << symbol;
     for (std::size_t i = 2; i < records.size(); ++i)
-        EXPECT_GE(std::stoul(records[i - 1][5]), std::stoul(records[i][5]));
-    EXPECT_EQ(rows["a"], (std::vector<std::string>{"a", "H05 Red, bright", "255", "0", "0", rows["a"][5], rows["a"][6],
-                                                   rows["a"][7], rows["a"][8], rows["a"][9]}));
-    EXPECT_EQ(std::vector<std::string>(rows["b"].begin() + 1, rows["b"].begin() + 5),
-              (std::vector<std::string>{"", "0", "128", "255"}));
-    EXPECT_EQ(rows["\""][1], "Quote \"q\"");
+        EXPECT_GE(std::stoul(records[i - 1][7]), std::stoul(records[i][7]));
+    EXPECT_EQ(std::vector<std::string>(rows["a"].begin(), rows["a"].begin() + 7),
+              (std::vector<std::string>{"a", "H05", "Red, bright", "solid", "255", "0", "0"}));
+    EXPECT_EQ(std::vector<std::string>(rows["b"].begin() + 1, rows["b"].begin() + 7),
+              (std::vector<std::string>{"", "", "solid", "0", "128", "255"}));
+    EXPECT_EQ(rows["\""][1], "Quote");
+    EXPECT_EQ(rows["\""][2], "\"q\"");
     EXPECT_EQ(rows[","][1], "Comma");
-    EXPECT_EQ(std::vector<std::string>(rows["z"].begin() + 1, rows["z"].begin() + 5),
-              (std::vector<std::string>{"not in the palette", "", "", ""}));
+    EXPECT_EQ(std::vector<std::string>(rows["z"].begin() + 1, rows["z"].begin() + 7),
+              (std::vector<std::string>{"", "not in the palette", "", "", "", ""}));
     // The quoting itself, as written.
-    EXPECT_NE(readFile(directory + "/list.csv").find("\r\n\"\"\"\",\"Quote \"\"q\"\"\",51,102,153,"),
+    EXPECT_NE(readFile(directory + "/list.csv").find("\r\n\"\"\"\",Quote,\"\"\"q\"\"\",solid,51,102,153,"),
               std::string::npos);
 }
 
@@ -243,9 +247,104 @@ TEST_F(InstructionOutput, BoardRowsPastZAreLetteredAsSpreadsheetsDo)
     writeFile(directory + "/design.txt", pattern + "\n");
     const auto result = run({"palette.txt", "design.txt", "--board", "1", "-o", "list.csv"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    std::string header = "symbol,name,red,green,blue,total";
+    std::string header = "palette.txt" + std::string(7 + 28, ',') + "\r\nsymbol,code,name,finish,red,green,blue,total";
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         header += std::string(",") + letter + "1";
     header += ",AA1,AB1\r\n";
     EXPECT_EQ(readFile(directory + "/list.csv").substr(0, header.size()), header);
+}
+
+// The list opens in a spreadsheet as UTF-8 and with nothing run as a formula.
+TEST_F(InstructionOutput, ListIsUtf8AndRunsNoFormula)
+{
+    // Latin-1 symbols, a UTF-8 name, a Latin-1 name and fields that start like formulas.
+    writeFile(directory + "/latin.txt",
+              "\xC0 1 0 0 R1 Ros\xC3\xA9\n= 0 1 0 =SUM(A1) @home\n+ 0 0 1 -B2 Bl\xE9 [pearl]\n");
+    writeFile(directory + "/design.txt", "square\n\n\xC0\xC0=\n+==\n\n");
+    const auto result = run({"latin.txt", "design.txt", "-o", "list.csv", "--symbols", "palette"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string text = readFile(directory + "/list.csv");
+    EXPECT_EQ(text,
+              "latin.txt,,,,,,,,\r\n"
+              "symbol,code,name,finish,red,green,blue,total,A1\r\n"
+              "'=,'=SUM(A1),'@home,solid,0,255,0,3,3\r\n"
+              "\xC3\x80,R1,Ros\xC3\xA9,solid,255,0,0,2,2\r\n"
+              "'+,'-B2,Bl\xC3\xA9,pearl,0,0,255,1,1\r\n");
+}
+
+// A brand range's list names the range and each bead's finish.
+TEST_F(InstructionOutput, BrandRangeListNamesTheRangeAndFinishes)
+{
+    writeFile(directory + "/design.txt", "square\n\n0M\n\n");
+    const auto result = run({"brands/hama-midi.txt", "design.txt", "-o", "list.csv"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readFile(directory + "/list.csv"),
+              "Hama midi (5 mm),,,,,,,,\r\n"
+              "symbol,code,name,finish,red,green,blue,total,A1\r\n"
+              "2,H01,White,solid,229,236,241,1,1\r\n"
+              "3,H55,Green (Glow in the Dark),glow,250,248,237,1,1\r\n");
+}
+
+// Glyphs that print alike; no two symbols of a guide may come from one group.
+const std::vector<std::string> confusable = {
+    "0OoQD", "1lIi|!j", "'`\"", "cC", "sS5$", "zZ2", "8B&",  "6Gb",  "9gq",
+    "uUvVY", "wW",      "kK",   "xX", "pP",   "-~_", "([{<", ")]}>", ".,:;",
+};
+
+std::size_t groupOf(char glyph)
+{
+    for (std::size_t g = 0; g < confusable.size(); ++g)
+        if (confusable[g].find(glyph) != std::string::npos)
+            return g;
+    return confusable.size() + std::uint8_t(glyph);
+}
+
+// Two labels look alike where each glyph looks like the other's.
+bool lookAlike(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (groupOf(a[i]) != groupOf(b[i]))
+            return false;
+    return true;
+}
+
+TEST_F(InstructionOutput, PrintedSymbolsAreDistinctAndGoMostUsedFirst)
+{
+    // 50 colours, the palette's own look-alikes among them, colour i used 50 - i times.
+    const std::string symbols = "0O1lIi'`cCsS5zZ28B6Gb9guUvVwWkKxXpP-~_([{)]},:;aeh";
+    ASSERT_EQ(symbols.size(), 50u);
+    std::string palette, row;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        palette += std::string(1, symbols[i]) + " 0.5 0.5 0.5 X" + std::to_string(i) + " Grey\n";
+        row += std::string(50 - i, symbols[i]);
+    }
+    writeFile(directory + "/fifty.txt", palette);
+    writeFile(directory + "/design.txt", "square\n\n" + row + "\n\n");
+    const auto result = run({"fifty.txt", "design.txt", "-o", "list.csv", "--board", "2000"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    auto records = csvRecords(readFile(directory + "/list.csv"));
+    ASSERT_GE(records.size(), 2 + symbols.size());
+    std::vector<std::string> printed;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const std::vector<std::string>& record = records[2 + i];
+        // Most used first, each with its code.
+        EXPECT_EQ(record[1], "X" + std::to_string(i));
+        // One glyph while the set lasts, then two.
+        EXPECT_EQ(record[0].size(), i < 29 ? 1u : 2u) << record[0];
+        printed.push_back(record[0]);
+    }
+    for (std::size_t a = 0; a < printed.size(); ++a)
+        for (std::size_t b = a + 1; b < printed.size(); ++b)
+            EXPECT_FALSE(lookAlike(printed[a], printed[b])) << printed[a] << " and " << printed[b];
+    // The palette's own symbols when asked for.
+    ASSERT_EQ(run({"fifty.txt", "design.txt", "-o", "list.csv", "--board", "2000", "--symbols", "palette"}).exitCode,
+              0);
+    records = csvRecords(readFile(directory + "/list.csv"));
+    for (std::size_t i = 0; i < symbols.size(); ++i)
+        EXPECT_EQ(records[2 + i][0], (symbols[i] == '-' ? "'" : "") + std::string(1, symbols[i])) << i;
+    const auto refused = run({"fifty.txt", "design.txt", "-o", "list.csv", "--symbols", "mine"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Symbols mine are neither print nor palette.\n");
 }

@@ -1,5 +1,5 @@
 // picture --only, --exclude and --max-colors run as a real process.
-#include "app/QuiltoSubcommand.h"
+#include "app/commands/QuiltoSubcommand.h"
 #include "tests/app/PictureRun.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,21 +57,30 @@ std::string tooLarge(const std::string& width, const std::string& height)
            " pixels is larger than the limit of 268435456 pixels.\n";
 }
 
-// An RGB photo of noise over gradients, drawn in a process of its own: a
-// run's peak memory counts the pages of the test it was forked from.
-void drawNoisyPhoto(const std::string& path, std::uint32_t width, std::uint32_t height)
+// RGB rows, top first, of noise over gradients.
+std::vector<std::uint8_t> noisyPixels(std::uint32_t width, std::uint32_t height)
 {
-    std::vector<std::uint8_t> rows;
-    rows.reserve(std::size_t(width * 3 + 1) * height);
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(std::size_t(width) * 3 * height);
     std::uint32_t state = 12345;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        rows.push_back(0);
+    for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
             state = state * 1664525u + 1013904223u;
             const std::uint32_t noise = state >> 27;
-            rows.insert(rows.end(), {std::uint8_t(x * 200 / width + noise), std::uint8_t(y * 200 / height + noise),
-                                     std::uint8_t((x + y) * 200 / (width + height) + noise)});
+            pixels.insert(pixels.end(), {std::uint8_t(x * 200 / width + noise), std::uint8_t(y * 200 / height + noise),
+                                         std::uint8_t((x + y) * 200 / (width + height) + noise)});
         }
+    return pixels;
+}
+
+std::string pngOf(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> rows;
+    rows.reserve(pixels.size() + height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        rows.push_back(0);
+        rows.insert(rows.end(), pixels.begin() + std::ptrdiff_t(y) * width * 3,
+                    pixels.begin() + std::ptrdiff_t(y + 1) * width * 3);
     }
     uLongf size = compressBound(uLong(rows.size()));
     std::vector<std::uint8_t> compressed(size);
@@ -78,7 +88,86 @@ void drawNoisyPhoto(const std::string& path, std::uint32_t width, std::uint32_t 
     compressed.resize(size);
     const PNGTest::Bytes file =
         PNGTest::FileBuilder().header(width, height, 8, 2).chunk("IDAT", compressed).end().bytes;
-    writeFile(path, std::string(file.begin(), file.end()));
+    return std::string(file.begin(), file.end());
+}
+
+void put(std::string& out, std::uint32_t value, unsigned bytes)
+{
+    for (unsigned i = 0; i < bytes; ++i)
+        out.push_back(char(value >> (8 * i)));
+}
+
+// 24 bits, bottom row first, as most BMP files are.
+std::string bmpOf(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height)
+{
+    const std::uint32_t rowBytes = (width * 3 + 3) / 4 * 4;
+    std::string file = "BM";
+    put(file, 54 + rowBytes * height, 4);
+    put(file, 0, 4);
+    put(file, 54, 4);
+    for (const std::uint32_t field : {40u, width, height})
+        put(file, field, 4);
+    put(file, 1, 2);
+    put(file, 24, 2);
+    for (unsigned i = 0; i < 6; ++i)
+        put(file, 0, 4);
+    for (std::uint32_t y = height; y-- > 0;) {
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (unsigned c = 3; c-- > 0;)
+                file.push_back(char(pixels[(std::size_t(y) * width + x) * 3 + c]));
+        file.append(rowBytes - width * 3, '\0');
+    }
+    return file;
+}
+
+// 256 colours of 8 red, 8 green and 4 blue levels; LZW codes of 9 bits, every
+// pixel a code of its own and a clear code before the table would widen them.
+std::string gifOf(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height)
+{
+    std::string file = "GIF89a";
+    put(file, width, 2);
+    put(file, height, 2);
+    file += {char(0xF7), 0, 0};
+    for (std::uint32_t i = 0; i < 256; ++i)
+        file += {char((i >> 5) * 36), char((i >> 2 & 7) * 36), char((i & 3) * 85)};
+    file += {char(0x2C), 0, 0, 0, 0};
+    put(file, width, 2);
+    put(file, height, 2);
+    file += {0, 8};
+    std::string codes;
+    std::uint64_t bits = 0;
+    unsigned held = 0;
+    const auto code = [&](std::uint32_t value) {
+        bits |= std::uint64_t(value) << held;
+        for (held += 9; held >= 8; held -= 8, bits >>= 8)
+            codes.push_back(char(bits));
+    };
+    for (std::size_t i = 0; i < pixels.size(); i += 3) {
+        if (i / 3 % 254 == 0)
+            code(256);
+        code(std::uint32_t(pixels[i] >> 5 << 5 | pixels[i + 1] >> 5 << 2 | pixels[i + 2] >> 6));
+    }
+    code(257);
+    if (held > 0)
+        codes.push_back(char(bits));
+    for (std::size_t at = 0; at < codes.size(); at += 255) {
+        const std::size_t length = std::min<std::size_t>(255, codes.size() - at);
+        file.push_back(char(length));
+        file.append(codes, at, length);
+    }
+    return file + std::string("\0;", 2);
+}
+
+// The photo in the format the name's extension says, drawn in a process of
+// its own: a run's peak memory counts the pages of the test it was forked
+// from.
+void drawNoisyPhoto(const std::string& path, std::uint32_t width, std::uint32_t height)
+{
+    const std::vector<std::uint8_t> pixels = noisyPixels(width, height);
+    const std::string extension = path.substr(path.size() - 3);
+    writeFile(path, extension == "png"   ? pngOf(pixels, width, height)
+                    : extension == "bmp" ? bmpOf(pixels, width, height)
+                                         : gifOf(pixels, width, height));
 }
 
 void writeNoisyPhoto(const std::string& path, std::uint32_t width, std::uint32_t height)
@@ -92,6 +181,27 @@ void writeNoisyPhoto(const std::string& path, std::uint32_t width, std::uint32_t
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The main job on the photo holds less than 0.3 of its picture and gives the
+// pattern of the whole picture, which a crop reads whole.
+void expectResampledFromRows(const std::string& directory, const std::string& name, std::uint32_t width,
+                             std::uint32_t height)
+{
+    const RunResult streamed =
+        runQuilto({"picture", name, "palettes/hama.txt", "p.txt", "--pegboard", "square", "29"}, directory);
+    ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
+    const RunResult whole = runQuilto({"picture", name, "palettes/hama.txt", "whole.txt", "--pegboard", "square", "29",
+                                       "--crop", "0", "0", std::to_string(width), std::to_string(height)},
+                                      directory);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(readFile(directory + "/p.txt"), readFile(directory + "/whole.txt"));
+#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
+    const long decodedKilobytes = long(width) * height * 3 / 1024;
+    EXPECT_LT(streamed.peakKilobytes, decodedKilobytes * 3 / 10);
+    // The whole picture is held where it must be.
+    EXPECT_GT(whole.peakKilobytes, decodedKilobytes);
+#endif
 }
 
 } // namespace
@@ -144,18 +254,58 @@ TEST(PictureLimit, PngOnAPegboardIsResampledFromItsRows)
     const std::string directory = makeTempDirectory();
     ASSERT_NO_FATAL_FAILURE(writeNoisyPhoto(directory + "/photo.png", width, height));
 
-    const RunResult streamed =
-        runQuilto({"picture", "photo.png", "palettes/hama.txt", "p.txt", "--pegboard", "square", "29"}, directory);
-    ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
-    const RunResult whole = runQuilto({"picture", "photo.png", "palettes/hama.txt", "whole.txt", "--pegboard", "square",
-                                       "29", "--crop", "0", "0", "4000", "3000"},
-                                      directory);
-    ASSERT_EQ(whole.exitCode, 0) << whole.err;
-    EXPECT_EQ(readFile(directory + "/p.txt"), readFile(directory + "/whole.txt"));
+    expectResampledFromRows(directory, "photo.png", width, height);
+}
+
+// BMP and GIF rows flow into the halvings too, bottom-up BMP rows read from
+// the file's end.
+TEST(PictureLimit, BmpAndGifOnAPegboardAreResampledFromTheirRows)
+{
+    const std::uint32_t width = 4000, height = 3000;
+    const std::string directory = makeTempDirectory();
+    for (const std::string name : {"photo.bmp", "photo.gif"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(writeNoisyPhoto(directory + "/" + name, width, height));
+        expectResampledFromRows(directory, name, width, height);
+    }
+}
+
+// Tiny files claiming the largest screen: on a pegboard they cost the rows,
+// not the picture.
+TEST(PictureLimit, TinyFilesOfHugePicturesOnAPegboardTakeLittleMemory)
+{
+    const std::string directory = makeTempDirectory();
+    // A 16384 × 16384 screen and one pixel of image.
+    std::string gif = "GIF89a";
+    gif += std::string("\0\x40\0\x40\x80\0\0", 7) + std::string("\0\0\0\xFF\xFF\xFF", 6);
+    gif += std::string("\x2C\0\0\0\0\1\0\1\0\0\2\2\x4C\x01\0;", 16);
+    // RLE8 of 16384 × 16384: a run on the bottom row and a move to the top.
+    std::string rle = std::string("\x05\x01", 2);
+    for (int i = 0; i < 64; ++i)
+        rle += std::string("\0\2\0\xFF", 4);
+    rle += std::string("\x03\x01\0\1", 4);
+    std::string bmp = "BM";
+    put(bmp, 62 + std::uint32_t(rle.size()), 4);
+    put(bmp, 0, 4);
+    put(bmp, 62, 4);
+    for (const std::uint32_t field : {40u, 16384u, 16384u})
+        put(bmp, field, 4);
+    put(bmp, 1, 2);
+    put(bmp, 8, 2);
+    put(bmp, 1, 4);
+    for (const std::uint32_t field : {std::uint32_t(rle.size()), 0u, 0u, 2u, 0u})
+        put(bmp, field, 4);
+    bmp += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8) + rle;
+    for (const auto& [name, file] : {std::pair{"huge.gif", gif}, std::pair{"huge.bmp", bmp}}) {
+        SCOPED_TRACE(name);
+        writeFile(directory + "/" + name, file);
+        const RunResult result =
+            runQuilto({"picture", name, "palettes/hama.txt", "p.txt", "--pegboard", "square", "29"}, directory);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
 #if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
-    const long decodedKilobytes = long(width) * height * 3 / 1024;
-    EXPECT_LT(streamed.peakKilobytes, decodedKilobytes * 3 / 10);
-    // The whole picture is held where it must be.
-    EXPECT_GT(whole.peakKilobytes, decodedKilobytes);
+        EXPECT_LT(result.peakKilobytes, 64 * 1024);
 #endif
+    }
+    EXPECT_LT(gif.size(), 40u);
+    EXPECT_LT(bmp.size(), 1024u);
 }

@@ -1,6 +1,6 @@
 // picture and palette work on a photo turned upright by its recorded
 // orientation, run as real processes.
-#include "app/QuiltoSubcommand.h"
+#include "app/commands/QuiltoSubcommand.h"
 #include "tests/app/PictureFiles.h"
 #include "tests/jpeg/JPEGOracle.h"
 #include "tests/support/RunProgram.h"

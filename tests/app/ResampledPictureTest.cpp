@@ -1,7 +1,7 @@
 // The resampling in the picture's own layout, whole and from streamed rows,
 // against the simple form it replaced, which reorders the picture into
 // channel planes and back.
-#include "app/ResampledPicture.h"
+#include "app/picture/ResampledPicture.h"
 #include "framework/core/Exception.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The pixel view the picture and palette commands work on.
-#include "app/RgbPicture.h"
+#include "app/picture/RgbPicture.h"
 
 #include "framework/core/Exception.h"
 

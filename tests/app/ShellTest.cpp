@@ -10,7 +10,7 @@ namespace {
 
 const std::string subcommandList =
     "Subcommands: help | builtin | palette | picture | create | pack | show | \n"
-    "             instruction \n"
+    "             instruction | recolor \n"
     "\n"
     "  help          Print this message. \n"
     "  builtin       List builtin resources. \n"
@@ -20,6 +20,7 @@ const std::string subcommandList =
     "  pack          Pack square patterns into pattern with layers of panels. \n"
     "  show          Produce an image of a pattern. \n"
     "  instruction   Generate a document with instructions for building a pattern. \n"
+    "  recolor       Swap beads of a pattern for others of the palette. \n"
     "\n";
 
 const std::string applicationHelp =
@@ -29,7 +30,7 @@ const std::string applicationHelp =
     "\n"
     "Positional arguments: \n"
     "  subcommand    help | builtin | palette | picture | create | pack | show | \n"
-    "                instruction \n"
+    "                instruction | recolor \n"
     "\n"
     "Named options: \n"
     "  --help        print this help message \n"
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   packUsage + "\npack -- Pack square patterns into pattern with layers of panels. \n\n"
                               "Positional arguments: \n"
-                              "  type size     pegboard types are square | hex | circle \n"
+                              "  type size     pegboard type is square \n"
                               "  palette       input palette for background crop \n"
                               "  pattern ... patternN  pattern files \n\n"
                               "Named options: \n"
@@ -176,8 +177,9 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "        [--hsv-weights H S V] [--transparent-color R G B]\n"
               "        [--transparent-threshold x] [--transparent-position x y]\n"
               "        [--transparent-alpha] [--pegboard type size] [--dithering] [--sharp]\n"
-              "        [--perceptual] [--only list] [--exclude list] [--max-colors N] [--help]\n"
-              "        picture palette pattern\n"
+              "        [--perceptual] [--only list] [--exclude list] [--finish list]\n"
+              "        [--max-colors N] [--clean] [--min-count N] [--help] picture palette\n"
+              "        pattern\n"
               "\n"
               "picture -- Generate pattern from a picture and palette. \n"
               "\n"
@@ -201,7 +203,12 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "  --perceptual  color distance CIEDE2000 in CIELAB \n"
               "  --only list   use only these beads: symbols or codes, comma-separated \n"
               "  --exclude list  leave out these beads: symbols or codes \n"
+              "  --finish list  use beads of these finishes, comma-separated, or all; a \n"
+              "                palette whose beads have finishes gives solid beads only \n"
               "  --max-colors N  use at most N beads, those that suit the picture best \n"
+              "  --clean       single beads without a neighbour of their colour take the \n"
+              "                colour of most of their neighbours \n"
+              "  --min-count N  colours used fewer than N times give way to the nearest kept \n"
               "  --help        print this help message \n");
 }
 

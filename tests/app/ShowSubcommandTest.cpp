@@ -328,3 +328,39 @@ TEST_F(ShowCommand, PngRowsGoToTheFileAsTheyAreCompressed)
     ASSERT_EQ(ppm.substr(0, header.size()), header);
     EXPECT_TRUE(std::string(image.bytes.begin(), image.bytes.end()) == ppm.substr(header.size()));
 }
+
+// Ironed beads touch their neighbours: colour between two beads, the
+// background only where four round corners meet, a dimple at the centre.
+TEST_F(ShowCommand, FusedBeadsTouchAndHaveADimple)
+{
+    const std::string pattern = "square\n\nrb\nbr\n\n";
+    ASSERT_EQ(show(pattern, {"-s", "16", "--background", "1", "1", "1", "--fused"}).exitCode, 0);
+    const Picture fused = picture();
+    // Two beads of 20 pixels a side, their centres at 10 and 30.
+    ASSERT_EQ(fused.width, 40u);
+    ASSERT_EQ(fused.height, 40u);
+    const auto isShadeOf = [](const Rgb& pixel, const Rgb& colour) {
+        for (int c = 0; c < 3; ++c)
+            if ((colour[c] == 0) != (pixel[c] == 0) || (colour[c] != 0 && pixel[c] < 150))
+                return false;
+        return true;
+    };
+    for (const std::uint32_t y : {10u, 30u})
+        for (const std::uint32_t x : {19u, 20u}) {
+            // Left of the seam is the left bead's colour, right of it the right one's.
+            const Rgb left = fused.at(9, y), right = fused.at(31, y);
+            EXPECT_TRUE(isShadeOf(fused.at(x, y), x == 19 ? left : right)) << x << ", " << y;
+            EXPECT_NE(fused.at(x, y), white);
+        }
+    for (const std::uint32_t x : {19u, 20u})
+        for (const std::uint32_t y : {19u, 20u})
+            EXPECT_EQ(fused.at(x, y), white) << x << ", " << y;
+    // The dimple is darker than the bead around it, in the bead's own colour.
+    const Rgb centre = fused.at(10, 10), beside = fused.at(14, 10);
+    EXPECT_TRUE(isShadeOf(beside, centre[0] > 0 ? red : blue));
+    EXPECT_LT(std::max({centre[0], centre[1], centre[2]}), std::max({beside[0], beside[1], beside[2]}));
+
+    // Unironed beads stand apart.
+    ASSERT_EQ(show(pattern, {"-s", "16", "--background", "1", "1", "1"}).exitCode, 0);
+    EXPECT_EQ(picture().at(20, 10), white);
+}

@@ -1,8 +1,8 @@
 // Shrinking a JPEG while it is decoded against the full decode the resampler
 // would otherwise halve: the resampled pictures and the patterns made from them.
-#include "app/ShrinkOnLoad.h"
-#include "app/ResampledPicture.h"
-#include "app/RgbPicture.h"
+#include "app/picture/ShrinkOnLoad.h"
+#include "app/picture/ResampledPicture.h"
+#include "app/picture/RgbPicture.h"
 #include "framework/core/Color.h"
 #include "framework/core/Hyperrectangle.h"
 #include "tests/app/PictureFiles.h"

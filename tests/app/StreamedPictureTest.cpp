@@ -1,9 +1,9 @@
 // A PNG resampled from its rows as they are decoded against the whole
 // picture resampled after decoding: the same bytes, or the whole path where
 // rows cannot stream.
-#include "app/StreamedPicture.h"
-#include "app/ResampledPicture.h"
-#include "app/RgbPicture.h"
+#include "app/picture/StreamedPicture.h"
+#include "app/picture/ResampledPicture.h"
+#include "app/picture/RgbPicture.h"
 #include "framework/core/Hyperrectangle.h"
 #include "framework/png/Importer.h"
 #include "framework/stream/BufferStream.h"

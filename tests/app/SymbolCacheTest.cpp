@@ -1,5 +1,5 @@
 // The flat colour-to-symbol table against an ordered map of the same entries.
-#include "app/SymbolCache.h"
+#include "app/picture/SymbolCache.h"
 
 #include <gtest/gtest.h>
 
@@ -41,4 +41,30 @@ TEST(SymbolCacheTest, AnswersLikeAMap)
     }
     const unsigned char rgb[3] = {0x12, 0x34, 0x56};
     EXPECT_EQ(Quilto::SymbolCache::key(rgb), 0x123456u);
+}
+
+TEST(SymbolCacheTest, KeepsEveryColourWhenItOutgrowsItsHashTable)
+{
+    Quilto::SymbolCache cache;
+    std::map<std::uint32_t, std::uint8_t> map;
+    std::uint32_t seed = 7;
+    // Checked while small, at the switch to one slot per colour, and after.
+    for (const std::size_t size : {100u, 40000u, 100000u}) {
+        while (map.size() < size) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::uint32_t key = seed >> 8;
+            cache.set(key, std::uint8_t(seed));
+            map[key] = std::uint8_t(seed);
+        }
+        for (const auto& [key, symbol] : map) {
+            std::uint8_t found = 0;
+            ASSERT_TRUE(cache.find(key, found)) << key << " of " << size;
+            EXPECT_EQ(found, symbol) << key;
+        }
+        for (std::uint32_t probe = 0; probe < 5000; ++probe) {
+            const std::uint32_t key = (probe * 2654435761u) >> 8;
+            std::uint8_t found = 0;
+            EXPECT_EQ(cache.find(key, found), map.count(key) == 1) << key;
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "bead/BeadPattern.h"
+#include "bead/PatternFile.h"
 #include "tests/bead/TextStreams.h"
 
 #include "framework/core/Exception.h"

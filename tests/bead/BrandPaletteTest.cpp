@@ -1,9 +1,10 @@
 // The built-in brand palettes against the bead colour data they are made from.
-#include "app/QuiltoSubcommand.h"
+#include "app/commands/QuiltoSubcommand.h"
 #include "bead/Palette.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Quilto::Palette;
@@ -58,6 +60,33 @@ std::vector<Row> keptRows(const std::vector<Row>& rows)
         if (codes[row.code] == 1 && colours[{row.rgb[0], row.rgb[1], row.rgb[2]}] == 1)
             kept.push_back(row);
     return kept;
+}
+
+// The finish a bead's name gives: an effect word anywhere, or a metal's name alone.
+std::string finishByName(const std::string& name)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : name + " ") {
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            word += char(std::tolower(static_cast<unsigned char>(c)));
+        else if (!word.empty())
+            words.push_back(std::exchange(word, {}));
+    }
+    const std::pair<const char*, std::set<std::string>> effects[] = {
+        {"glow", {"glow"}},
+        {"glitter", {"glitter"}},
+        {"pearl", {"pearl", "pearlescent"}},
+        {"neon", {"neon", "fluorescent"}},
+        {"translucent", {"transparent", "translucent", "clear"}},
+        {"metallic", {"metallic"}}};
+    for (const auto& [finish, markers] : effects)
+        for (const std::string& w : words)
+            if (markers.count(w))
+                return finish;
+    if (words.size() == 1 && std::set<std::string>{"gold", "silver", "bronze", "copper"}.count(words[0]))
+        return "metallic";
+    return "solid";
 }
 
 Palette load(const std::string& name)
@@ -108,6 +137,7 @@ TEST_P(BrandPalette, HoldsEveryKeptColourByCodeAndName)
             if (symbols.empty())
                 continue;
             EXPECT_EQ(palette.nameOf(symbols[0]), row.name == row.code ? row.code : row.code + " " + row.name);
+            EXPECT_EQ(palette.finishOf(symbols[0]), finishByName(row.name)) << row.code << " " << row.name;
             const ZARV::Color colour = palette.colorOf(symbols[0]);
             const float components[3] = {colour.red(), colour.green(), colour.blue()};
             // Twelve decimals and the reading as float keep each well within a thousandth of a step.
@@ -127,6 +157,36 @@ INSTANTIATE_TEST_SUITE_P(
                     Range{"artkal_r", {"brands/artkal-r.txt"}}, Range{"artkal_a", {"brands/artkal-a.txt"}},
                     Range{"artkal_c", {"brands/artkal-c.txt"}}),
     [](const testing::TestParamInfo<Range>& info) { return info.param.csv; });
+
+// The beads a crafter knows by their effect, and names that only sound like one.
+TEST(BrandPalette, FinishesOfKnownBeads)
+{
+    const struct {
+        const char *palette, *code, *finish;
+    } cases[] = {
+        {"brands/hama-midi.txt", "H01", "solid"},       {"brands/hama-midi.txt", "H19", "translucent"},
+        {"brands/hama-midi.txt", "H39", "neon"},        {"brands/hama-midi.txt", "H55", "glow"},
+        {"brands/hama-midi.txt", "H61", "metallic"},    {"brands/hama-midi.txt", "H64", "pearl"},
+        {"brands/hama-midi.txt", "H73", "translucent"}, {"brands/artkal-s-effects.txt", "SL1", "glitter"},
+        {"brands/artkal-r.txt", "R86", "solid"},        {"brands/artkal-c.txt", "CE03", "solid"},
+        {"brands/hama-midi.txt", "H49", "solid"},
+    };
+    for (const auto& c : cases) {
+        const Palette palette = load(c.palette);
+        const std::vector<std::uint8_t> symbols = palette.symbolsOfCode(c.code);
+        ASSERT_EQ(symbols.size(), 1u) << c.palette << " " << c.code;
+        EXPECT_EQ(palette.finishOf(symbols[0]), c.finish) << c.palette << " " << c.code;
+    }
+    // The effect beads of Hama midi: 10 translucent, 10 neon, 3 glow, 3 metallic, 1 pearl.
+    const Palette hama = load("brands/hama-midi.txt");
+    std::map<std::string, int> counts;
+    for (std::uint8_t symbol : hama.definedSymbols())
+        ++counts[hama.finishOf(symbol)];
+    EXPECT_EQ(counts,
+              (std::map<std::string, int>{
+                  {"glow", 3}, {"metallic", 3}, {"neon", 10}, {"pearl", 1}, {"solid", 65}, {"translucent", 10}}));
+    EXPECT_EQ(hama.title, "Hama midi (5 mm)");
+}
 
 // A pattern keeps its symbols when it changes to another size of the same maker.
 TEST(BrandPalette, SizesOfOneMakerShareTheSymbolOfEachCode)

@@ -34,6 +34,14 @@ std::string write(const Palette& palette)
     return sink.text();
 }
 
+// Read, and written again as it was.
+Palette readBack(const std::string& text)
+{
+    const Palette palette = read(text);
+    EXPECT_EQ(write(palette), text);
+    return palette;
+}
+
 TEST(Palette, FlagsAreKeptPerSymbol)
 {
     Palette palette;
@@ -190,8 +198,7 @@ TEST(Palette, NamesWriteBackAndCodesFindTheirSymbol)
         "5 0.5 0.5 0.5\n"
         "6 0 0 0 H05 Red again\n"
         "\xE9 0 0 1 SE10\tWild Berry\n";
-    const Palette palette = read(text);
-    EXPECT_EQ(write(palette), text);
+    const Palette palette = readBack(text);
     EXPECT_EQ(palette.codeOf('4'), "H05");
     EXPECT_EQ(palette.codeOf('5'), "");
     EXPECT_EQ(palette.codeOf(0xE9), "SE10");
@@ -233,3 +240,43 @@ TEST(Palette, WrittenPaletteReadsBack)
 }
 
 } // namespace
+
+TEST(Palette, FinishesAndRangeStatementsWriteBack)
+{
+    const std::string text =
+        "title: Hama midi (5 mm)\n"
+        "pitch: 2.5 mm\n"
+        "board: 48\n"
+        "0 1 1 1 H01 White\n"
+        "M 0.98 0.97 0.93 H55 Green (Glow in the Dark) [glow]\n"
+        "c 1 0 0 [translucent]\n"
+        "d 0 0 1 Blue [navy]\n";
+    const Palette palette = readBack(text);
+    EXPECT_EQ(palette.title, "Hama midi (5 mm)");
+    EXPECT_FLOAT_EQ(palette.pitchMillimetres, 2.5f);
+    EXPECT_EQ(palette.boardPegs, 48u);
+    EXPECT_TRUE(palette.hasFinishes());
+    EXPECT_EQ(palette.nameOf('M'), "H55 Green (Glow in the Dark)");
+    EXPECT_EQ(palette.finishOf('M'), "glow");
+    EXPECT_EQ(palette.nameOf('c'), "");
+    EXPECT_EQ(palette.finishOf('c'), "translucent");
+    // Brackets that name no finish belong to the name.
+    EXPECT_EQ(palette.nameOf('d'), "Blue [navy]");
+    EXPECT_EQ(palette.finishOf('d'), "solid");
+    EXPECT_EQ(palette.finishOf('0'), "solid");
+    EXPECT_FALSE(read("0 1 1 1 H01 White [solid]\n").hasFinishes());
+}
+
+TEST(Palette, RangeStatementsOutOfRangeNameTheLine)
+{
+    for (const char* line : {"pitch: 0 mm\n", "pitch: 500\n", "board: 0\n"}) {
+        TextSource source(std::string("a 0 0 0\n") + line);
+        Palette palette;
+        try {
+            Quilto::readPalette(source.stream, palette, "mine.txt");
+            ADD_FAILURE() << line;
+        } catch (const Quilto::PaletteLineException& e) {
+            EXPECT_EQ(e.message().rfind("mine.txt, line 2: ", 0), 0u) << e.message();
+        }
+    }
+}

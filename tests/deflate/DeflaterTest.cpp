@@ -1,5 +1,6 @@
 #include "framework/deflate/Deflater.h"
 #include "framework/deflate/Inflater.h"
+#include "framework/deflate/LimitedCode.h"
 #include "framework/stream/Buffer.h"
 #include "framework/stream/BufferStream.h"
 #include "framework/zlib/Zlib.h"

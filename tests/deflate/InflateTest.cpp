@@ -133,6 +133,16 @@ struct WindowedInflater {
     Deflate::Inflater inflater;
 };
 
+// The inflater by its general step alone.
+struct PlainInflater {
+    PlainInflater() { inflater.usePlainPath(true); }
+    bool inflate(ReadStream& stream, IncrementalBuffer& output, std::uint32_t limit)
+    {
+        return inflater.inflate(stream, output, limit);
+    }
+    Deflate::Inflater inflater;
+};
+
 template <class Decoder>
 Outcome decode(const Bytes& compressed, std::uint32_t limit, bool seekable)
 {
@@ -165,7 +175,33 @@ void expectSameAsReference(const Bytes& compressed, const std::string& name,
             << name << (seekable ? "" : " (unseekable)");
         EXPECT_EQ(decode<WindowedInflater>(compressed, limit, seekable), reference)
             << name << (seekable ? "" : " (unseekable)") << " through the window";
+        EXPECT_EQ(decode<PlainInflater>(compressed, limit, seekable), reference)
+            << name << (seekable ? "" : " (unseekable)") << " by the plain path";
     }
+}
+
+// Stored blocks of noise past the point where the window first slides,
+// then matches reaching back the farthest distance, 32768, across it.
+Bytes farMatches()
+{
+    BitStream stream;
+    const std::uint32_t stored = 163000;
+    for (std::uint32_t done = 0, seed = 3; done < stored; done += 50000, ++seed) {
+        const std::uint32_t length = std::min(50000u, stored - done);
+        stream.bits(0, 1).bits(0, 2);
+        // The header ends on a byte boundary here: every block before is whole bytes.
+        stream.bits(0, 5).bits(length, 16).bits(~length & 0xFFFF, 16);
+        for (std::uint8_t byte : noise(length, seed)) {
+            stream.bits(byte, 8);
+        }
+    }
+    stream.bits(1, 1).bits(1, 2);
+    for (int i = 0; i < 12; ++i) {
+        // Length 258, distance symbol 29 with all 13 extra bits: 32768.
+        stream.fixed(285).code(29, 5).bits(0x1FFF, 13);
+    }
+    stream.fixed(256);
+    return stream.bytes();
 }
 
 std::string inflateError(const Bytes& compressed)
@@ -559,6 +595,7 @@ TEST(Inflater, MatchesTheReferenceByteForByte)
     }
     cases.push_back({"periods", zlibDeflate(periods, 9, Z_DEFAULT_STRATEGY)});
     cases.push_back({"mixedBlocks", mixedBlocks(prose(90000))});
+    cases.push_back({"windowEdge", farMatches()});
     for (const Case& c : cases) {
         expectSameAsReference(c.compressed, c.name);
         // Cut short at the limit in the same place, whether the decoding

@@ -1,4 +1,5 @@
 #include "framework/deflate/PrefixCode.h"
+#include "framework/deflate/Format.h"
 #include "framework/deflate/PackedTable.h"
 
 #include <gtest/gtest.h>
@@ -20,52 +21,65 @@ struct Bits {
     std::uint32_t bit() { return text.at(position++) == '1' ? 1 : 0; }
 };
 
-Deflate::PrefixCode codeOf(const std::vector<std::uint32_t>& lengths)
+Deflate::PrefixCode codeOf(const std::vector<std::uint32_t>& lengths,
+                           Deflate::BitOrder order = Deflate::BitOrder::FirstBitLowest)
 {
     Deflate::PrefixCode code(static_cast<std::uint32_t>(lengths.size()));
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         code.entries[i].length = lengths[i];
     }
-    code.assignCodes();
+    code.assignCodes(order);
     return code;
 }
 
-std::string wireBits(const Deflate::PrefixCode::Entry& entry)
+std::string wireBits(const Deflate::PrefixCode::Entry& entry,
+                     Deflate::BitOrder order = Deflate::BitOrder::FirstBitLowest)
 {
     std::string text;
     for (std::uint32_t bit = 0; bit < entry.length; ++bit) {
-        text += ((entry.code >> bit) & 1) ? '1' : '0';
+        const std::uint32_t at = order == Deflate::BitOrder::FirstBitLowest ? bit : entry.length - 1 - bit;
+        text += ((entry.code >> at) & 1) ? '1' : '0';
     }
     return text;
 }
 
 } // namespace
 
-// The example alphabet A..H of the DEFLATE format description.
-TEST(PrefixTree, CanonicalCodesAreStoredReversed)
+const Deflate::BitOrder bothOrders[] = {Deflate::BitOrder::FirstBitLowest, Deflate::BitOrder::FirstBitHighest};
+
+// The example alphabet A..H of the DEFLATE format description: the same
+// wire bits in either order, stored reversed or as they are.
+TEST(PrefixTree, CanonicalCodesInEitherBitOrder)
 {
-    Deflate::PrefixCode code = codeOf({3, 3, 3, 3, 3, 2, 4, 4});
     const std::vector<std::string> expected = {"010", "011", "100", "101", "110", "00", "1110", "1111"};
-    for (std::size_t symbol = 0; symbol < expected.size(); ++symbol) {
-        EXPECT_EQ(wireBits(code.entries[symbol]), expected[symbol]) << "symbol " << symbol;
+    for (Deflate::BitOrder order : bothOrders) {
+        Deflate::PrefixCode code = codeOf({3, 3, 3, 3, 3, 2, 4, 4}, order);
+        for (std::size_t symbol = 0; symbol < expected.size(); ++symbol) {
+            EXPECT_EQ(wireBits(code.entries[symbol], order), expected[symbol]) << "symbol " << symbol;
+        }
     }
+    EXPECT_EQ(codeOf({3, 3, 3, 3, 3, 2, 4, 4}, Deflate::BitOrder::FirstBitHighest).entries[6].code, 0b1110u);
+    EXPECT_EQ(codeOf({3, 3, 3, 3, 3, 2, 4, 4}).entries[0].code, 0b010u);
+    EXPECT_EQ(codeOf({3, 3, 3, 3, 3, 2, 4, 4}).entries[1].code, 0b110u);
 }
 
 TEST(PrefixTree, DecodesEverySymbolOfACompleteCode)
 {
-    Deflate::PrefixCode code = codeOf({3, 3, 3, 3, 3, 2, 4, 0, 4});
-    Deflate::PrefixTree tree;
-    ASSERT_TRUE(tree.build(code));
-    EXPECT_EQ(tree.symbols(), 9u);
-    Bits bits;
-    std::vector<std::uint32_t> sent = {5, 0, 8, 6, 4, 4, 1, 2, 3};
-    for (std::uint32_t symbol : sent) {
-        bits.text += wireBits(code.entries[symbol]);
+    for (Deflate::BitOrder order : bothOrders) {
+        Deflate::PrefixCode code = codeOf({3, 3, 3, 3, 3, 2, 4, 0, 4}, order);
+        Deflate::PrefixTree tree;
+        ASSERT_TRUE(tree.build(code));
+        EXPECT_EQ(tree.symbols(), 9u);
+        Bits bits;
+        std::vector<std::uint32_t> sent = {5, 0, 8, 6, 4, 4, 1, 2, 3};
+        for (std::uint32_t symbol : sent) {
+            bits.text += wireBits(code.entries[symbol], order);
+        }
+        for (std::uint32_t symbol : sent) {
+            EXPECT_EQ(tree.decode(bits), symbol);
+        }
+        EXPECT_EQ(bits.position, bits.text.size());
     }
-    for (std::uint32_t symbol : sent) {
-        EXPECT_EQ(tree.decode(bits), symbol);
-    }
-    EXPECT_EQ(bits.position, bits.text.size());
 }
 
 TEST(PrefixTree, IncompleteCodeReportsTheEmptySlot)
@@ -206,11 +220,11 @@ namespace {
 using Deflate::PackedTable;
 
 // RFC 1951's length table for the symbols 257 to 285 and distance table.
-const std::vector<PackedTable::Base> LENGTH_BASES = {
+const std::vector<Deflate::Base> LENGTH_BASES = {
     {3, 0},  {4, 0},  {5, 0},  {6, 0},   {7, 0},   {8, 0},   {9, 0},   {10, 0},  {11, 1}, {13, 1},
     {15, 1}, {17, 1}, {19, 2}, {23, 2},  {27, 2},  {31, 2},  {35, 3},  {43, 3},  {51, 3}, {59, 3},
     {67, 4}, {83, 4}, {99, 4}, {115, 4}, {131, 5}, {163, 5}, {195, 5}, {227, 5}, {258, 0}};
-const std::vector<PackedTable::Base> DISTANCE_BASES = {
+const std::vector<Deflate::Base> DISTANCE_BASES = {
     {1, 0},     {2, 0},     {3, 0},     {4, 0},      {5, 1},      {7, 1},     {9, 2},     {13, 2},
     {17, 3},    {25, 3},    {33, 4},    {49, 4},     {65, 5},     {97, 5},    {129, 6},   {193, 6},
     {257, 7},   {385, 7},   {513, 8},   {769, 8},    {1025, 9},   {1537, 9},  {2049, 10}, {3073, 10},
@@ -248,7 +262,7 @@ void expectAsTheWalk(const std::vector<std::uint32_t>& lengths, std::uint32_t bi
     const Deflate::PrefixCode code = codeOf(lengths);
     Deflate::PrefixTree tree;
     ASSERT_TRUE(tree.build(code));
-    const std::vector<PackedTable::Base>& bases = literals ? LENGTH_BASES : DISTANCE_BASES;
+    const std::vector<Deflate::Base>& bases = literals ? LENGTH_BASES : DISTANCE_BASES;
     PackedTable table;
     table.build(code, bits, literals, bases.data(), std::uint32_t(bases.size()));
     const std::uint32_t first = literals ? 257 : 0;
@@ -311,4 +325,18 @@ TEST(PackedTable, EveryIndexResolvesAsTheTreeWalks)
     std::vector<std::uint32_t> distances(32, 5);
     expectAsTheWalk(distances, 5, false, "fixed distances");
     expectAsTheWalk({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15}, 8, false, "deep distances");
+}
+
+TEST(Format, LengthAndDistanceTablesAreTheStandardOnes)
+{
+    ASSERT_EQ(Deflate::LENGTHS.size(), LENGTH_BASES.size());
+    for (std::size_t i = 0; i < LENGTH_BASES.size(); ++i) {
+        EXPECT_EQ(Deflate::LENGTHS[i].value, LENGTH_BASES[i].value) << "length symbol " << 257 + i;
+        EXPECT_EQ(Deflate::LENGTHS[i].extraBits, LENGTH_BASES[i].extraBits) << "length symbol " << 257 + i;
+    }
+    ASSERT_EQ(Deflate::DISTANCES.size(), DISTANCE_BASES.size());
+    for (std::size_t i = 0; i < DISTANCE_BASES.size(); ++i) {
+        EXPECT_EQ(Deflate::DISTANCES[i].value, DISTANCE_BASES[i].value) << "distance symbol " << i;
+        EXPECT_EQ(Deflate::DISTANCES[i].extraBits, DISTANCE_BASES[i].extraBits) << "distance symbol " << i;
+    }
 }

@@ -2,7 +2,7 @@
 // hold, each read the way its harness reads it. Every one must end in a
 // framework exception without claiming memory its bytes could not fill.
 
-#include "app/RgbPicture.h"
+#include "app/picture/RgbPicture.h"
 #include "framework/codecs/Codecs.h"
 #include "framework/core/Exception.h"
 #include "framework/image/ImageMetadata.h"

@@ -1,8 +1,8 @@
 #include "framework/core/Exception.h"
 #include "framework/image/ImageLayout.h"
 #include "framework/image/ImageMetadata.h"
-#include "framework/image/ImageSignal.h"
 #include "framework/stream/BufferStream.h"
+#include "tests/image/ImageSignal.h"
 
 #include <gtest/gtest.h>
 

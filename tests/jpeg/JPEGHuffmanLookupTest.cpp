@@ -30,7 +30,7 @@ PrefixCode codeOf(const std::vector<std::uint32_t>& counts)
         for (std::uint32_t i = 0; i < counts[length - 1]; ++i)
             code.entries.push_back({length, 0});
     code.entries.push_back({code.entries.back().length, 0});
-    code.assignCodes();
+    code.assignCodes(ZARV::Deflate::BitOrder::FirstBitHighest);
     return code;
 }
 

@@ -152,3 +152,29 @@ TEST(JPEGReducedTest, AcScansAreNotDecodedAtOneEighth)
     EXPECT_ANY_THROW(importBytes(damaged));
     EXPECT_EQ(importReduced(damaged, 3).picture.samples, importReduced(file, 3).picture.samples);
 }
+
+TEST(JPEGReducedTest, FilesLongerThanTheReadBufferDecodeAsTheReferencePathsDo)
+{
+    // Over half a megabyte of entropy-coded data, with restart markers, so that
+    // the buffer slides many times, also between a stuffed byte and its 0x00.
+    struct Case {
+        const char* name;
+        Encoding encoding;
+    };
+    const Case cases[] = {
+        {"4:2:0 with restarts", {false, 98, 2, 2, 3}},
+        {"4:4:4", {false, 100, 1, 1, 0}},
+        {"progressive", {true, 98, 1, 1, 0}},
+    };
+    const Picture picture = photoLike(1200, 900, 3, 11);
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> file = encode(picture, c.encoding);
+        ASSERT_GT(file.size(), std::size_t(1) << 19) << c.name;
+        for (std::uint32_t reduction = 0; reduction <= 3; ++reduction) {
+            const Reduced fast = importReduced(file, reduction);
+            const Reduced reference = importReduced(file, reduction, true);
+            EXPECT_EQ(fast.reduction, reduction) << c.name;
+            EXPECT_EQ(fast.picture.samples, reference.picture.samples) << c.name << " at 1/" << (1 << reduction);
+        }
+    }
+}

@@ -200,7 +200,6 @@ TEST(NetPBMTest, RefusedHeaders)
     } cases[] = {
         {"Q6\n1 1 255\nabc", "NetPBM : Data is not recognized as NetPBM."},
         {"P61 1 255\nabc", "NetPBM : Expected NetPBM magic number to end with whitespace."},
-        {"P7\nWIDTH 1\n", "No support for NetPBM PAM. "},
         {"P8\n1 1\n", "No support for PGM type P8. "},
         {"P0\n1 1\n", "No support for PGM type P0. "},
     };
@@ -209,6 +208,94 @@ TEST(NetPBMTest, RefusedHeaders)
     EXPECT_THROW(import("Px\n1 1 255\n"), Text::ConversionException);
     EXPECT_THROW(import("P5\n1 x 255\n"), Text::ConversionException);
     EXPECT_THROW(import("P5\n1 1"), ZARV::StreamException);
+}
+
+namespace {
+
+std::string pam(const std::string& fields, const std::string& samples)
+{
+    return "P7\n" + fields + "ENDHDR\n" + samples;
+}
+
+} // namespace
+
+// Every tuple type, maxvals raw and scaled, comments and blank lines.
+TEST(NetPBMTest, ReadsPamOfEveryTupleType)
+{
+    const struct {
+        std::string file;
+        std::string type;
+        std::string format;
+        std::uint32_t channels;
+        std::string bytes; // bottom row first
+    } cases[] = {
+        // 0 is black in a PAM, unlike in a PBM.
+        {pam("WIDTH 2\nHEIGHT 2\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\n", std::string("\0\1\1\1", 4)),
+         "8-bit unsigned little endian", "INTENSITY", 1, std::string("\xFF\xFF\0\xFF", 4)},
+        {pam("WIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE_ALPHA\n", std::string("\1\0", 2)),
+         "8-bit unsigned little endian", "INTENSITY", 2, std::string("\xFF\0", 2)},
+        {pam("# by hand\n\nTUPLTYPE GRAYSCALE\n  MAXVAL\t255 \nDEPTH 1\nHEIGHT 2\r\nWIDTH 1\n", "ab"),
+         "8-bit unsigned little endian", "INTENSITY", 1, "ba"},
+        {pam("WIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 1000\nTUPLTYPE GRAYSCALE_ALPHA\n", "\x01\x4D\x03\xE8"),
+         "8-bit unsigned little endian", "INTENSITY", 2, "\x55\xFF"},
+        {pam("WIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 65535\nTUPLTYPE RGB\n", "\x01\x02\x03\x04\x05\x06"),
+         "16-bit unsigned big endian", "RGBA", 3, "\x01\x02\x03\x04\x05\x06"},
+        {pam("WIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 15\nTUPLTYPE RGB_ALPHA\n",
+             std::string("\x0F\x00\x05\x0F\x01\x02\x03\x00", 8)),
+         "8-bit unsigned little endian", "RGBA", 4, std::string("\xFF\x00\x55\xFF\x11\x22\x33\x00", 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(messageOf([&] { import(c.file); }), "nothing thrown");
+        const Picture image = import(c.file);
+        EXPECT_EQ(image.metadata.get("Type"), c.type);
+        EXPECT_EQ(image.metadata.get("Format"), c.format);
+        EXPECT_EQ(image.metadata.channels, c.channels);
+        EXPECT_EQ(image.bytes(), c.bytes);
+    }
+}
+
+TEST(NetPBMTest, RefusesPamHeadersThatBreakTheFormat)
+{
+    const std::string size = "WIDTH 1\nHEIGHT 1\n";
+    const std::string grey = "DEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\n";
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {pam("HEIGHT 1\n" + grey, "a"), "NetPBM : PAM header lacks WIDTH"},
+        {pam("WIDTH 1\n" + grey, "a"), "NetPBM : PAM header lacks HEIGHT"},
+        {pam(size + "MAXVAL 255\nTUPLTYPE GRAYSCALE\n", "a"), "NetPBM : PAM header lacks DEPTH"},
+        {pam(size + "DEPTH 1\nTUPLTYPE GRAYSCALE\n", "a"), "NetPBM : PAM header lacks MAXVAL"},
+        {pam(size + "DEPTH 1\nMAXVAL 255\n", "a"), "NetPBM : PAM header lacks TUPLTYPE"},
+        {pam(size + grey + "WIDTH 1\n", "a"), "NetPBM : PAM header gives WIDTH twice, on lines 2 and 7"},
+        {pam(size + grey + "TUPLTYPE RGB\n", "a"), "NetPBM : PAM header gives TUPLTYPE twice, on lines 6 and 7"},
+        {pam("WIDTH 0\nHEIGHT 1\n" + grey, ""), "NetPBM : PAM WIDTH 0 is not from 1 to 268435456"},
+        {pam("WIDTH 1\nHEIGHT 99999999999\n" + grey, ""), "NetPBM : PAM HEIGHT 99999999999 is not from 1 to 268435456"},
+        {pam("WIDTH -1\nHEIGHT 1\n" + grey, ""), "NetPBM : PAM WIDTH \"-1\" is no whole number"},
+        {pam("WIDTH 1 2\nHEIGHT 1\n" + grey, ""), "NetPBM : PAM WIDTH \"1 2\" is no whole number"},
+        {pam(size + "DEPTH 5\nMAXVAL 255\nTUPLTYPE GRAYSCALE\n", ""), "NetPBM : PAM DEPTH 5 is not from 1 to 4"},
+        {pam(size + "DEPTH 1\nMAXVAL 0\nTUPLTYPE GRAYSCALE\n", ""), "NetPBM : PAM MAXVAL 0 is not from 1 to 65535"},
+        {pam(size + "DEPTH 1\nMAXVAL 65536\nTUPLTYPE GRAYSCALE\n", ""),
+         "NetPBM : PAM MAXVAL 65536 is not from 1 to 65535"},
+        {pam(size + "DEPTH 3\nMAXVAL 255\nTUPLTYPE GRAYSCALE\n", "abc"),
+         "NetPBM : PAM DEPTH 3 does not match TUPLTYPE GRAYSCALE, which has 1 channel"},
+        {pam(size + "DEPTH 3\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\n", "abc"),
+         "NetPBM : PAM DEPTH 3 does not match TUPLTYPE RGB_ALPHA, which has 4 channels"},
+        {pam(size + "DEPTH 1\nMAXVAL 255\nTUPLTYPE BLACKANDWHITE\n", "a"),
+         "NetPBM : PAM MAXVAL 255 for TUPLTYPE BLACKANDWHITE, which has 1"},
+        {pam(size + "DEPTH 1\nMAXVAL 255\nTUPLTYPE CMYK\n", "a"), "No support for NetPBM PAM of TUPLTYPE \"CMYK\". "},
+        {pam(size + grey + "COLOUR \x1b[31m\n", "a"),
+         "NetPBM : PAM header line 7 holds the unknown keyword \"COLOUR\""},
+        {pam(size + grey + "\x1b[2J 1\n", "a"), "NetPBM : PAM header line 7 holds the unknown keyword \"\\x1b[2J\""},
+        {"P7\n" + size + grey, "NetPBM : PAM header ends before ENDHDR"},
+        {"P7\n" + std::string(2000, 'W'), "NetPBM : PAM header line 2 is longer than 1024 bytes"},
+        {pam(size + "DEPTH 1\nMAXVAL 15\nTUPLTYPE GRAYSCALE\n", "\x10"), "NetPBM : sample 16 is above the maxval 15"},
+        {pam("WIDTH 2\nHEIGHT 2\n" + grey, "abc"), "Attempted to read over end of buffer. "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf([&] { import(c.file); }), c.message) << c.file;
+    EXPECT_THROW(import(pam("WIDTH 16385\nHEIGHT 16384\n" + grey, "")), Image::PictureSizeException);
 }
 
 TEST(NetPBMTest, HostileSizesFailWithoutOverrun)

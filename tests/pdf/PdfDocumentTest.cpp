@@ -1,6 +1,6 @@
 // The PDF writer's bytes: cross-reference offsets, compressed pages (read
 // back with zlib), strings and numbers as PDF readers take them.
-#include "framework/pdf/PdfDocument.h"
+#include "framework/pdf/Document.h"
 #include "framework/stream/Stream.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ public:
     std::string text;
 };
 
-std::string written(const PdfDocument& document)
+std::string written(const Document& document)
 {
     StringStream out;
     document.write(out);
@@ -50,10 +50,10 @@ std::vector<std::string> contents(const std::string& file)
 
 } // namespace
 
-TEST(PdfDocument, CrossReferenceGivesTheOffsetOfEveryObject)
+TEST(Document, CrossReferenceGivesTheOffsetOfEveryObject)
 {
-    PdfDocument document;
-    PdfContent first, second;
+    Document document;
+    Content first, second;
     first.text(StandardFont::Helvetica, 9, 10, 20, "one");
     second.circle(50, 50, 10);
     second.fill();
@@ -88,9 +88,9 @@ TEST(PdfDocument, CrossReferenceGivesTheOffsetOfEveryObject)
     EXPECT_EQ(pages[1], second.operators());
 }
 
-TEST(PdfContent, WritesOperatorsAsReadersTakeThem)
+TEST(Content, WritesOperatorsAsReadersTakeThem)
 {
-    PdfContent content;
+    Content content;
     // Black, width 1 and square ends are where every page starts: nothing to write.
     content.fillColour({0, 0, 0});
     content.lineWidth(1);

@@ -255,11 +255,11 @@ TEST(PNGImporter, AlphaChannelsIgnoreTransparencyChunks)
     }
 }
 
-TEST(PNGImporter, SkipsAncillaryChunksAnywhere)
+TEST(PNGImporter, SkipsAncillaryChunksAfterTheHeader)
 {
     Bytes file = FileBuilder()
-                     .chunk("tEXt", {'a', 0, 'b'})
                      .header(1, 1, 8, 0)
+                     .chunk("tEXt", {'a', 0, 'b'})
                      .chunk("zzZz", noise(100, 1))
                      .imageData({0, 77})
                      .chunk("tIME", {7, 0xE8, 1, 1, 0, 0, 0})
@@ -307,7 +307,7 @@ TEST(PNGImporter, RejectsMalformedFiles)
         {"rgb4", FileBuilder().header(1, 1, 4, 2).bytes, png + "bit depth 4 with color type 2"},
         {"grayAlpha1", FileBuilder().header(1, 1, 1, 4).bytes, png + "bit depth 1 with color type 4"},
         {"rgba32", FileBuilder().header(1, 1, 32, 6).bytes, png + "bit depth 32 with color type 6"},
-        {"noHeader", FileBuilder().imageData({0, 0}).end().bytes, png + "missing header chunk"},
+        {"noHeader", FileBuilder().imageData({0, 0}).end().bytes, png + "header chunk must come first"},
         {"colorType1", FileBuilder().header(1, 1, 8, 1).imageData({0, 0}).end().bytes,
          "No support for PNG color type 1. "},
         {"colorType7", FileBuilder().header(1, 1, 8, 7).imageData({0, 0}).end().bytes,
@@ -377,7 +377,7 @@ TEST(PNGImporter, RejectsMalformedFiles)
              .bytes,
          "Value (5) out of bound (5). "},
         {"badZlib", FileBuilder().header(1, 1, 8, 0).chunk("IDAT", {0x78, 0x02}).end().bytes,
-         png + "invalid zlib header"},
+         "zlib : invalid zlib header"},
         {"noImageData", FileBuilder().header(1, 1, 8, 0).end().bytes, png + "missing image data"},
         // Pictures over the pixel limit are refused from their header, before anything is inflated.
         {"hugeGray", FileBuilder().header(0x10000, 0x10000, 8, 0).imageData({0}).end().bytes,
@@ -487,8 +487,8 @@ std::string outcome(const Bytes& file, bool seekable)
     return std::string(data.constData(), data.constData() + data.size());
 }
 
-// The zlib stream in image data chunks of `piece` bytes, with an ancillary
-// chunk and an empty image data chunk after every third.
+// The zlib stream in image data chunks of `piece` bytes, with an empty
+// image data chunk after every third.
 Bytes splitFile(std::uint32_t width, std::uint32_t height, const Bytes& zlib, std::size_t piece)
 {
     FileBuilder file;
@@ -496,7 +496,7 @@ Bytes splitFile(std::uint32_t width, std::uint32_t height, const Bytes& zlib, st
     for (std::size_t at = 0, count = 0; at < zlib.size(); at += piece, ++count) {
         file.chunk("IDAT", Bytes(zlib.begin() + at, zlib.begin() + std::min(zlib.size(), at + piece)));
         if (count % 3 == 2) {
-            file.chunk("tEXt", {'k', 0, 'v'}).chunk("IDAT", {});
+            file.chunk("IDAT", {});
         }
     }
     return file.end().bytes;
@@ -546,11 +546,11 @@ TEST(PNGImporter, ReadsImageDataSplitAnywhereAsOneStream)
             EXPECT_EQ(outcome(splitFile(width, height, cut, piece), seekable), "Attempted to read over end of buffer. ")
                 << name;
             EXPECT_EQ(outcome(splitFile(width, height, wrongChecksum, piece), seekable),
-                      "png : zlib checksum missmatch")
+                      "zlib : zlib checksum missmatch")
                 << name;
             // The checksum is told before what a row holds wrong.
             EXPECT_EQ(outcome(splitFile(width, height, badFilterAndChecksum, piece), seekable),
-                      "png : zlib checksum missmatch")
+                      "zlib : zlib checksum missmatch")
                 << name;
         }
     }

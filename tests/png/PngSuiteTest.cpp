@@ -1,7 +1,7 @@
 // PngSuite, the conformance set for PNG decoders: every valid file decodes,
 // through the importer and the pixel view, to the pixels libpng gives; every
 // broken one ends in a framework exception.
-#include "app/RgbPicture.h"
+#include "app/picture/RgbPicture.h"
 #include "tests/png/PNGTestSupport.h"
 
 #include <gtest/gtest.h>

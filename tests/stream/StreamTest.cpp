@@ -4,7 +4,7 @@
 #include "framework/stream/CppOutStream.h"
 #include "framework/stream/SizeMeasureWriteStream.h"
 #include "framework/stream/StreamPump.h"
-#include "framework/text/TextReader.h"
+#include "tests/stream/TextReader.h"
 
 #include <gtest/gtest.h>
 

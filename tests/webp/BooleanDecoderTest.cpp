@@ -72,9 +72,26 @@ TEST(BooleanDecoderTest, ReadsZerosPastTheEnd)
         const std::uint32_t probability = 1 + (i * 37) % 255;
         ASSERT_EQ(decoder.bit(probability), reference.bit(probability)) << i;
     }
+    EXPECT_TRUE(decoder.exhausted());
+    EXPECT_FALSE(reference.exhausted());
     BooleanDecoder empty(nullptr, 0);
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(empty.bit(1 + i), 0u);
+    EXPECT_TRUE(empty.exhausted());
+}
+
+TEST(BooleanDecoderTest, RunsOutWhenItsWindowPassesTheLastByte)
+{
+    // Even odds shift one bit each but for the first, which here is a 1 and
+    // shifts one too: 72 shifts leave the 8-bit window on the last of 10
+    // bytes, the 73rd moves it past, and the next bit has to read beyond.
+    const std::uint8_t bytes[] = {0xC3, 0x5A, 0xFF, 0x01, 0x80, 0x7E, 0x99, 0x42, 0x00, 0xE7};
+    BooleanDecoder decoder(bytes, sizeof(bytes));
+    for (int i = 0; i < 73; ++i)
+        decoder.flag();
+    EXPECT_FALSE(decoder.exhausted());
+    decoder.flag();
+    EXPECT_TRUE(decoder.exhausted());
 }
 
 } // namespace

@@ -102,21 +102,81 @@ TEST(Vp8DamagedDataTest, BrokenLayoutIsNamed)
 #endif
 }
 
-TEST(Vp8DamagedDataTest, TruncatedTokensDecodeAsZeros)
+// Cut short or damaged, a frame is refused where libwebp's plain C decode
+// refuses it and otherwise decodes to the same pixels. Random token bytes
+// reach what no encoder writes: a coder state outside its interval, where
+// the sign of a coefficient decides by 32-bit arithmetic, and partitions
+// read past their end.
+TEST(Vp8DamagedDataTest, AgreesWithLibwebpOnCutAndDamagedFrames)
 {
 #ifndef QUILTO_HAVE_LIBWEBP
     GTEST_SKIP() << "libwebp is not installed";
 #else
-    // Cut anywhere inside the last partition, the frame still decodes: what
-    // is missing reads as zero bits, as in other decoders of the format.
+    struct Damage {
+        const char* name;
+        int partitions;
+        int trials;
+        std::function<void(std::vector<std::uint8_t>&, std::uint32_t firstEnd, std::uint32_t& seed)> apply;
+    };
+    const auto next = [](std::uint32_t& seed) { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    const Damage damages[] = {
+        {"cut", 0, 300,
+         [&](auto& p, std::uint32_t firstEnd, std::uint32_t& seed) {
+             p.resize(firstEnd + 1 + next(seed) % (p.size() - firstEnd - 1));
+         }},
+        {"cut, four partitions", 2, 300,
+         [&](auto& p, std::uint32_t firstEnd, std::uint32_t& seed) {
+             p.resize(firstEnd + 1 + next(seed) % (p.size() - firstEnd - 1));
+         }},
+        {"random tokens", 0, 2000,
+         [&](auto& p, std::uint32_t firstEnd, std::uint32_t& seed) {
+             for (std::size_t at = firstEnd; at < p.size(); ++at)
+                 p[at] = std::uint8_t(next(seed));
+         }},
+        {"flipped token bytes", 0, 1000,
+         [&](auto& p, std::uint32_t firstEnd, std::uint32_t& seed) {
+             for (int k = 0; k < 3; ++k)
+                 p[firstEnd + next(seed) % (p.size() - firstEnd)] ^= std::uint8_t(1 + next(seed) % 255);
+         }},
+        {"flipped mode bytes", 2, 1000,
+         [&](auto& p, std::uint32_t firstEnd, std::uint32_t& seed) {
+             for (int k = 0; k < 3; ++k)
+                 p[10 + next(seed) % (firstEnd - 10)] ^= std::uint8_t(1 + next(seed) % 255);
+         }},
+    };
+    for (const Damage& damage : damages) {
+        Settings settings;
+        settings.partitions = damage.partitions;
+        const std::vector<std::uint8_t> good = vp8Payload(encode(texture(64, 64, 20, 7), settings));
+        const std::uint32_t firstEnd = firstPartitionEnd(good);
+        std::uint32_t seed = 5;
+        int refused = 0, decoded = 0;
+        for (int trial = 0; trial < damage.trials; ++trial) {
+            std::vector<std::uint8_t> damaged = good;
+            damage.apply(damaged, firstEnd, seed);
+            const Rgb reference = decodePlain(riff(damaged));
+            damaged = asLibwebpReadsIt(damaged);
+            const std::string message = failure(damaged);
+            if (reference.pixels.empty()) {
+                ++refused;
+                EXPECT_NE(message, "") << damage.name << ", trial " << trial << ": libwebp refuses it";
+                continue;
+            }
+            ++decoded;
+            ASSERT_EQ(message, "") << damage.name << ", trial " << trial << ": libwebp decodes it";
+            const ZARV::Webp::Vp8Picture ours = ZARV::Webp::decodeVp8(damaged.data(), damaged.size());
+            EXPECT_TRUE(ours.rgb == reference.pixels) << damage.name << ", trial " << trial;
+        }
+        // Cuts are mostly refused; damaged bytes mostly decode.
+        if (std::string(damage.name).starts_with("cut")) {
+            EXPECT_GT(refused, damage.trials / 2) << damage.name;
+        } else {
+            EXPECT_GT(decoded, damage.trials / 2) << damage.name;
+        }
+    }
+    // Data cut short is named as such.
     const std::vector<std::uint8_t> good = payloadOf(48, 48, 0);
-    const std::uint32_t firstEnd = firstPartitionEnd(good);
-    ASSERT_LT(firstEnd + 1, good.size());
-    for (std::size_t size = firstEnd + 1; size < good.size(); size += 7)
-        EXPECT_EQ(failure(std::vector<std::uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(size))), "") << size;
-    // Every shorter cut is refused by name.
-    for (std::size_t size = 0; size <= firstEnd; ++size)
-        EXPECT_NE(failure(std::vector<std::uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(size))), "") << size;
+    EXPECT_EQ(failure(std::vector<std::uint8_t>(good.begin(), good.end() - 10)), "lossy data ends early");
 #endif
 }
 

@@ -5,6 +5,13 @@
 #ifdef QUILTO_HAVE_LIBWEBP
 #include <webp/decode.h>
 #include <webp/encode.h>
+
+// libwebp picks its vector code through this pointer; without it, its plain
+// C code decodes. Its header is not installed, the symbol is.
+extern "C" {
+typedef int (*VP8CPUInfo)(int feature);
+extern VP8CPUInfo VP8GetCPUInfo;
+}
 #endif
 
 #include <cstdint>
@@ -66,6 +73,34 @@ inline std::vector<std::uint8_t> vp8Payload(const std::vector<std::uint8_t>& fil
     return {};
 }
 
+// A RIFF WebP file of one "VP8 " chunk.
+inline std::vector<std::uint8_t> riff(const std::vector<std::uint8_t>& payload)
+{
+    std::vector<std::uint8_t> file;
+    const auto put32 = [&](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            file.push_back(std::uint8_t(v >> (8 * k)));
+    };
+    const std::uint32_t padded = std::uint32_t(payload.size() + (payload.size() & 1));
+    file.insert(file.end(), {'R', 'I', 'F', 'F'});
+    put32(4 + 8 + padded);
+    file.insert(file.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', ' '});
+    put32(std::uint32_t(payload.size()));
+    file.insert(file.end(), payload.begin(), payload.end());
+    if (payload.size() & 1)
+        file.push_back(0);
+    return file;
+}
+
+// The bytes libwebp decodes of the payload in riff(payload): it reads the
+// padding byte after a chunk of odd size as part of the last partition.
+inline std::vector<std::uint8_t> asLibwebpReadsIt(std::vector<std::uint8_t> payload)
+{
+    if (payload.size() & 1)
+        payload.push_back(0);
+    return payload;
+}
+
 #ifdef QUILTO_HAVE_LIBWEBP
 
 // The whole WebP file libwebp writes for the picture; empty if it fails.
@@ -110,6 +145,15 @@ inline Rgb decode(const std::vector<std::uint8_t>& file)
     picture.pixels.assign(rgb, rgb + std::size_t(width) * height * 3);
     WebPFree(rgb);
     return picture;
+}
+
+// The same by libwebp's plain C code: its vector transforms work in 16 bits
+// and wrap on the large coefficients of damaged data, where the C code and
+// the format's arithmetic do not. Applies to every libwebp decode after it.
+inline Rgb decodePlain(const std::vector<std::uint8_t>& file)
+{
+    VP8GetCPUInfo = nullptr;
+    return decode(file);
 }
 
 #endif

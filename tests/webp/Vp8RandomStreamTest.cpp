@@ -144,23 +144,23 @@ std::vector<std::uint8_t> randomFrame(Random& random, std::uint32_t width, std::
     return frame;
 }
 
-std::vector<std::uint8_t> riff(const std::vector<std::uint8_t>& payload)
+#ifdef QUILTO_HAVE_LIBWEBP
+// The number of bytes where our decode of a random frame differs from libwebp's.
+void expectAgreement(Random& random, std::uint32_t width, std::uint32_t height, int trial)
 {
-    std::vector<std::uint8_t> file;
-    const auto put32 = [&](std::uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            file.push_back(std::uint8_t(v >> (8 * k)));
-    };
-    const std::uint32_t padded = std::uint32_t(payload.size() + (payload.size() & 1));
-    file.insert(file.end(), {'R', 'I', 'F', 'F'});
-    put32(4 + 8 + padded);
-    file.insert(file.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', ' '});
-    put32(std::uint32_t(payload.size()));
-    file.insert(file.end(), payload.begin(), payload.end());
-    if (payload.size() & 1)
-        file.push_back(0);
-    return file;
+    const std::vector<std::uint8_t> payload = randomFrame(random, width, height);
+    const Vp8Oracle::Rgb reference = Vp8Oracle::decode(Vp8Oracle::riff(payload));
+    ASSERT_EQ(reference.width, width) << "libwebp refused trial " << trial;
+    const ZARV::Webp::Vp8Picture ours = ZARV::Webp::decodeVp8(payload.data(), payload.size());
+    ASSERT_EQ(ours.rgb.size(), reference.pixels.size());
+    std::size_t differing = 0, first = 0;
+    for (std::size_t i = 0; i < ours.rgb.size(); ++i)
+        if (ours.rgb[i] != reference.pixels[i] && differing++ == 0)
+            first = i;
+    EXPECT_EQ(differing, 0u) << "trial " << trial << " (" << width << " × " << height << "), first at pixel "
+                             << first / 3 % width << ", " << first / 3 / width;
 }
+#endif
 
 TEST(Vp8RandomStreamTest, AgreesWithLibwebpOnRandomStreams)
 {
@@ -168,24 +168,26 @@ TEST(Vp8RandomStreamTest, AgreesWithLibwebpOnRandomStreams)
     GTEST_SKIP() << "libwebp is not installed";
 #else
     Random random(2024);
-    int compared = 0;
     for (int trial = 0; trial < 300; ++trial) {
         const std::uint32_t width = 1 + random.below(trial % 10 ? 70 : 300);
         const std::uint32_t height = 1 + random.below(trial % 10 ? 70 : 200);
-        const std::vector<std::uint8_t> payload = randomFrame(random, width, height);
-        const Vp8Oracle::Rgb reference = Vp8Oracle::decode(riff(payload));
-        ASSERT_EQ(reference.width, width) << "libwebp refused trial " << trial;
-        const ZARV::Webp::Vp8Picture ours = ZARV::Webp::decodeVp8(payload.data(), payload.size());
-        ASSERT_EQ(ours.rgb.size(), reference.pixels.size());
-        std::size_t differing = 0, first = 0;
-        for (std::size_t i = 0; i < ours.rgb.size(); ++i)
-            if (ours.rgb[i] != reference.pixels[i] && differing++ == 0)
-                first = i;
-        EXPECT_EQ(differing, 0u) << "trial " << trial << " (" << width << " × " << height << "), first at pixel "
-                                 << first / 3 % width << ", " << first / 3 / width;
-        ++compared;
+        expectAgreement(random, width, height, trial);
     }
-    EXPECT_EQ(compared, 300);
+#endif
+}
+
+// Frames taller than the rows of macroblocks the decoder holds at a time.
+TEST(Vp8RandomStreamTest, AgreesWithLibwebpOnTallFrames)
+{
+#ifndef QUILTO_HAVE_LIBWEBP
+    GTEST_SKIP() << "libwebp is not installed";
+#else
+    Random random(77);
+    for (int trial = 0; trial < 6; ++trial) {
+        const std::uint32_t width = 1 + random.below(40);
+        const std::uint32_t height = 500 + random.below(700);
+        expectAgreement(random, width, height, trial);
+    }
 #endif
 }
 

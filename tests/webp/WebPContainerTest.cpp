@@ -15,35 +15,6 @@ std::uint32_t le32(const std::string& s, std::size_t at)
            std::uint32_t(std::uint8_t(s[at + 2])) << 16 | std::uint32_t(std::uint8_t(s[at + 3])) << 24;
 }
 
-// Bits least significant first, as the lossless bitstream packs them.
-class BitWriter {
-public:
-    BitWriter& put(std::uint32_t value, int bits)
-    {
-        for (int i = 0; i < bits; ++i, ++count) {
-            if (count % 8 == 0)
-                bytes.push_back(0);
-            bytes.back() = char(bytes.back() | ((value >> i & 1) << (count % 8)));
-        }
-        return *this;
-    }
-    std::string bytes;
-
-private:
-    int count = 0;
-};
-
-// A lossless header for width x height, then `stream`'s bits.
-std::string losslessChunk(int width, int height, BitWriter stream)
-{
-    BitWriter header;
-    header.put(0x2F, 8).put(width - 1, 14).put(height - 1, 14).put(0, 1).put(0, 3);
-    return chunk("VP8L", header.bytes + stream.bytes);
-}
-
-// A one-symbol code of an alphabet of at most 256 symbols: simple form, one 8-bit symbol.
-BitWriter& oneSymbol(BitWriter& w, std::uint32_t symbol) { return w.put(1, 1).put(0, 1).put(1, 1).put(symbol, 8); }
-
 } // namespace
 
 TEST(WebPContainerTest, AnimationsGiveTheirFirstFrameOnTheCanvas)
@@ -146,6 +117,9 @@ TEST(WebPContainerTest, DamagedFilesAreRefusedNamingTheFault)
         return riff(chunk("VP8X", header) + rest);
     };
     std::string cutShort = good.substr(0, good.size() - 3);
+    const std::string lossy = encodeLossy(gradient(40, 40, true));
+    ASSERT_EQ(lossy.substr(12, 4), "VP8 ");
+    const std::string lossyPayload = lossy.substr(20, le32(lossy, 16));
     std::string lyingChunk = good;
     setLe(lyingChunk, 16, std::uint32_t(payload.size() + 100), 4);
     std::string signature = good;
@@ -187,6 +161,8 @@ TEST(WebPContainerTest, DamagedFilesAreRefusedNamingTheFault)
         {"lossless version", version, "webp : lossless version other than 0"},
         {"lossless data cut", riff(chunk("VP8L", payload.substr(0, payload.size() / 2))),
          "webp : lossless data ends early"},
+        {"lossy data cut", riff(chunk("VP8 ", lossyPayload.substr(0, lossyPayload.size() * 3 / 4))),
+         "webp : lossy data ends early"},
         {"empty image stream", riff(losslessChunk(3, 3, empty)), "webp : lossless data ends early"},
         {"transform twice", riff(losslessChunk(3, 3, twice)), "webp : transform used twice"},
         {"colour cache of 12 bits", riff(losslessChunk(3, 3, cache)), "webp : colour cache size out of range"},

@@ -88,3 +88,20 @@ TEST(WebPLosslessTest, PredictorsForDiagonalPictures)
                                 false);
     }
 }
+
+// Larger than the window of pixels the decoder keeps for backward
+// references, and repeating with a period of 600 rows, so that copies
+// reach far back across the window's moves.
+TEST(WebPLosslessTest, PicturesLargerThanTheWindowOfReferences)
+{
+    const struct {
+        const char* name;
+        int width, height, colors;
+    } cases[] = {{"noise repeating every 600 rows", 1200, 1300, 0}, {"16000 wide, four colours", 16000, 110, 4}};
+    for (const auto& c : cases) {
+        Picture p = c.colors ? fewColors(c.width, c.height, c.colors) : gradient(c.width, c.height, false, 5);
+        for (int y = 600; y < p.height; ++y)
+            std::copy(p.at(0, y - 600), p.at(0, y - 600) + 4 * p.width, p.at(0, y));
+        expectSameAsLibwebp(encodeLossless(p, {true, 4, 90, 100}), c.name, true);
+    }
+}

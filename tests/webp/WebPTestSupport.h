@@ -288,6 +288,35 @@ inline std::string riff(const std::string& chunks)
     return file;
 }
 
+// Bits least significant first, as the lossless bitstream packs them.
+class BitWriter {
+public:
+    BitWriter& put(std::uint32_t value, int bits)
+    {
+        for (int i = 0; i < bits; ++i, ++count) {
+            if (count % 8 == 0)
+                bytes.push_back(0);
+            bytes.back() = char(bytes.back() | ((value >> i & 1) << (count % 8)));
+        }
+        return *this;
+    }
+    std::string bytes;
+
+private:
+    int count = 0;
+};
+
+// A lossless header for width x height, then `stream`'s bits.
+std::string losslessChunk(int width, int height, BitWriter stream)
+{
+    BitWriter header;
+    header.put(0x2F, 8).put(width - 1, 14).put(height - 1, 14).put(0, 1).put(0, 3);
+    return chunk("VP8L", header.bytes + stream.bytes);
+}
+
+// A one-symbol code of an alphabet of at most 256 symbols: simple form, one 8-bit symbol.
+BitWriter& oneSymbol(BitWriter& w, std::uint32_t symbol) { return w.put(1, 1).put(0, 1).put(1, 1).put(symbol, 8); }
+
 // The largest difference of any channel, or -1 when the sizes differ.
 inline int largestDifference(const Picture& a, const Picture& b)
 {

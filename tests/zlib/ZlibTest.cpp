@@ -58,7 +58,7 @@ TEST(Zlib, ReadsWhatZlibCompressesAtEveryLevel)
 
 TEST(Zlib, RejectsBadHeadersAndChecksums)
 {
-    const std::string prefix = "png : ";
+    const std::string prefix = "zlib : ";
     auto withHeader = [](std::uint8_t cmf, std::uint8_t flg) {
         Bytes data = storedAbc;
         data[0] = cmf;

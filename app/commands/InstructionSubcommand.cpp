@@ -1,0 +1,72 @@
+#include "app/commands/InstructionSubcommand.h"
+
+#include "framework/stream/CppOutStream.h"
+#include "framework/stream/PendingFile.h"
+
+#include <iostream>
+#include <memory>
+
+namespace Quilto {
+
+InstructionSubcommand::InstructionSubcommand() : QuiltoSubcommand(command, summary)
+{
+    processor().addPositional(paletteParameter);
+    processor().addPositional(patternsParameter);
+    processor().addNamed("--pitch", pitchParameter);
+    processor().addNamed("--mirror", mirror);
+    processor().addNamed("--background", backgroundParameter);
+    processor().addNamed("-o", outputParameter);
+    processor().addNamed("--board", boardParameter);
+    processor().addNamed("--paper", paperParameter);
+    processor().addNamed("--symbols", symbolsParameter);
+}
+
+DocumentOptions InstructionSubcommand::options() const
+{
+    DocumentOptions options;
+    options.palette = palette.value;
+    options.patterns = patterns.texts;
+    options.pitch = pitch.value;
+    options.mirror = mirror.assigned;
+    options.background = background.value;
+    options.board = board.value;
+    options.paper = paper.value;
+    options.sizeChosen = pitchParameter.assigned || boardParameter.assigned;
+    options.symbols = symbols.value;
+    return options;
+}
+
+std::int32_t InstructionSubcommand::run()
+{
+    const std::optional<DocumentKind> kind =
+        outputParameter.assigned ? Engine::documentKind(output.value) : DocumentKind::Latex;
+    if (!kind) {
+        std::cerr << "Output " << output.value << ": the extension chooses the document, .pdf, .csv or .tex."
+                  << std::endl;
+        return 1;
+    }
+    const DocumentKind document = *kind;
+    const DocumentOptions choices = options();
+    return refusing([&] {
+        Engine::checkDocument(choices, document);
+        if (outputParameter.assigned && overwritesInput(output.value, {palette.value}, patterns.texts))
+            return 1;
+        std::unique_ptr<ZARV::PendingFile> file;
+        ZARV::CppOutStream standardOutput(std::cout);
+        engine().document(choices, document, [&]() -> ZARV::WriteStream& {
+            if (!outputParameter.assigned)
+                return standardOutput;
+            file = std::make_unique<ZARV::PendingFile>(output.value);
+            if (!file->isOpen())
+                throw Failure("Failed to open " + output.value);
+            return file->stream();
+        });
+        if (file)
+            file->commit();
+        else
+            standardOutput.flush();
+        return 0;
+    });
+}
+
+} // namespace Quilto

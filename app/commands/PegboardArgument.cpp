@@ -1,0 +1,48 @@
+#include "app/commands/PegboardArgument.h"
+
+#include "framework/core/Convert.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace Quilto {
+
+namespace {
+
+std::string pegboardDescription(const std::vector<PatternType>& types)
+{
+    std::string text = types.size() == 1 ? "pegboard type is " : "pegboard types are ";
+    for (std::size_t i = 0; i < types.size(); ++i)
+        text += (i == 0 ? "" : " | ") + std::string(patternTypeNames[types[i]]);
+    return text;
+}
+
+bool isNumber(const std::string& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+PegboardArgument::PegboardArgument(bool required, std::string option, std::vector<PatternType> types)
+    : parameter(type, required, pegboardDescription(types)), option(std::move(option))
+{
+    parameter.values.push_back(&size);
+}
+
+Pegboard PegboardArgument::pegboard() const
+{
+    const std::string form = option + " square 29";
+    if (isNumber(type.value))
+        throw Failure(option + " takes a type and a size: " + form);
+    const std::size_t times = size.value.find_first_of("xX");
+    if (times != std::string::npos && isNumber(size.value.substr(0, times)) && isNumber(size.value.substr(times + 1)))
+        throw Failure("Size " + size.value + ": a pegboard's size is one number, the pegs along its side, as in " +
+                      form);
+    std::string name = type.value;
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return {name, ZARV::Text::convert<unsigned>(size.value)};
+}
+
+} // namespace Quilto

@@ -1,0 +1,161 @@
+// BMP and GIF pictures resampled from their rows as they are decoded against
+// the whole picture resampled after decoding: the same bytes, whatever order
+// the file keeps its rows in.
+#include "app/picture/ResampledPicture.h"
+#include "app/picture/RgbPicture.h"
+#include "app/picture/StreamedPicture.h"
+#include "framework/bmp/Importer.h"
+#include "framework/gif/Importer.h"
+#include "framework/stream/BufferStream.h"
+#include "tests/bmp/BmpTestSupport.h"
+#include "tests/gif/GifOracle.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using ZARV::Signal;
+using ZARV::Tuple;
+
+namespace {
+
+using NewImporter = std::function<std::unique_ptr<ZARV::Image::DataImporter>()>;
+
+struct Decoded {
+    Quilto::ImageRequest request;
+    bool streamed = false;
+    Signal<3, unsigned char> resampled;
+};
+
+Decoded decoded(const NewImporter& newImporter, const std::string& file, unsigned board, bool offerRows)
+{
+    Decoded result;
+    const Quilto::ShrinkOnLoad shrink(Tuple<2, unsigned>(board, board), std::nullopt);
+    Quilto::StreamedPicture streamed(shrink);
+    ZARV::BorrowConstBuffer buffer(file.data(), std::uint32_t(file.size()));
+    ZARV::ConstBufferStream stream(buffer);
+    const auto importer = newImporter();
+    if (offerRows)
+        importer->offerRows(&streamed);
+    importer->attach(stream);
+    importer->read(result.request.data, result.request.metadata);
+    result.streamed = streamed.taken();
+    if (result.streamed)
+        result.resampled = streamed.resampled();
+    return result;
+}
+
+// Decoded whole and resampled, then streamed, onto boards of a few sizes.
+void expectStreamedEqualsWhole(const NewImporter& newImporter, const std::string& file, const std::string& name)
+{
+    for (const unsigned board : {3u, 5u, 29u}) {
+        SCOPED_TRACE(name + " onto " + std::to_string(board));
+        Decoded whole = decoded(newImporter, file, board, false);
+        const Signal<3, unsigned char> full = Quilto::rgbPicture(whole.request);
+        const Quilto::ShrinkOnLoad shrink(Tuple<2, unsigned>(board, board), std::nullopt);
+        const auto target = shrink.target(Tuple<2, unsigned>(full.dimensions()[1], full.dimensions()[2]));
+        const Decoded streamed = decoded(newImporter, file, board, true);
+        ASSERT_EQ(streamed.streamed, target.has_value());
+        if (!target)
+            continue;
+        Signal<3, unsigned char> copy;
+        copy.assign(full);
+        const Signal<3, unsigned char> expected = Quilto::resampledPicture(std::move(copy), *target);
+        EXPECT_EQ(streamed.request.data.size(), 0u) << "no picture is held";
+        ASSERT_EQ(streamed.resampled.dimensions(), expected.dimensions());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), streamed.resampled.begin()));
+    }
+}
+
+std::unique_ptr<ZARV::Image::DataImporter> newBmp() { return std::make_unique<ZARV::Bmp::Importer>(); }
+
+std::unique_ptr<ZARV::Image::DataImporter> newGif() { return std::make_unique<ZARV::Gif::Importer>(); }
+
+// RLE data of every kind of code: runs, literals, moves within a row and
+// across rows, ends of line, and an end of bitmap below the top rows.
+std::string rleData(bool nibbles, std::uint32_t width, std::uint32_t height)
+{
+    std::string data;
+    for (std::uint32_t y = 0; y + 3 < height; ++y) {
+        if (y % 7 == 3) {
+            // A move two rows up and a few columns right.
+            data += std::string("\0\2\3\2", 4);
+            y += 2;
+        }
+        for (std::uint32_t x = 0; x + 6 < width; x += 6) {
+            data += {char(3), char(nibbles ? 0x12 + y % 3 : (x + y) % 5)};
+            const char literal[3] = {char(nibbles ? 0x34 : 1), char(nibbles ? 0x50 : 3), char(nibbles ? 0 : 4)};
+            data += {'\0', char(3)};
+            data.append(literal, nibbles ? 2 : 4);
+        }
+        data += std::string("\0\0", 2);
+    }
+    return data + std::string("\0\1", 2);
+}
+
+} // namespace
+
+TEST(StreamedCodecsTest, BmpRowsOfEveryKindMatchTheWholePicture)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(BmpTest::fixturePath(""))) {
+        if (entry.path().extension() == ".bmp")
+            expectStreamedEqualsWhole(newBmp, BmpTest::readFixture(entry.path().filename()), entry.path().filename());
+    }
+    BmpTest::BmpFile topDown;
+    topDown.width = 37;
+    topDown.height = -23;
+    for (std::uint32_t i = 0; i < 23 * (37 * 3 + 1); ++i)
+        topDown.pixels.push_back(char(i * 37 % 251));
+    expectStreamedEqualsWhole(newBmp, topDown.bytes(), "top-down 24-bit");
+
+    std::vector<std::array<std::uint8_t, 3>> palette;
+    for (std::uint8_t i = 0; i < 16; ++i)
+        palette.push_back({std::uint8_t(i * 16), std::uint8_t(255 - i * 9), std::uint8_t(i * i)});
+    for (const bool nibbles : {false, true}) {
+        BmpTest::BmpFile rle;
+        rle.width = 41;
+        rle.height = 33;
+        rle.depth = nibbles ? 4 : 8;
+        rle.compression = nibbles ? 2 : 1;
+        rle.palette = palette;
+        rle.colorsUsed = 16;
+        rle.pixels = rleData(nibbles, 41, 33);
+        expectStreamedEqualsWhole(newBmp, rle.bytes(), nibbles ? "RLE4" : "RLE8");
+    }
+}
+
+// Images that fill the screen, lie inside it, reach past its edges or have a
+// transparent index; an interlaced one comes whole.
+TEST(StreamedCodecsTest, GifRowsMatchTheWholePicture)
+{
+    const struct {
+        const char* name;
+        unsigned left, top, width, height;
+        int transparent;
+    } cases[] = {
+        {"filling the screen", 0, 0, 41, 29, -1},
+        {"with a transparent index", 0, 0, 41, 29, 3},
+        {"inside the screen", 5, 3, 30, 20, -1},
+        {"past the screen's edges", 20, 15, 30, 25, -1},
+    };
+    for (const auto& c : cases) {
+        GifTest::Animation animation = GifTest::still(41, 29, 16);
+        GifTest::Frame& frame = animation.frames[0];
+        frame = GifTest::frameOf(c.width, c.height, 16, 7);
+        frame.left = c.left;
+        frame.top = c.top;
+        frame.transparent = c.transparent;
+        const GifTest::Bytes file = GifTest::encode(animation);
+        ASSERT_FALSE(file.empty()) << c.name;
+        expectStreamedEqualsWhole(newGif, std::string(file.begin(), file.end()), c.name);
+    }
+    GifTest::Animation interlaced = GifTest::still(41, 29, 16);
+    interlaced.frames[0].interlaced = true;
+    const GifTest::Bytes file = GifTest::encode(interlaced);
+    const Decoded whole = decoded(newGif, std::string(file.begin(), file.end()), 5, true);
+    EXPECT_FALSE(whole.streamed);
+    EXPECT_EQ(whole.request.data.size(), 41u * 29 * 3);
+}
