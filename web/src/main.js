@@ -71,9 +71,9 @@ function makePattern() {
 }
 
 function openPattern(file) {
-  const text = new TextDecoder().decode(file.bytes);
+  const text = latin1(new Uint8Array(file.bytes));
   chain(`Opening the pattern ${file.name}…`, async (stale) => {
-    const result = await job('pattern', { text });
+    const result = await job('pattern', { text, fileName: file.name });
     if (stale()) return;
     history.reset(result.pattern);
     showNotices([]);
@@ -104,6 +104,13 @@ async function draw(stale) {
   list.show(counts, form.selectedPalette()?.title);
   guideCache = null;
   document.body.dataset.pattern = String(Number(document.body.dataset.pattern || 0) + 1);
+}
+
+// Pattern texts hold one character a byte, as their files do.
+function latin1(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return text;
 }
 
 function readyText() {
@@ -195,6 +202,8 @@ async function guide() {
   const guideForm = $('guide-options').elements;
   const args = {
     patterns: [history.current],
+    // The guide is titled by the pattern file the page saves.
+    names: [`${baseName(source?.name)}.txt`],
     ...palette(),
     paper: guideForm.paper.value,
     pitch: guideForm.pitch.value.trim() || null,
@@ -210,7 +219,7 @@ async function guide() {
 function download(what) {
   const base = baseName(source?.name);
   if (what === 'pattern') {
-    save(document, new TextEncoder().encode(history.current), `${base}.txt`, 'text/plain');
+    save(document, Uint8Array.from(history.current, (c) => c.charCodeAt(0)), `${base}.txt`, 'text/plain');
     return;
   }
   if (what === 'image') {

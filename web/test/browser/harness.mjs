@@ -2,7 +2,7 @@
 // fresh profile, the native quilto for the expected bytes, and a PNG reader.
 
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, readFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -43,6 +43,11 @@ function stop(server) {
 
 export async function launch() {
   const profile = scratch();
+  // A person would be asked once whether the page may save several files;
+  // the tests save dozens.
+  mkdirSync(join(profile, 'Default'));
+  const preferences = { profile: { default_content_setting_values: { automatic_downloads: 1 } } };
+  writeFileSync(join(profile, 'Default/Preferences'), JSON.stringify(preferences));
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
@@ -152,7 +157,14 @@ export async function download(opened, button) {
     setTimeout(() => reject(new Error(`no download from ${button}`)), 30000).unref();
   });
   await opened.page.click(button);
-  return done;
+  return done.catch(async (error) => {
+    const why = await opened.page.$eval(button, (element) => {
+      const box = element.getBoundingClientRect();
+      const top = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+      return `disabled ${element.disabled}, state ${document.body.dataset.state}, on top ${top?.id || top?.tagName}`;
+    });
+    throw new Error(`${error.message} (${why})`);
+  });
 }
 
 // The native command; resolves to its standard output, or throws with its

@@ -84,10 +84,11 @@ test('a picked picture shows the native pattern, image and list; its downloads a
 
   await page.select('#paper', 'letter');
   await page.click('#mirror');
-  writeFileSync(join(work, 'pattern.txt'), expected(sample, 'brands/hama-midi.txt', ['square', '29']));
+  // The guide's title is the name of the pattern file the page saves.
+  writeFileSync(join(work, 'sample.txt'), expected(sample, 'brands/hama-midi.txt', ['square', '29']));
   for (const [button, extension] of [['#download-pdf', 'pdf'], ['#download-csv', 'csv']]) {
     const guide = join(work, `guide.${extension}`);
-    nativeIn(work, 'instruction', 'brands/hama-midi.txt', 'pattern.txt', '-o', guide, '--paper', 'letter', '--mirror');
+    nativeIn(work, 'instruction', 'brands/hama-midi.txt', 'sample.txt', '-o', guide, '--paper', 'letter', '--mirror');
     const got = await download(opened, button);
     assert.ok(got.bytes.equals(readFileSync(guide)), `the ${extension} guide`);
     assert.match(got.name, new RegExp(`^sample-.*\\.${extension}$`));
