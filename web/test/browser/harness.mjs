@@ -2,7 +2,7 @@
 // fresh profile, the native quilto for the expected bytes, and a PNG reader.
 
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -43,11 +43,6 @@ function stop(server) {
 
 export async function launch() {
   const profile = scratch();
-  // A person would be asked once whether the page may save several files;
-  // the tests save dozens.
-  mkdirSync(join(profile, 'Default'));
-  const preferences = { profile: { default_content_setting_values: { automatic_downloads: 1 } } };
-  writeFileSync(join(profile, 'Default/Preferences'), JSON.stringify(preferences));
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
@@ -139,32 +134,41 @@ export function dropEvent(page, file, name) {
 }
 
 // Clicks a download button and gives the saved file's name and bytes. Files
-// are saved under their download's id, so no two downloads mix.
+// are saved under their download's id, so no two downloads mix. Chromium
+// drops downloads that come faster than about ten a second, as these tests
+// ask for them: a click that starts none is made again.
 export async function download(opened, button) {
-  const { session } = opened;
-  const done = new Promise((resolvePromise, reject) => {
-    let name = null, guid = null;
-    const begin = (event) => ({ guid, suggestedFilename: name } = event);
+  const { session, page } = opened;
+  let begun = null, signal;
+  const begin = (event) => {
+    begun ??= event;
+    signal?.();
+  };
+  session.on('Browser.downloadWillBegin', begin);
+  const completed = new Promise((resolvePromise, reject) => {
     const progress = (event) => {
-      if (event.guid !== guid || event.state === 'inProgress') return;
-      session.off('Browser.downloadWillBegin', begin);
+      if (event.guid !== begun?.guid || event.state === 'inProgress') return;
       session.off('Browser.downloadProgress', progress);
-      if (event.state === 'completed') resolvePromise({ name, bytes: readFileSync(join(opened.downloads, guid)) });
+      if (event.state === 'completed') resolvePromise();
       else reject(new Error(`download ${event.state}`));
     };
-    session.on('Browser.downloadWillBegin', begin);
     session.on('Browser.downloadProgress', progress);
-    setTimeout(() => reject(new Error(`no download from ${button}`)), 30000).unref();
   });
-  await opened.page.click(button);
-  return done.catch(async (error) => {
-    const why = await opened.page.$eval(button, (element) => {
-      const box = element.getBoundingClientRect();
-      const top = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
-      return `disabled ${element.disabled}, state ${document.body.dataset.state}, on top ${top?.id || top?.tagName}`;
-    });
-    throw new Error(`${error.message} (${why})`);
-  });
+  try {
+    for (let attempt = 0; attempt < 3 && !begun; attempt++) {
+      const started = new Promise((resolvePromise) => {
+        signal = resolvePromise;
+        setTimeout(resolvePromise, 2000).unref();
+      });
+      await page.click(button);
+      await started;
+    }
+  } finally {
+    session.off('Browser.downloadWillBegin', begin);
+  }
+  if (!begun) throw new Error(`no download from ${button}`);
+  await completed;
+  return { name: begun.suggestedFilename, bytes: readFileSync(join(opened.downloads, begun.guid)) };
 }
 
 // The native command; resolves to its standard output, or throws with its

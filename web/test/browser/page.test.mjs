@@ -32,10 +32,10 @@ function expected(picture, palette, pegboard, extra = []) {
   return readFileSync(pattern);
 }
 
-function nativeShow(palette, pattern, scale) {
+function nativeShow(palette, pattern, scale, extra = []) {
   const file = join(work, 'pattern.txt'), image = join(work, 'board.png');
   writeFileSync(file, pattern);
-  native('show', palette, file, image, '-s', String(scale));
+  native('show', palette, file, image, '-s', String(scale), ...extra);
   return readFileSync(image);
 }
 
@@ -55,11 +55,11 @@ async function listedCounts(page) {
 
 const scaleOf = (page) => page.$eval('#preview-canvas', (canvas) => Number(canvas.dataset.scale));
 
-async function assertShows(palette, pattern) {
+async function assertShows(palette, pattern, showOptions = []) {
   const { page } = opened;
   const downloaded = await download(opened, '#download-pattern');
   assert.deepEqual(downloaded.bytes, pattern, 'the pattern file');
-  const board = nativeShow(palette, pattern, await scaleOf(page));
+  const board = nativeShow(palette, pattern, await scaleOf(page), showOptions);
   assert.deepEqual((await download(opened, '#download-image')).bytes, board, 'the board image');
   const want = decodePng(board), got = await previewPixels(page);
   assert.deepEqual([got.width, got.height], [want.width, want.height]);
@@ -95,11 +95,15 @@ test('a picked picture shows the native pattern, image and list; its downloads a
   }
 });
 
-test('a dropped picture on a hex board matches the native one', async () => {
+test('a dropped picture on a hex board matches the native one, as beads and ironed', async () => {
   const { page } = opened;
   await page.select('#board-type', 'hex');
   await redraw(page, () => dropEvent(page, join(work, 'sample.jpg'), 'sample.jpg'));
-  await assertShows('brands/hama-midi.txt', expected(join(work, 'sample.jpg'), 'brands/hama-midi.txt', ['hex', '29']));
+  const pattern = expected(join(work, 'sample.jpg'), 'brands/hama-midi.txt', ['hex', '29']);
+  await assertShows('brands/hama-midi.txt', pattern);
+  await redraw(page, () => page.click('#view-fused'));
+  await assertShows('brands/hama-midi.txt', pattern, ['--fused']);
+  await redraw(page, () => page.click('#view-beads'));
   await redraw(page, () => page.select('#board-type', 'square'));
 });
 
