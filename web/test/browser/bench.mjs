@@ -56,13 +56,14 @@ try {
 
   const dist = join(webDir, 'dist');
   const gzipped = readdirSync(dist).reduce((sum, name) => sum + gzipSync(readFileSync(join(dist, name)), { level: 9 }).length, 0);
-  const ms = (value) => `${value.toFixed(0)} ms`;
-  console.log(`web: 12 MP JPEG, file pick → preview, first   ${ms(times[0])}   (goal ≤ 250 ms)`);
-  console.log(`web: 12 MP JPEG, file pick → preview, warm    ${ms(Math.min(...times.slice(1)))}   (goal ≤ 120 ms)`);
+  const ms = (value) => value.toFixed(0);
+  // The layout of bench/run's lines.
+  const line = (label, value, goal) => console.log(`${label.padEnd(62)} ${String(value).padStart(8)}   (goal ${goal})`);
+  line('page: 12 MP JPEG, file pick → preview, first (ms)', ms(times[0]), '≤ 250');
+  line('page: 12 MP JPEG, file pick → preview, warm (ms)', ms(Math.min(...times.slice(1))), '≤ 120');
   // The observer reports only tasks of 50 ms and more.
-  const task = longest ? ms(longest) : 'none of 50 ms';
-  console.log(`web: longest main-thread task during the jobs ${task}   (goal ≤ 50 ms)`);
-  console.log(`web: page, scripts and wasm, gzipped          ${(gzipped / 1024).toFixed(0)} KB   (goal ≤ 500 KB)`);
+  line('page: longest main-thread task during the jobs (ms)', longest ? ms(longest) : '< 50', '≤ 50');
+  line('page: page, scripts and wasm, gzipped (KB)', (gzipped / 1024).toFixed(0), '≤ 500');
 } finally {
   await chromium.close();
   await server.stop();
