@@ -132,8 +132,20 @@ test('the board size, the range and the owned colours each redraw the preview an
   await redraw(page, () => page.click('#owned-none'));
 });
 
+test('an opened pattern file keeps its beads and prints the native guide', async () => {
+  const { page } = opened;
+  const file = join(rootDir, 'docs/sample-pattern.txt');
+  await pick(page, file);
+  assert.equal(await page.$eval('#picture-choices', (fieldset) => fieldset.disabled), true);
+  await assertShows('palettes/hama.txt', readFileSync(file));
+  copyFileSync(file, join(work, 'sample-pattern.txt'));
+  nativeIn(work, 'instruction', 'palettes/hama.txt', 'sample-pattern.txt', '-o', 'pattern-guide.pdf', '--paper', 'letter', '--mirror');
+  assert.ok((await download(opened, '#download-pdf')).bytes.equals(readFileSync(join(work, 'pattern-guide.pdf'))));
+});
+
 test('screenshots at desktop and phone sizes', async () => {
   const { page } = opened;
+  await pick(page, sample);
   await redraw(page, () => page.select('#palette', 'brands/hama-midi.txt'));
   await redraw(page, () =>
     page.evaluate(() => {
