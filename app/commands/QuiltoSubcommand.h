@@ -13,8 +13,6 @@
 namespace Quilto {
 
 class BuiltinResources;
-class BeadPattern;
-class Palette;
 
 // Base of the program's subcommands: every usage line reads "quilto <name>".
 // Inputs are looked up among the built-in resources by exact name first, then

@@ -1,6 +1,7 @@
 #include "app/engine/NamedInputs.h"
 
 #include "app/engine/BuiltinResources.h"
+#include "app/engine/ProgressStream.h"
 #include "bead/PatternFile.h"
 #include "framework/codecs/Codecs.h"
 #include "framework/core/Exception.h"
@@ -64,7 +65,12 @@ void NamedInputs::image(const std::string& name, ImageRequest& request) const
         throw Failure("Failed to load " + name + "\nIt is no picture quilto reads: " + readFormats() +
                       " or quilto's own image files.");
     stream->seek(0);
-    readImage(*importer, *stream, request);
+    if (!host.progress) {
+        readImage(*importer, *stream, request);
+        return;
+    }
+    ProgressStream reported(*stream, [&](double fraction) { host.progress("decoding", fraction); });
+    readImage(*importer, reported, request);
 }
 
 void NamedInputs::text(const std::string& name,

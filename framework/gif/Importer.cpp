@@ -135,8 +135,14 @@ struct Picture {
     std::uint64_t rowStart() const { return std::uint64_t(frame.left) * channels; }
 };
 
-// The visible part of an image row as colours of a screen row.
-void placeRow(const std::uint8_t* indices, const Picture& picture, std::uint8_t* target)
+void refuseIndexBeyond(const Picture& picture)
+{
+    fail("colour index beyond the colour table of " + std::to_string(picture.colors.size) + " entries");
+}
+
+// The visible part of an image row as colours of a screen row; false where
+// an index lies beyond the colour table.
+bool placeRow(const std::uint8_t* indices, const Picture& picture, std::uint8_t* target)
 {
     const Colors& colors = picture.colors;
     const std::uint32_t visible = picture.visibleWidth();
@@ -152,8 +158,7 @@ void placeRow(const std::uint8_t* indices, const Picture& picture, std::uint8_t*
             std::memcpy(target + 3 * x, &colors.rgba[indices[x] * 4], 3);
         }
     }
-    if (beyond)
-        fail("colour index beyond the colour table of " + std::to_string(colors.size) + " entries");
+    return !beyond;
 }
 
 void refuseShortData(std::uint64_t decoded, const Picture& picture)
@@ -182,13 +187,15 @@ void readWhole(const Picture& picture, LzwDecoder& decoder, const LzwDecoder::So
     for (std::uint32_t r = 0; r < frame.height; ++r) {
         const std::uint64_t y = std::uint64_t(frame.top) + rows[r];
         if (y < picture.screenHeight && picture.visibleWidth() > 0)
-            placeRow(indices.get() + std::uint64_t(r) * frame.width, picture,
-                     data.data() + (picture.screenHeight - 1 - y) * picture.lineBytes() + picture.rowStart());
+            if (!placeRow(indices.get() + std::uint64_t(r) * frame.width, picture,
+                          data.data() + (picture.screenHeight - 1 - y) * picture.lineBytes() + picture.rowStart()))
+                refuseIndexBeyond(picture);
     }
 }
 
-// Screen rows top first, each as soon as its image row is decoded; the image
-// rows below the screen are decoded too, for the data's faults.
+// Screen rows top first, each as soon as its image row is decoded. As in
+// the whole image, data that ends early outweighs an index beyond the colour
+// table: after one, and below the screen, rows are only decoded.
 void readRows(const Picture& picture, LzwDecoder& decoder, const LzwDecoder::Source& more,
               Image::DataImporter::RowTaker& taker)
 {
@@ -201,19 +208,23 @@ void readRows(const Picture& picture, LzwDecoder& decoder, const LzwDecoder::Sou
         if (count < frame.width)
             refuseShortData(decoded, picture);
     };
-    for (std::uint64_t y = 0; y < picture.screenHeight; ++y) {
+    bool beyond = false;
+    for (std::uint64_t y = 0; y < picture.screenHeight && !beyond; ++y) {
         const bool inImage = y >= frame.top && y - frame.top < frame.height;
         if (!picture.covers)
             std::fill(line.begin(), line.end(), 0);
         if (inImage) {
             decodeRow();
-            placeRow(indices.data(), picture, line.data() + picture.rowStart());
+            beyond = !placeRow(indices.data(), picture, line.data() + picture.rowStart());
         }
-        taker.take(line.data());
+        if (!beyond)
+            taker.take(line.data());
     }
-    const std::uint64_t end = std::uint64_t(frame.top) + frame.height;
-    for (std::uint64_t y = std::max<std::uint64_t>(frame.top, picture.screenHeight); y < end; ++y)
-        decodeRow();
+    if (frame.width > 0)
+        for (std::uint64_t row = decoded / frame.width; row < frame.height; ++row)
+            decodeRow();
+    if (beyond)
+        refuseIndexBeyond(picture);
 }
 
 } // namespace

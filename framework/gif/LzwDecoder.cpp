@@ -92,7 +92,9 @@ std::uint32_t LzwDecoder::decode(std::uint8_t* out, std::uint32_t count, const S
     const std::uint32_t end = clear + 1;
     base = total;
     const std::uint32_t fromPending = std::min(CODES - kept, count);
-    std::memcpy(out, pending.data() + kept, fromPending);
+    // An image without columns has rows without memory.
+    if (fromPending > 0)
+        std::memcpy(out, pending.data() + kept, fromPending);
     kept += fromPending;
     std::uint32_t written = fromPending;
     while (written < count && !ended && (held >= codeSize || refill(more))) {

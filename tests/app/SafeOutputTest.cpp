@@ -276,7 +276,9 @@ TEST_F(SafeOutput, TheFileReachesTheDiskBeforeItsRenameAndTheRenameAfter)
 {
     if (std::system("strace -V > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace is not installed";
-    const std::string command = "cd '" + directory + "' && strace -e trace=openat,fsync,rename -o trace.txt '" +
+    // LeakSanitizer cannot run under a tracer; the sanitizers' builds trace without it.
+    const std::string command = "cd '" + directory +
+                                "' && ASAN_OPTIONS=detect_leaks=0 strace -e trace=openat,fsync,rename -o trace.txt '" +
                                 QUILTO_BINARY + "' create square 2 -o out.txt > /dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         GTEST_SKIP() << "strace cannot trace here";

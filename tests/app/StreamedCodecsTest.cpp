@@ -87,7 +87,8 @@ std::string rleData(bool nibbles, std::uint32_t width, std::uint32_t height)
         }
         for (std::uint32_t x = 0; x + 6 < width; x += 6) {
             data += {char(3), char(nibbles ? 0x12 + y % 3 : (x + y) % 5)};
-            const char literal[3] = {char(nibbles ? 0x34 : 1), char(nibbles ? 0x50 : 3), char(nibbles ? 0 : 4)};
+            // Three pixels and, for RLE8, the byte that pads the run to a word.
+            const char literal[4] = {char(nibbles ? 0x34 : 1), char(nibbles ? 0x50 : 3), char(nibbles ? 0 : 4), 0};
             data += {'\0', char(3)};
             data.append(literal, nibbles ? 2 : 4);
         }
@@ -152,10 +153,52 @@ TEST(StreamedCodecsTest, GifRowsMatchTheWholePicture)
         ASSERT_FALSE(file.empty()) << c.name;
         expectStreamedEqualsWhole(newGif, std::string(file.begin(), file.end()), c.name);
     }
+    // An image without columns: its rows have no indices.
+    GifTest::Bytes empty = GifTest::encode(GifTest::still(41, 29, 16));
+    const std::size_t descriptor = 13 + 3 * 16;
+    ASSERT_EQ(empty.at(descriptor), 0x2C);
+    empty[descriptor + 5] = empty[descriptor + 6] = 0;
+    expectStreamedEqualsWhole(newGif, std::string(empty.begin(), empty.end()), "an image of no columns");
+
     GifTest::Animation interlaced = GifTest::still(41, 29, 16);
     interlaced.frames[0].interlaced = true;
     const GifTest::Bytes file = GifTest::encode(interlaced);
     const Decoded whole = decoded(newGif, std::string(file.begin(), file.end()), 5, true);
     EXPECT_FALSE(whole.streamed);
     EXPECT_EQ(whole.request.data.size(), 41u * 29 * 3);
+}
+
+// A damaged file is refused in rows with the message of the whole image,
+// whose data is decoded before any index is looked up.
+TEST(StreamedCodecsTest, GifRowsAreRefusedAsTheWholeImageIs)
+{
+    using GifTest::Bytes;
+    Bytes beyondEarly(12 * 9, 1), beyondLate(12 * 9, 1);
+    beyondEarly[2 * 12 + 5] = 3;
+    beyondLate[8 * 12 + 11] = 3;
+    const struct {
+        const char* name;
+        Bytes indices;
+        const char* detail;
+    } cases[] = {
+        {"an index beyond the table", beyondEarly, "colour index beyond the colour table of 2 entries"},
+        {"one in the last pixel", beyondLate, "colour index beyond the colour table of 2 entries"},
+        {"data ending early", Bytes(12 * 9 - 5, 1), "image data ends after 103 of 108 pixels"},
+        {"both", Bytes(beyondEarly.begin(), beyondEarly.end() - 5), "image data ends after 103 of 108 pixels"},
+    };
+    const auto refusal = [](const std::string& file, bool offerRows) {
+        try {
+            decoded(newGif, file, 3, offerRows);
+        } catch (const ZARV::Migration::FormatException& failure) {
+            return failure.detail;
+        }
+        return std::string("decoded");
+    };
+    for (const auto& c : cases) {
+        const Bytes gif = GifTest::withImageData(12, 9, GifTest::colorRamp(2),
+                                                 GifTest::lzwData(c.indices, {2, 0, true, false, true}));
+        const std::string file(gif.begin(), gif.end());
+        EXPECT_EQ(refusal(file, false), c.detail) << c.name;
+        EXPECT_EQ(refusal(file, true), c.detail) << c.name << ", in rows";
+    }
 }

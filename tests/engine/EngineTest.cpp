@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -167,11 +168,12 @@ TEST_F(EngineTest, PictureGivesTheProgramsPattern)
         const std::string expected = programFile(arguments, "out.txt");
         stages.clear();
         EXPECT_EQ(text(engine().picture(c.options)), expected) << arguments.back();
-        // Decoding from start to end, then matching.
-        ASSERT_GE(stages.size(), 4u);
-        EXPECT_EQ(stages[0], std::make_pair(std::string("decoding"), 0.0));
-        EXPECT_EQ(stages[1], std::make_pair(std::string("decoding"), 1.0));
-        expectStage(std::vector(stages.begin() + 2, stages.end()), "matching");
+        // Decoding from start to end, then matching; the file is read in steps.
+        const auto matching =
+            std::find_if(stages.begin(), stages.end(), [](const auto& stage) { return stage.first == "matching"; });
+        EXPECT_GT(matching - stages.begin(), 2);
+        expectStage(std::vector(stages.begin(), matching), "decoding");
+        expectStage(std::vector(matching, stages.end()), "matching");
     }
 }
 
@@ -258,6 +260,9 @@ TEST_F(EngineTest, PackCreateAndPaletteAreTheProgramsResults)
                                                        directory)
                                                  .out);
 
+    // The pattern as the jobs read it, written back as it was.
+    EXPECT_EQ(text(engine().pattern("pattern.txt")), pattern);
+
     StringOutput colours;
     Quilto::writePalette(engine().paletteFromPicture("picture.ppm"), colours);
     EXPECT_EQ(colours.bytes, programFile({"palette", "picture.ppm", "colours.txt"}, "colours.txt"));
@@ -290,6 +295,8 @@ TEST_F(EngineTest, RefusalsCarryTheProgramsMessages)
     files["broken.png"] =
         std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\2\0\0\0\2\x08\x02\0\0\0\0\0\0\0", 33) + std::string(64, '\0');
     files["hex.txt"] = "hex\n\nr g \n\n";
+    files["short.txt"] = "square\n\nrgb\nrg\n\n";
+    writeFile(directory + "/short.txt", files["short.txt"]);
     writeFile(directory + "/broken.png", files["broken.png"]);
     writeFile(directory + "/hex.txt", files["hex.txt"]);
     struct Case {
@@ -322,6 +329,11 @@ TEST_F(EngineTest, RefusalsCarryTheProgramsMessages)
         {{"show", "palette.txt", "pattern.txt", "o.bin"},
          [](Engine& engine) {
              engine.show({"palette.txt", "pattern.txt", "o.bin"},
+                         [](std::uint32_t) -> ZARV::WriteStream& { throw std::logic_error("no output"); });
+         }},
+        {{"show", "palette.txt", "short.txt", "o.png"},
+         [](Engine& engine) {
+             engine.show({"palette.txt", "short.txt", "o.png"},
                          [](std::uint32_t) -> ZARV::WriteStream& { throw std::logic_error("no output"); });
          }},
         {{"pack", "square", "2", "palette.txt", "hex.txt"},
