@@ -116,20 +116,26 @@ export async function pick(page, file) {
   });
 }
 
-// A real drop event carrying the file, as a file manager sends it.
-export function dropEvent(page, file, name) {
+// A real drop event carrying the file, as a file manager sends it, or a
+// paste of it, as from a clipboard.
+export function handOver(page, file, name, how = 'drop') {
   const base64 = readFileSync(file).toString('base64');
   return page.evaluate(
-    (data, fileName) => {
+    (data, fileName, kind) => {
       const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
       const transfer = new DataTransfer();
       transfer.items.add(new File([bytes], fileName));
+      if (kind === 'paste') {
+        document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+        return;
+      }
       const zone = document.getElementById('drop-zone');
       zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
       zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
     },
     base64,
     name,
+    how,
   );
 }
 

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { copyFileSync, readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  rootDir, scratch, serve, launch, openPage, pick, dropEvent, redraw, download, native, nativeIn, magick, previewPixels, decodePng,
+  rootDir, scratch, serve, launch, openPage, pick, handOver, redraw, download, native, nativeIn, magick, previewPixels, decodePng,
 } from './harness.mjs';
 
 const sample = join(rootDir, 'docs/sample.png');
@@ -98,13 +98,19 @@ test('a picked picture shows the native pattern, image and list; its downloads a
 test('a dropped picture on a hex board matches the native one, as beads and ironed', async () => {
   const { page } = opened;
   await page.select('#board-type', 'hex');
-  await redraw(page, () => dropEvent(page, join(work, 'sample.jpg'), 'sample.jpg'));
+  await redraw(page, () => handOver(page, join(work, 'sample.jpg'), 'sample.jpg'));
   const pattern = expected(join(work, 'sample.jpg'), 'brands/hama-midi.txt', ['hex', '29']);
   await assertShows('brands/hama-midi.txt', pattern);
   await redraw(page, () => page.click('#view-fused'));
   await assertShows('brands/hama-midi.txt', pattern, ['--fused']);
   await redraw(page, () => page.click('#view-beads'));
   await redraw(page, () => page.select('#board-type', 'square'));
+});
+
+test('a pasted picture matches the native one', async () => {
+  const { page } = opened;
+  await redraw(page, () => handOver(page, join(work, 'sample.jpg'), 'sample.jpg', 'paste'));
+  await assertShows('brands/hama-midi.txt', expected(join(work, 'sample.jpg'), 'brands/hama-midi.txt', ['square', '29']));
 });
 
 test('the board size, the range and the owned colours each redraw the preview and the list', async () => {
