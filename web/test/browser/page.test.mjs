@@ -116,11 +116,7 @@ test('a pasted picture matches the native one', async () => {
 test('the board size, the range and the owned colours each redraw the preview and the list', async () => {
   const { page } = opened;
   await pick(page, sample);
-  await redraw(page, () =>
-    page.evaluate(() => {
-      for (const id of ['board-width', 'board-height']) document.getElementById(id).value = '20';
-      document.getElementById('board-height').dispatchEvent(new Event('change', { bubbles: true }));
-    }));
+  await redraw(page, () => squareOf(page, 20));
   await assertShows('brands/hama-midi.txt', expected(sample, 'brands/hama-midi.txt', ['square', '20']));
 
   await redraw(page, () => page.select('#palette', 'palettes/hama.txt'));
@@ -138,10 +134,57 @@ test('the board size, the range and the owned colours each redraw the preview an
   await redraw(page, () => page.click('#owned-none'));
 });
 
+async function startingChoices(page) {
+  await redraw(page, () => page.select('#palette', 'brands/hama-midi.txt'));
+  await redraw(page, () => squareOf(page, 29));
+}
+
+// Both sides at once, so that no W × H board is asked for on the way.
+function squareOf(page, size) {
+  return page.evaluate((side) => {
+    for (const id of ['board-width', 'board-height']) document.getElementById(id).value = String(side);
+    document.getElementById('board-height').dispatchEvent(new Event('change', { bubbles: true }));
+  }, size);
+}
+
+// Each choice on its own, then set back: [set it, set it back, the native options].
+const typeInto = (selector, text) => async (page) => {
+  await page.click(selector, { clickCount: 3 });
+  await page.keyboard.type(text);
+  await page.keyboard.press('Tab');
+};
+const choices = [
+  ['sharp', (page) => page.click('#sharp'), (page) => page.click('#sharp'), ['--sharp']],
+  ['perceptual', (page) => page.click('#perceptual'), (page) => page.click('#perceptual'), ['--perceptual']],
+  ['dithering', (page) => page.click('#dithering'), (page) => page.click('#dithering'), ['--dithering']],
+  ['clean', (page) => page.click('#clean'), (page) => page.click('#clean'), ['--clean']],
+  ['colour limit', typeInto('#max-colors', '6'), typeInto('#max-colors', '0'), ['--max-colors', '6']],
+  ['fewest beads', typeInto('#min-count', '20'), typeInto('#min-count', '0'), ['--min-count', '20']],
+];
+
+test('each matching choice gives the native pattern', async () => {
+  const { page } = opened;
+  await pick(page, sample);
+  await startingChoices(page);
+  for (const [name, set, reset, flags] of choices) {
+    await redraw(page, () => set(page));
+    const pattern = expected(sample, 'brands/hama-midi.txt', ['square', '29'], flags);
+    assert.deepEqual((await download(opened, '#download-pattern')).bytes, pattern, name);
+    await redraw(page, () => reset(page));
+  }
+  // Every finish ticked is all of the range.
+  const finishes = await page.$$eval('#finish-list input:not(:checked)', (boxes) => boxes.map((box) => box.id));
+  assert.ok(finishes.length > 0, 'the range has beads of other finishes');
+  for (const id of finishes) await redraw(page, () => page.click(`#${id}`));
+  await assertShows('brands/hama-midi.txt', expected(sample, 'brands/hama-midi.txt', ['square', '29'], ['--finish', 'all']));
+  for (const id of finishes) await redraw(page, () => page.click(`#${id}`));
+});
+
 test('an opened pattern file keeps its beads and prints the native guide', async () => {
   const { page } = opened;
   const file = join(rootDir, 'docs/sample-pattern.txt');
   await pick(page, file);
+  await redraw(page, () => page.select('#palette', 'palettes/hama.txt'));
   assert.equal(await page.$eval('#picture-choices', (fieldset) => fieldset.disabled), true);
   await assertShows('palettes/hama.txt', readFileSync(file));
   copyFileSync(file, join(work, 'sample-pattern.txt'));
@@ -152,12 +195,7 @@ test('an opened pattern file keeps its beads and prints the native guide', async
 test('screenshots at desktop and phone sizes', async () => {
   const { page } = opened;
   await pick(page, sample);
-  await redraw(page, () => page.select('#palette', 'brands/hama-midi.txt'));
-  await redraw(page, () =>
-    page.evaluate(() => {
-      for (const id of ['board-width', 'board-height']) document.getElementById(id).value = '29';
-      document.getElementById('board-height').dispatchEvent(new Event('change', { bubbles: true }));
-    }));
+  await startingChoices(page);
   const docs = join(rootDir, 'docs');
   mkdirSync(docs, { recursive: true });
   for (const [name, width, height] of [['web-desktop.png', 1280, 900], ['web-phone.png', 390, 844]]) {
