@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { rootDir, scratch, serve, launch, openPage, pick, settled, errorText, nativeFailure, magick } from './harness.mjs';
+import { rootDir, scratch, serve, launch, openPage, pick, settled, errorText, native, nativeFailure, magick, redraw, download } from './harness.mjs';
 
 const sample = join(rootDir, 'docs/sample.png');
 let server, chromium, work;
@@ -42,6 +42,29 @@ test('a broken file shows the engine message and the next good file works', asyn
     assert.doesNotMatch(shown, /::|\bclass\b/);
     await pick(page, sample);
     assert.equal(await errorText(page), '');
+  }
+  await page.close();
+});
+
+test('a picture picked while another is read or matched replaces it', async () => {
+  const opened = await openPage(chromium.browser, server.url);
+  const { page } = opened;
+  const photo = join(work, 'photo.png');
+  magick('-seed', '3', '-size', '4000x3000', 'plasma:', photo);
+  const small = join(work, 'expected.txt');
+  native('picture', sample, 'brands/hama-midi.txt', small, '--pegboard', 'square', '29');
+  // The second file comes while the first is still being read, then while it is being matched.
+  const waits = [async () => {}, () => page.waitForFunction(() => document.body.dataset.state === 'working')];
+  for (const wait of waits) {
+    await redraw(page, async () => {
+      const input = await page.$('#file-input');
+      await input.uploadFile(photo);
+      await wait();
+      await input.uploadFile(sample);
+    });
+    await settled(page, ['ready']);
+    assert.equal(await page.$eval('#source-name', (element) => element.textContent), 'sample.png');
+    assert.deepEqual((await download(opened, '#download-pattern')).bytes, readFileSync(small));
   }
   await page.close();
 });
