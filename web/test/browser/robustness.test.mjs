@@ -111,3 +111,40 @@ test('every control is reached by Tab and has a name', async () => {
   assert.deepEqual(unnamed, []);
   await page.close();
 });
+
+test('text keeps AA contrast against its background, at desktop and phone sizes', async () => {
+  const { page } = await openPage(chromium.browser, server.url);
+  await pick(page, sample);
+  await page.click('#owned summary');
+  for (const width of [1280, 390]) {
+    await page.setViewport({ width, height: 900 });
+    const failures = await page.evaluate(() => {
+      const rgb = (text) => text.match(/[\d.]+/g).map(Number);
+      const luminance = ([r, g, b]) => {
+        const linear = (c) => ((c /= 255) <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+        return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+      };
+      // The first opaque background behind an element; the page's is white.
+      const background = (element) => {
+        for (let at = element; at; at = at.parentElement) {
+          const [r, g, b, a = 1] = rgb(getComputedStyle(at).backgroundColor);
+          if (a > 0.5 && !getComputedStyle(at).backgroundImage.includes('gradient')) return [r, g, b];
+        }
+        return [255, 255, 255];
+      };
+      const failing = [];
+      for (const element of document.querySelectorAll('body *')) {
+        const text = [...element.childNodes].filter((node) => node.nodeType === 3).map((node) => node.textContent).join('').trim();
+        if (!text || !element.checkVisibility() || element.closest(':disabled, [aria-disabled="true"]')) continue;
+        const style = getComputedStyle(element);
+        const large = parseFloat(style.fontSize) >= 24 || (parseFloat(style.fontSize) >= 18.66 && Number(style.fontWeight) >= 700);
+        const [l1, l2] = [luminance(rgb(style.color)), luminance(background(element))].sort((a, b) => b - a);
+        const ratio = (l1 + 0.05) / (l2 + 0.05);
+        if (ratio < (large ? 3 : 4.5)) failing.push(`${text.slice(0, 30)}: ${ratio.toFixed(2)}`);
+      }
+      return failing;
+    });
+    assert.deepEqual(failures, [], `at ${width} px`);
+  }
+  await page.close();
+});
