@@ -180,6 +180,42 @@ test('each matching choice gives the native pattern', async () => {
   for (const id of finishes) await redraw(page, () => page.click(`#${id}`));
 });
 
+test('per board, the list gives what the native shopping list gives for each board', async () => {
+  const { page } = opened;
+  await redraw(page, () => squareOf(page, 40));
+  writeFileSync(join(work, 'big.txt'), expected(sample, 'brands/hama-midi.txt', ['square', '40']));
+  nativeIn(work, 'instruction', 'brands/hama-midi.txt', 'big.txt', '-o', 'big.csv');
+  // Rows of "symbol,code,name,finish,red,green,blue,total,board…" after the title and the header.
+  const [header, ...rows] = readFileSync(join(work, 'big.csv'), 'utf8').trim().split(/\r?\n/).slice(1).map((line) => line.split(','));
+  const boards = header.slice(header.indexOf('total') + 1);
+  assert.ok(boards.length > 1);
+  const want = Object.fromEntries(rows.map((row) => [row[header.indexOf('code')], row.slice(header.indexOf('total'))]));
+  await page.click('#per-board');
+  const shown = await page.$$eval('#shopping-list tr', (trs) => trs.map((tr) => [...tr.cells].map((cell) => cell.textContent)));
+  assert.deepEqual(shown[0].slice(2), [...boards, 'Count']);
+  const got = Object.fromEntries(shown.slice(1, -1).map((cells) => [cells[0], [cells.at(-1), ...cells.slice(2, -1)]]));
+  assert.deepEqual(got, want);
+  await page.click('#per-board');
+  await startingChoices(page);
+});
+
+test('the board grid marks the seams of two by two boards and every tenth peg, and hides', async () => {
+  const { page } = opened;
+  await redraw(page, () => squareOf(page, 58));
+  // The overlay's alpha along a row of pixels between bead centres, at fractions of the width.
+  const alphaAt = (fractions) => page.evaluate((at) => {
+    const overlay = document.getElementById('grid-canvas');
+    const context = overlay.getContext('2d');
+    return at.map((x) => context.getImageData(Math.round(x * overlay.width), Math.round(overlay.height * 0.3), 1, 1).data[3]);
+  }, fractions);
+  const [seam, tenth, bead] = await alphaAt([29 / 58, 10 / 58, 14.5 / 58]);
+  assert.ok(seam > 200 && tenth > 100 && tenth < 200 && bead === 0, `${seam} ${tenth} ${bead}`);
+  await page.click('#grid');
+  assert.deepEqual(await alphaAt([29 / 58, 10 / 58]), [0, 0]);
+  await page.click('#grid');
+  await startingChoices(page);
+});
+
 test('an opened pattern file keeps its beads and prints the native guide', async () => {
   const { page } = opened;
   const file = join(rootDir, 'docs/sample-pattern.txt');
