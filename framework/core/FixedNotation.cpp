@@ -312,4 +312,17 @@ std::from_chars_result fromCharsFixed(const char* first, const char* last, doubl
     return {at, std::errc()};
 }
 
+std::string shortestFixed(float value)
+{
+    char text[64];
+    // Nine digits after the point tell apart any two floats of an ordinary size.
+    for (int precision = 0;; ++precision) {
+        const char* end = toCharsFixed(text, text + sizeof text, value, precision).ptr;
+        double back = 0;
+        fromCharsFixed(text, end, back);
+        if (float(back) == value || precision == 9)
+            return std::string(text, std::size_t(end - text));
+    }
+}
+
 } // namespace ZARV

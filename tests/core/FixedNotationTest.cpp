@@ -168,3 +168,22 @@ TEST(FixedNotation, RefusesWhatIsNoNumberOrOutOfRange)
 }
 
 } // namespace
+
+TEST(FixedNotation, ShortestFloatsAsTheNativeLibraryWritesThem)
+{
+    std::vector<float> values = {0.0f, 1.0f, 2.5f,     2.6f,      5.0f,  10.0f,
+                                 0.1f, 0.3f, 123.456f, 99999.99f, 1e-3f, 7.0f / 3.0f};
+    std::uint32_t seed = 17;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        // Everyday sizes, where the native library writes no exponent.
+        values.push_back(float(seed % 1000000) / float(1u << (seed >> 28)));
+    }
+    for (const float value : values) {
+        char text[64];
+        const std::string native(text, std::to_chars(text, text + sizeof text, value).ptr);
+        if (native.find('e') != std::string::npos)
+            continue;
+        EXPECT_EQ(ZARV::shortestFixed(value), native) << value;
+    }
+}

@@ -40,7 +40,7 @@ async function done(job, args, transfer) {
 test('init gives the version and the catalog lists every built-in palette with its colours', async () => {
   assert.equal(engine.version, runNative(['--version']).stdout.replace(/^.*-- /, '').trim());
   const { result } = await done('catalog');
-  const names = runNative(['builtin']).stdout.replace(/^Builtins: /, '').trim().split(', ');
+  const names = runNative(['builtin']).stdout.split('\n')[0].replace(/^Builtins: /, '').split(', ');
   assert.deepEqual(result.palettes.map((palette) => palette.name), names);
   const midi = result.palettes.find((palette) => palette.name === 'brands/hama-midi.txt');
   assert.deepEqual(midi.colors.find((colour) => colour.symbol === '0'), { symbol: '0', code: 'H01', name: 'White', finish: 'solid', rgb: [229, 236, 241] });
