@@ -92,7 +92,11 @@ async function draw(stale) {
   const layout = patternLayout(pattern, form.selectedPalette()?.board ?? 29);
   const scale = previewScale(layout);
   const fused = $('view-fused').checked;
-  const shown = await job('show', { pattern, ...palette(), scale, fused, background: null });
+  const shown = await job('show', { pattern, ...palette(), scale, fused, background: null }).catch((error) => {
+    // An engine without the ironed look refuses it: the next drawing is of beads.
+    if (fused && !(error instanceof Superseded)) $('view-beads').checked = true;
+    throw error;
+  });
   if (stale()) return;
   const counts = await job('counts', { pattern, ...palette() });
   if (stale()) return;

@@ -95,16 +95,24 @@ test('a picked picture shows the native pattern, image and list; its downloads a
   }
 });
 
-test('a dropped picture on a hex board matches the native one, as beads and ironed', async () => {
+test('a dropped picture on a hex board matches the native one', async () => {
   const { page } = opened;
   await page.select('#board-type', 'hex');
   await redraw(page, () => handOver(page, join(work, 'sample.jpg'), 'sample.jpg'));
+  await assertShows('brands/hama-midi.txt', expected(join(work, 'sample.jpg'), 'brands/hama-midi.txt', ['hex', '29']));
+});
+
+test('the ironed preview is the native fused image', async () => {
+  const { page } = opened;
   const pattern = expected(join(work, 'sample.jpg'), 'brands/hama-midi.txt', ['hex', '29']);
-  await assertShows('brands/hama-midi.txt', pattern);
-  await redraw(page, () => page.click('#view-fused'));
-  await assertShows('brands/hama-midi.txt', pattern, ['--fused']);
-  await redraw(page, () => page.click('#view-beads'));
-  await redraw(page, () => page.select('#board-type', 'square'));
+  try {
+    await redraw(page, () => page.click('#view-fused'));
+    await assertShows('brands/hama-midi.txt', pattern, ['--fused']);
+  } finally {
+    // After a refusal the page is back on beads by itself.
+    if (await page.$eval('#view-fused', (radio) => radio.checked)) await redraw(page, () => page.click('#view-beads'));
+    await redraw(page, () => page.select('#board-type', 'square'));
+  }
 });
 
 test('a pasted picture matches the native one', async () => {
@@ -167,17 +175,25 @@ test('each matching choice gives the native pattern', async () => {
   await pick(page, sample);
   await startingChoices(page);
   for (const [name, set, reset, flags] of choices) {
-    await redraw(page, () => set(page));
-    const pattern = expected(sample, 'brands/hama-midi.txt', ['square', '29'], flags);
-    assert.deepEqual((await download(opened, '#download-pattern')).bytes, pattern, name);
-    await redraw(page, () => reset(page));
+    try {
+      await redraw(page, () => set(page));
+      const pattern = expected(sample, 'brands/hama-midi.txt', ['square', '29'], flags);
+      assert.deepEqual((await download(opened, '#download-pattern')).bytes, pattern, name);
+    } finally {
+      await redraw(page, () => reset(page));
+    }
   }
   // Every finish ticked is all of the range.
   const finishes = await page.$$eval('#finish-list input:not(:checked)', (boxes) => boxes.map((box) => box.id));
   assert.ok(finishes.length > 0, 'the range has beads of other finishes');
-  for (const id of finishes) await redraw(page, () => page.click(`#${id}`));
-  await assertShows('brands/hama-midi.txt', expected(sample, 'brands/hama-midi.txt', ['square', '29'], ['--finish', 'all']));
-  for (const id of finishes) await redraw(page, () => page.click(`#${id}`));
+  try {
+    for (const id of finishes) await redraw(page, () => page.click(`#${id}`));
+    await assertShows('brands/hama-midi.txt', expected(sample, 'brands/hama-midi.txt', ['square', '29'], ['--finish', 'all']));
+  } finally {
+    for (const id of finishes) {
+      if (await page.$eval(`#${id}`, (box) => box.checked)) await redraw(page, () => page.click(`#${id}`));
+    }
+  }
 });
 
 test('per board, the list gives what the native shopping list gives for each board', async () => {
