@@ -253,6 +253,8 @@ test('screenshots at desktop and phone sizes', async () => {
   for (const [name, width, height] of [['web-desktop.png', 1280, 900], ['web-phone.png', 390, 844]]) {
     await page.setViewport({ width, height, deviceScaleFactor: 1 });
     await page.click('#zoom-fit');
+    // A phone shows the preview once the picture is taken.
+    await page.evaluate(() => document.getElementById('preview-title').scrollIntoView());
     const shot = join(work, name);
     await page.screenshot({ path: shot });
     copyFileSync(shot, join(docs, name));
