@@ -6,6 +6,8 @@
 #include <iostream>
 #include <memory>
 
+#include <unistd.h>
+
 namespace Quilto {
 
 InstructionSubcommand::InstructionSubcommand() : QuiltoSubcommand(command, summary)
@@ -67,13 +69,17 @@ std::int32_t InstructionSubcommand::run()
                 return standardOutput;
             file = std::make_unique<ZARV::PendingFile>(output.value);
             if (!file->isOpen())
-                throw Failure("Failed to open " + output.value);
+                throw Failure(file->openFailureMessage());
             return file->stream();
         });
-        if (file)
+        if (file) {
             file->commit();
-        else
+        } else {
             standardOutput.flush();
+            // A person who sees LaTeX scroll by most likely wanted the guide.
+            if (isatty(STDOUT_FILENO))
+                std::cerr << "That was the guide's LaTeX source; -o guide.pdf writes the PDF guide." << std::endl;
+        }
         return 0;
     });
 }

@@ -47,13 +47,13 @@ BeadPattern PictureJob::run()
 void PictureJob::tidy()
 {
     if (options.clean) {
-        const std::uint64_t changed = cleanSingleBeads(result.layer(0), beads, distance);
+        const std::uint64_t changed = cleanSingleBeads(result.layer(0), beads, nearest->distance());
         if (host.warn)
             host.warn("--clean: " + std::to_string(changed) + (changed == 1 ? " single bead" : " single beads") +
                       " took the colour of their neighbours");
     }
     if (options.minCount) {
-        const RareColours dropped = dropRareColours(result.layer(0), beads, distance, *options.minCount);
+        const RareColours dropped = dropRareColours(result.layer(0), beads, nearest->distance(), *options.minCount);
         if (host.warn)
             host.warn("--min-count: " + std::to_string(dropped.colours) +
                       (dropped.colours == 1 ? " colour" : " colours") + " used fewer than " +
@@ -212,18 +212,6 @@ void PictureJob::fitToBoard()
         image = resampledPicture(std::move(image), f);
 }
 
-void PictureJob::chooseDistance()
-{
-    if (options.hsvWeights) {
-        const std::array<float, 3>& w = *options.hsvWeights;
-        distance = ZARV::hsvDistance(Vector<3, float>(w[0], w[1], w[2]));
-    } else if (options.perceptual) {
-        distance = ZARV::ciede2000Distance(beads.definedColors());
-    } else {
-        distance = ZARV::rgbDistance;
-    }
-}
-
 void PictureJob::match()
 {
     progress("matching", 0.0);
@@ -315,11 +303,23 @@ void PictureJob::limitBeads(const ColorHistogram& cells)
     constexpr std::size_t histogramColours = 8192;
     if (cells.empty())
         return;
-    const ColorSelection selection(cells.entries(histogramColours), beads, distance);
+    const ColorSelection selection(cells.entries(histogramColours), beads, nearest->distance());
     std::bitset<256> kept;
     for (std::uint8_t symbol : selection.choose(*options.maxColors))
         kept.set(symbol);
     beads = keptBeads(beads, kept);
+    chooseDistance();
+}
+
+void PictureJob::chooseDistance()
+{
+    Vector<3, float> weights(1.0f, 1.0f, 1.0f);
+    if (options.hsvWeights)
+        weights = Vector<3, float>((*options.hsvWeights)[0], (*options.hsvWeights)[1], (*options.hsvWeights)[2]);
+    const auto measure = options.hsvWeights   ? NearestBead::Measure::Hsv
+                         : options.perceptual ? NearestBead::Measure::Ciede2000
+                                              : NearestBead::Measure::Rgb;
+    nearest.emplace(beads, measure, weights);
 }
 
 void PictureJob::limitBeadsToPixels()
@@ -557,8 +557,7 @@ std::uint8_t PictureJob::symbolFor(const unsigned char* rgb)
     const std::uint32_t key = SymbolCache::key(rgb);
     std::uint8_t symbol;
     if (!symbolCache.find(key, symbol)) {
-        symbol = beads.nearest(ZARV::Color(float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f),
-                               distance);
+        symbol = (*nearest)(ZARV::Color(float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f));
         symbolCache.set(key, symbol);
     }
     return symbol;
@@ -596,7 +595,7 @@ void PictureJob::dither()
             }
             for (unsigned c = 0; c < 3; ++c)
                 wanted[c] += float(pixel[c]) / 255.0f;
-            const std::uint8_t symbol = beads.nearest(ZARV::Color(wanted), distance);
+            const std::uint8_t symbol = (*nearest)(ZARV::Color(wanted));
             symbols.push_back(char(symbol));
             error = wanted - Vector<3, float>(beads.colorOf(symbol).rgb);
         }

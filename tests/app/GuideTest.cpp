@@ -231,8 +231,10 @@ std::string circlePattern(unsigned rings, const std::string& symbols)
 std::string printableSymbols()
 {
     std::string symbols;
+    // The full stop marks an empty cell and is no palette symbol.
     for (int c = 33; c < 127; ++c)
-        symbols += char(c);
+        if (c != '.')
+            symbols += char(c);
     for (int c = 0xA1; c <= 0xFF; ++c)
         if (c != 0xAD)
             symbols += char(c);
@@ -622,11 +624,11 @@ TEST_F(Guide, LargeDesignTakesFortyNineBoardsInAFewMegabytes)
 
 TEST_F(Guide, LongColourListsFlowOntoFurtherPages)
 {
-    // 188 colours on one board: the shopping list and the legend each need more than a page.
+    // 187 colours on one board: the shopping list and the legend each need more than a page.
     const std::string symbols = printableSymbols();
     std::string pattern = "square\n\n";
-    for (std::size_t row = 0; row < 4; ++row)
-        pattern += symbols.substr(row * 47, 47) + "\n";
+    for (std::size_t row = 0; row < 11; ++row)
+        pattern += symbols.substr(row * 17, 17) + "\n";
     const auto guide = write({paletteOf(symbols), pattern + "\n"}, {});
     const auto& place = guide->layout->placements()[0];
     EXPECT_GT(place.page, 1u);

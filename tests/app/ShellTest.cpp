@@ -162,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "  --help        print this help message \n",
                   ""},
         // The escape passes a name like an option: processing succeeds and the palette is opened.
-        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "", "-o"}, 1, "", "Failed to open p.txt\n"},
+        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "", "-o"},
+                  1,
+                  "",
+                  "Failed to open p.txt: there is no such file\n"},
         ShellCase{{"pack", "square", "-1", "p.txt", "a.txt"},
                   1,
                   "",
