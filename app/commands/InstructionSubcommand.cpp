@@ -21,6 +21,9 @@ InstructionSubcommand::InstructionSubcommand() : QuiltoSubcommand(command, summa
     processor().addNamed("--board", boardParameter);
     processor().addNamed("--paper", paperParameter);
     processor().addNamed("--symbols", symbolsParameter);
+    processor().addNamed("--fused", fused);
+    processor().addNamed("--tile", tile);
+    processor().addNamed("--fit", fit);
 }
 
 DocumentOptions InstructionSubcommand::options() const
@@ -35,6 +38,8 @@ DocumentOptions InstructionSubcommand::options() const
     options.paper = paper.value;
     options.sizeChosen = pitchParameter.assigned || boardParameter.assigned;
     options.symbols = symbols.value;
+    options.fused = fused.assigned;
+    options.fit = fit.assigned;
     return options;
 }
 
@@ -48,6 +53,10 @@ std::int32_t InstructionSubcommand::run()
         return 1;
     }
     const DocumentKind document = *kind;
+    if (tile.assigned && fit.assigned) {
+        std::cerr << "--tile and --fit exclude each other." << std::endl;
+        return 1;
+    }
     const DocumentOptions choices = options();
     return refusing([&] {
         Engine::checkDocument(choices, document);

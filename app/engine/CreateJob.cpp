@@ -89,7 +89,9 @@ BeadPattern CreateJob::run()
         throw Failure("Pegboard type " + options.pegboard.type + " is not supported. ");
     BeadPattern pattern;
     pattern.setType(type);
-    pattern.addFilledLayer(Tuple<2, unsigned>(options.pegboard.size, options.pegboard.size), options.fill);
+    if (options.pegboard.height && type != Square)
+        throw Failure("Pegboard type " + options.pegboard.type + " takes one size; only square boards are W x H.");
+    pattern.addFilledLayer(options.pegboard.cells(), options.fill);
     const NamedInputs inputs(host);
     if (options.reshape)
         reshapeFrom(inputs.pattern(*options.reshape), pattern);

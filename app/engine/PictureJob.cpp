@@ -78,10 +78,25 @@ void PictureJob::cellProgress(const LayerCursor& cell) const
 
 void PictureJob::check()
 {
-    if (options.pegboard) {
-        type = typeFromName(options.pegboard->type);
+    pegboard = options.pegboard;
+    if (options.boards) {
+        if (options.pegboard)
+            throw Failure("--boards and --pegboard exclude each other.");
+        // The commonest board where the palette states none.
+        const unsigned side = inputs.palette(options.palette).boardPegs;
+        const unsigned pegs = side > 0 ? side : 29;
+        const std::uint64_t width = std::uint64_t((*options.boards)[0]) * pegs,
+                            height = std::uint64_t((*options.boards)[1]) * pegs;
+        if (width == 0 || height == 0 || width > 65536 || height > 65536)
+            throw Failure("--boards: from 1 x 1 boards to designs of 65536 pegs a side.");
+        pegboard = Pegboard{"square", unsigned(width), unsigned(height)};
+    }
+    if (pegboard) {
+        type = typeFromName(pegboard->type);
         if (type >= patternTypeCount)
-            throw Failure("Pegboard type " + options.pegboard->type + " is not supported. ");
+            throw Failure("Pegboard type " + pegboard->type + " is not supported. ");
+        if (pegboard->height && type != Square)
+            throw Failure("Pegboard type " + pegboard->type + " takes one size; only square boards are W x H.");
     }
     if (options.perceptual && options.hsvWeights)
         throw Failure("Perceptual color distance and HSV weights exclude each other.");
@@ -89,16 +104,16 @@ void PictureJob::check()
         throw Failure("--max-colors: a pattern needs at least 1 colour.");
     if (options.clean && type != Square)
         throw Failure("--clean: single beads are found on square patterns only.");
-    sharpBoard = options.sharp && options.pegboard;
+    sharpBoard = options.sharp && pegboard;
 }
 
 void PictureJob::chooseShrink()
 {
-    if (!options.pegboard || options.sharp || options.transparentPosition || options.cropTransparent)
+    if (!pegboard || options.sharp || options.transparentPosition || options.cropTransparent)
         return;
     BeadPattern board;
     board.setType(type);
-    board.addFilledLayer(Tuple<2, unsigned>(options.pegboard->size, options.pegboard->size), '.');
+    board.addFilledLayer(pegboard->cells(), '.');
     if (!board.layer(0).symbols.empty())
         shrink.emplace(Tuple<2, unsigned>(board.layerBounds(0).size), options.crop);
 }
@@ -168,11 +183,11 @@ void PictureJob::fitToBoard()
 {
     result.setType(type);
     const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
-    if (!options.pegboard) {
+    if (!pegboard) {
         result.addFilledLayer(Tuple<2, unsigned>(width, height), '.');
         return;
     }
-    result.addFilledLayer(Tuple<2, unsigned>(options.pegboard->size, options.pegboard->size), '.');
+    result.addFilledLayer(pegboard->cells(), '.');
     // An upscaled sprite too large for a pixel a peg goes onto the board a
     // block a peg, not stretched; one that fits keeps its pixels.
     if (sharpBoard && !result.layer(0).symbols.empty()) {
@@ -205,7 +220,7 @@ void PictureJob::match()
             throw Failure("Dithering is only supported for square patterns. ");
         if (sharpBoard)
             ditherSharpCells();
-        else if (options.pegboard)
+        else if (pegboard)
             ditherBoardCells();
         else
             dither();

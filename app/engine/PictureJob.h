@@ -83,6 +83,8 @@ private:
 
     const PictureOptions& options;
     const EngineHost& host;
+    // The board of --pegboard or --boards.
+    std::optional<Pegboard> pegboard;
     const NamedInputs inputs;
     PatternType type = Square;
     // Without a pegboard every cell already takes exactly one pixel.

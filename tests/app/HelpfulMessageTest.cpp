@@ -135,8 +135,11 @@ TEST_F(HelpfulMessage, SlipsShowWhatToTypeOrAreTakenAsMeant)
     };
     const Case cases[] = {
         {with({"--pegboard", "29", "--sharp"}), 1, "--pegboard takes a type and a size: --pegboard square 29\n"},
-        {with({"--pegboard", "square", "29x29"}), 1,
-         "Size 29x29: a pegboard's size is one number, the pegs along its side, as in --pegboard square 29\n"},
+        {with({"--pegboard", "hex", "29x29"}), 1,
+         "Size 29x29: a pegboard's size is one number, the pegs along its side, as in --pegboard hex 29\n"},
+        {{"pack", "square", "29x29", "pal.txt", "p.txt"},
+         1,
+         "Size 29x29: a pegboard's size is one number, the pegs along its side, as in quilto pack square 29\n"},
         {{"create", "29", "out.txt"}, 1, "quilto create takes a type and a size: quilto create square 29\n"},
         {with({"--pegboard", "Square", "2"}), 0, ""},
         {{"create", "HEX", "2", "-o", "out.txt"}, 0, ""},

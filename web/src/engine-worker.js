@@ -41,9 +41,6 @@ function refuseUnavailable(options = {}) {
   if (options.pegboard && (options.pegboard.width !== undefined || options.pegboard.height !== undefined))
     unavailable.push('a pegboard of width and height');
   if (options.boards) unavailable.push('boards');
-  if (options.finish !== undefined && options.finish !== null) unavailable.push('finish');
-  if (options.clean) unavailable.push('clean');
-  if (options.minCount) unavailable.push('minCount');
   if (unavailable.length) throw new Refusal(`Not available yet: ${unavailable.join(', ')}.`);
 }
 
@@ -70,7 +67,6 @@ const jobs = {
   // {pattern, palette | paletteText, scale, fused, background: [r, g, b] from 0 to 1 | null}
   // → {png, layers, width, height, notices}.
   async show(message, progress) {
-    if (message.fused) throw new Refusal('Not available yet: the fused look.');
     return (await instance()).show(message, progress);
   },
   // {patterns, names?, palette | paletteText, paper, pitch, mirror} → {pdf, csv, notices}.
@@ -89,7 +85,7 @@ const jobs = {
   async paint(message) {
     return (await sharedInstance()).paint(message);
   },
-  // {pattern, palette | paletteText, replace: [[from, to]]} (symbols or codes) → {pattern}.
+  // {pattern, palette | paletteText, replace: [[from, to]]} (symbols or codes) → {pattern, notices}.
   async recolor(message) {
     return (await sharedInstance()).recolor(message);
   },
@@ -123,6 +119,9 @@ async function answer(message, post) {
     const result = checked(await jobs[job](message, progress));
     post({ id, type: 'done', result }, transferables(result));
   } catch (error) {
+    // An exception thrown through the module may leave its stack behind: the
+    // next small job gets a fresh instance.
+    if (!(error instanceof Refusal)) shared = null;
     post({ id, type: 'failed', message: failureMessage(error) });
   }
 }
