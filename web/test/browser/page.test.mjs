@@ -75,6 +75,15 @@ test('the served page loads the ranges from the engine and fetches nothing from 
   assert.ok(requests.length > 0);
   for (const url of requests) assert.ok(url.startsWith(server.url) || /^(blob|data):/.test(url), url);
   assert.deepEqual(errors, []);
+  // What a phone installs: the manifest and every icon it names.
+  const icons = await page.evaluate(async () => {
+    const manifest = await (await fetch(document.querySelector('link[rel="manifest"]').href)).json();
+    return Promise.all(manifest.icons.map(async (icon) => {
+      const response = await fetch(new URL(icon.src, location.href));
+      return `${manifest.display} ${response.status} ${response.headers.get('content-type')} ${(await response.text()).startsWith('<svg')}`;
+    }));
+  });
+  assert.deepEqual(icons, ['standalone 200 image/svg+xml true', 'standalone 200 image/svg+xml true']);
 });
 
 test('a picked picture shows the native pattern, image and list; its downloads are the native bytes', async () => {
