@@ -51,6 +51,7 @@ NearestBead::NearestBead(const Palette& beads, Measure measure, const Vector<3, 
         bead.hsv = bead.color.toHsv();
         bead.lab = bead.color.toLab();
         bead.chroma = std::sqrt(bead.lab[1] * bead.lab[1] + bead.lab[2] * bead.lab[2]);
+        bead.hues = huesOf(bead.lab);
         for (unsigned c = 0; c < 3; ++c)
             bead.key[c] = measure == Measure::Rgb   ? double(bead.color.rgb[c])
                           : measure == Measure::Hsv ? double(bead.hsv[c])
@@ -72,6 +73,7 @@ bool NearestBead::prepare(const Color& color, Wanted& wanted) const
     if (measure == Measure::Ciede2000) {
         wanted.lab = color.toLab();
         wanted.chroma = std::sqrt(wanted.lab[1] * wanted.lab[1] + wanted.lab[2] * wanted.lab[2]);
+        wanted.hues = huesOf(wanted.lab);
     }
     for (unsigned c = 0; c < 3; ++c)
         wanted.key[c] = measure == Measure::Rgb   ? double(color.rgb[c])
@@ -113,22 +115,73 @@ double NearestBead::gapBound(double gap, const Wanted& wanted) const
     return gap / wanted.lightnessWeight * rounding;
 }
 
+NearestBead::HueRange NearestBead::huesOf(const Tuple<3, double>& lab)
+{
+    const auto hue = [&lab](double scale) {
+        if (lab[1] == 0.0 && lab[2] == 0.0)
+            return 0.0;
+        const double h = std::atan2(lab[2], scale * lab[1]) * (180.0 / 3.14159265358979323846);
+        return h < 0.0 ? h + 360.0 : h;
+    };
+    const double plain = hue(1.0), scaled = hue(1.5);
+    // A little wider, for the rounding of the hues ciede2000 computes.
+    return HueRange{std::min(plain, scaled) - 1e-6, std::max(plain, scaled) + 1e-6};
+}
+
+double NearestBead::rotationMost(const Bead& bead, const Wanted& wanted)
+{
+    // sin 2Δθ with Δθ = 30° exp(-((h - 275°) / 25°)²), at each whole number of
+    // degrees from 275°: the most for any hue at least that far.
+    static const std::vector<double> byDistance = [] {
+        std::vector<double> values(182);
+        for (std::size_t d = 0; d < values.size(); ++d) {
+            const double away = double(d) / 25.0;
+            values[d] = std::sin(2.0 * 30.0 * std::exp(-away * away) * (3.14159265358979323846 / 180.0)) * (1.0 + 1e-9);
+        }
+        return values;
+    }();
+    // A neutral colour's hue counts whole in the mean: the worst is assumed.
+    if (bead.chroma < 1e-6 || wanted.chroma < 1e-6)
+        return byDistance[0];
+    const HueRange& one = bead.hues;
+    const HueRange& two = wanted.hues;
+    const double lowest = one.low - two.high, highest = one.high - two.low;
+    const double low = (one.low + two.low) / 2.0, high = (one.high + two.high) / 2.0;
+    // The mean of hues more than 180° apart is taken the other way round.
+    double distance = 180.0;
+    const auto consider = [&distance](double from, double to) {
+        for (const double at : {275.0 - 360.0, 275.0, 275.0 + 360.0})
+            distance = at >= from && at <= to ? 0.0 : std::min({distance, std::fabs(at - from), std::fabs(at - to)});
+    };
+    if (lowest <= 180.0 && highest >= -180.0)
+        consider(low, high);
+    if (lowest < -180.0 || highest > 180.0)
+        consider(low + 180.0, high + 180.0);
+    return byDistance[std::size_t(std::min(distance, 181.0))];
+}
+
 // The difference as ciede2000 computes it, with only the hue weighting T and
 // the rotation term left to their extremes: T is at most 1.5725, and the
-// rotation takes at most sin 60° times the weight of the mean chroma of the
+// rotation takes at most the weight of the mean chroma times sin 2Δθ of the
 // chroma and hue terms, next to nothing unless the mean hue may lie in the
-// blues, below b* = 0. The squares are compared, made a little smaller.
+// blues. The squares are compared, made a little smaller.
 bool NearestBead::fartherThan(const Bead& bead, const Wanted& wanted, double limit) const
 {
     if (measure != Measure::Ciede2000)
         return false;
     const double most = limit * limit * (1.0 + 1e-9);
+    // Hues that both lie at b* ≥ 0 have their mean far from the blues.
     const bool blue = bead.lab[2] < 0.0 || wanted.lab[2] < 0.0;
     // First a coarser bound that needs no root, with each scaled chroma at its most.
     const double dL = wanted.lab[0] - bead.lab[0], da = wanted.lab[1] - bead.lab[1], db = wanted.lab[2] - bead.lab[2];
     const double scMost = 1.0 + wanted.chromaWeightMost * (bead.chroma + wanted.chroma);
-    const double kept = blue ? 1.0 - 0.8660255 : 1.0 - 1e-5;
-    if (dL * dL * wanted.lightnessScale * scMost * scMost + kept * (da * da + db * db) > most * scMost * scMost)
+    const double lightnessPart = dL * dL * wanted.lightnessScale * scMost * scMost, ab = da * da + db * db;
+    const double limitPart = most * scMost * scMost;
+    if (lightnessPart + (blue ? 1.0 - 0.8660255 : 1.0 - 1e-5) * ab > limitPart)
+        return true;
+    // The blues' rotation as far as the hues allow, first in the coarse bound.
+    const double turn = blue ? rotationMost(bead, wanted) : 1e-5;
+    if (blue && lightnessPart + (1.0 - turn) * ab > limitPart)
         return true;
     const double g = 0.5 * (1.0 - chromaWeight((bead.chroma + wanted.chroma) / 2.0));
     const double ap1 = (1.0 + g) * bead.lab[1], ap2 = (1.0 + g) * wanted.lab[1];
@@ -138,9 +191,15 @@ bool NearestBead::fartherThan(const Bead& bead, const Wanted& wanted, double lim
     const double dH2 = std::max(0.0, (ap1 - ap2) * (ap1 - ap2) + db * db - dC * dC);
     const double cMean = (cp1 + cp2) / 2.0;
     const double sc = 1.0 + 0.045 * cMean, sh = 1.0 + 0.015 * cMean * 1.5726;
-    const double share = blue ? 1.0 - 0.8660255 * chromaWeight(cMean) : 1.0 - 1e-5;
+    // The chroma term is exact; the hue term lies between its values for T at
+    // its most and at none, and the rotation, of either sign, takes at most
+    // rotation · chroma · hue: the least of that quadratic over the hue's range.
+    const double rotation = 2.0 * turn * chromaWeight(cMean);
+    const double chroma = std::fabs(dC) / sc, hueMost = std::sqrt(dH2);
+    const double hue = std::clamp(rotation * chroma / 2.0, hueMost / sh, hueMost);
+    const double rest = chroma * chroma + hue * hue - rotation * chroma * hue;
     const double lightness = dL / lightnessWeight((bead.lab[0] + wanted.lab[0]) / 2.0);
-    return lightness * lightness + share * (dC * dC / (sc * sc) + dH2 / (sh * sh)) > most;
+    return lightness * lightness + rest > most;
 }
 
 std::size_t NearestBead::hintOf(const Color& color)

@@ -25,12 +25,24 @@ public:
     const ZARV::ColorDistance& distance() const { return measured; }
 
 private:
+    // Degrees, low to high, within a quadrant: the hue of (a*, b*) as a* grows
+    // by up to half, as CIEDE2000 rescales it.
+    struct HueRange {
+        double low = 0.0, high = 0.0;
+    };
+    static HueRange huesOf(const ZARV::Tuple<3, double>& lab);
+    struct Bead;
+    struct Wanted;
+    // The most of sin 2Δθ, the rotation term's hue factor, for any mean hue of the two.
+    static double rotationMost(const Bead& bead, const Wanted& wanted);
+
     struct Bead {
         std::uint8_t symbol;
         // Rgb: red, green, blue; Hsv: hue, saturation, value; Ciede2000: L*, a*, b*.
         double key[3];
-        // Ciede2000: the chroma of a* and b*.
+        // Ciede2000: the chroma of a* and b*, and the hues its a* rescaling may give.
         double chroma;
+        HueRange hues;
         ZARV::Tuple<3, double> lab;
         ZARV::Tuple<3, float> hsv;
         ZARV::Color color;
@@ -42,6 +54,7 @@ private:
         ZARV::Tuple<3, double> lab;
         double key[3];
         double chroma;
+        HueRange hues;
         // Ciede2000: the largest lightness weight SL of any pair with a bead.
         double lightnessWeight;
         // Its inverse square, made a little smaller.
