@@ -75,6 +75,15 @@ test('the served page loads the ranges from the engine and fetches nothing from 
   assert.ok(requests.length > 0);
   for (const url of requests) assert.ok(url.startsWith(server.url) || /^(blob|data):/.test(url), url);
   assert.deepEqual(errors, []);
+  // What a phone installs: the manifest and every icon it names.
+  const icons = await page.evaluate(async () => {
+    const manifest = await (await fetch(document.querySelector('link[rel="manifest"]').href)).json();
+    return Promise.all(manifest.icons.map(async (icon) => {
+      const response = await fetch(new URL(icon.src, location.href));
+      return `${manifest.display} ${response.status} ${response.headers.get('content-type')} ${(await response.text()).startsWith('<svg')}`;
+    }));
+  });
+  assert.deepEqual(icons, ['standalone 200 image/svg+xml true', 'standalone 200 image/svg+xml true']);
 });
 
 test('a picked picture shows the native pattern, image and list; its downloads are the native bytes', async () => {
@@ -230,6 +239,32 @@ test('the board grid marks the seams of two by two boards and every tenth peg, a
   assert.deepEqual(await alphaAt([29 / 58, 10 / 58]), [0, 0]);
   await page.click('#grid');
   await startingChoices(page);
+});
+
+test('zoom scales the preview about its middle and dragging pans it', async () => {
+  const { page } = opened;
+  await page.click('#zoom-fit');
+  const view = () => page.evaluate(() => {
+    const viewport = document.getElementById('viewport');
+    const canvas = document.getElementById('preview-canvas');
+    return { width: canvas.getBoundingClientRect().width, natural: canvas.width, left: viewport.scrollLeft, top: viewport.scrollTop };
+  });
+  const fitted = await view();
+  for (let i = 0; i < 3; i++) await page.click('#zoom-in');
+  const zoomed = await view();
+  assert.ok(zoomed.width > fitted.width * 1.5, `${fitted.width} → ${zoomed.width}`);
+  assert.equal(await page.$eval('#zoom-level', (output) => output.value), `${Math.round((zoomed.width / zoomed.natural) * 100)} %`);
+  // The middle stays in the middle: the view scrolled by half the growth.
+  const viewport = await (await page.$('#viewport')).boundingBox();
+  assert.ok(Math.abs(zoomed.left - (zoomed.width - viewport.width) / 2) < 30, `${zoomed.left}`);
+  const [x, y] = [viewport.x + viewport.width / 2, viewport.y + viewport.height / 2];
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x - 60, y - 40, { steps: 4 });
+  await page.mouse.up();
+  const panned = await view();
+  assert.deepEqual([panned.left - zoomed.left, panned.top - zoomed.top], [60, 40]);
+  await page.click('#zoom-fit');
 });
 
 test('an opened pattern file keeps its beads and prints the native guide', async () => {
