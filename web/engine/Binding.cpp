@@ -83,7 +83,7 @@ val guarded(const std::function<val()>& job)
     try {
         return job();
     } catch (const Failure& failure) {
-        return failed(failure.what());
+        return failed(failure.plain());
     } catch (const ZARV::Exception& error) {
         // The command line's report without the C++ class it names.
         std::ostringstream message;
@@ -434,7 +434,7 @@ val patternCounts(const val& message)
         GuideSettings settings;
         if (palette.boardPegs > 0)
             settings.board = palette.boardPegs;
-        for (const GuideSection& section : layoutSections(patterns, settings))
+        for (const GuideSection& section : layoutSections(patterns, palette, settings))
             for (const GuideBoard& board : section.boards) {
                 list.addBoard(board.label);
                 for (const GuidePeg& peg : board.pegs)
