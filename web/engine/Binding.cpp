@@ -206,8 +206,17 @@ PictureOptions pictureOptions(WebInputs& inputs, const val& message)
     if (choices.isUndefined() || choices.isNull())
         return options;
     const val pegboard = choices["pegboard"];
-    if (!pegboard.isUndefined() && !pegboard.isNull())
-        options.pegboard = Pegboard{pegboard["type"].as<std::string>(), pegboard["size"].as<unsigned>()};
+    if (!pegboard.isUndefined() && !pegboard.isNull()) {
+        const std::string type = pegboard["type"].as<std::string>();
+        // Width and height, or one size for both.
+        if (pegboard["width"].isNumber())
+            options.pegboard = Pegboard{type, pegboard["width"].as<unsigned>(), pegboard["height"].as<unsigned>()};
+        else
+            options.pegboard = Pegboard{type, pegboard["size"].as<unsigned>()};
+    }
+    const val boards = choices["boards"];
+    if (!boards.isUndefined() && !boards.isNull())
+        options.boards = std::array<unsigned, 2>{boards["columns"].as<unsigned>(), boards["rows"].as<unsigned>()};
     options.sharp = choices["sharp"].as<bool>();
     options.perceptual = choices["perceptual"].as<bool>();
     options.dithering = choices["dithering"].as<bool>();
