@@ -1,10 +1,10 @@
 #include "app/commands/BuiltinSubcommand.h"
 
 #include "app/engine/BuiltinResources.h"
+#include "framework/core/FixedNotation.h"
 #include "framework/stream/CppOutStream.h"
 #include "framework/stream/TextWriter.h"
 
-#include <charconv>
 #include <iostream>
 
 namespace Quilto {
@@ -25,10 +25,8 @@ std::string BuiltinSubcommand::ranges()
             continue;
         const Palette range = engine().palette(name);
         std::string pitch = "?", board = "?";
-        if (range.pitchMillimetres > 0.0f) {
-            char text[32];
-            pitch = std::string(text, std::to_chars(text, text + sizeof text, range.pitchMillimetres).ptr) + " mm";
-        }
+        if (range.pitchMillimetres > 0.0f)
+            pitch = ZARV::shortestFixed(range.pitchMillimetres) + " mm";
         if (range.boardPegs > 0)
             board = std::to_string(range.boardPegs) + " x " + std::to_string(range.boardPegs);
         lines += "  " + padded(name, 30) + padded(pitch, 8) + padded(board, 9) + range.title + "\n";

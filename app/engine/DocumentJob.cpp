@@ -4,8 +4,7 @@
 #include "app/guide/GuideDocument.h"
 #include "app/guide/InstructionDocument.h"
 #include "app/guide/ShoppingList.h"
-
-#include <charconv>
+#include "framework/core/FixedNotation.h"
 
 namespace Quilto {
 
@@ -31,8 +30,7 @@ DocumentOptions DocumentJob::sized(const Palette& beads) const
     DocumentOptions result = options;
     if (options.sizeChosen || !(beads.pitchMillimetres > 0.0f))
         return result;
-    char text[32];
-    const std::string millimetres(text, std::to_chars(text, text + sizeof text, beads.pitchMillimetres).ptr);
+    const std::string millimetres = ZARV::shortestFixed(beads.pitchMillimetres);
     result.pitch = millimetres + "mm";
     std::string notice =
         (beads.title.empty() ? options.palette : beads.title) + ": " + millimetres + " mm from peg to peg";
@@ -70,6 +68,8 @@ void DocumentJob::run(const std::function<ZARV::WriteStream&()>& output)
         settings.paper = *paperNamed(options.paper);
         settings.background = *baseColour(options.background);
         settings.paletteSymbols = options.symbols == "palette";
+        settings.fused = options.fused;
+        settings.fit = options.fit;
         settings.brand = document.palette.title.empty() ? options.palette : document.palette.title;
         GuideDocument guide(document.palette, named, settings);
         if (kind == DocumentKind::Csv) {

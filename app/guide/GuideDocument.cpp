@@ -1,5 +1,6 @@
 #include "app/guide/GuideDocument.h"
 
+#include "app/guide/BoardSheets.h"
 #include "app/guide/GuidePage.h"
 #include "framework/core/FixedNotation.h"
 
@@ -152,6 +153,42 @@ void drawBeads(Content& content, const Palette& palette, const PrintSymbols& pri
     }
 }
 
+// Beads of one colour as they look ironed, in pegs: rounded squares
+// touching their neighbours (rounds on other boards), each hole closed to a
+// darker dimple. at gives the place of each of the count beads; the caller
+// rounds the line ends.
+void drawFused(GuidePage& page, const Rgb& colour, std::size_t count,
+               const std::function<std::pair<double, double>(std::size_t)>& at, bool square)
+{
+    constexpr double corner = 0.18, dimple = 0.09;
+    Content& content = page.content;
+    content.fillColour(colour);
+    content.strokeColour(colour);
+    // A square inset by the corner's radius, stroked that wide with round joins.
+    content.lineWidth(square ? 2 * corner : 1.16);
+    const auto inset = [&](std::size_t i) {
+        const auto [x, y] = at(i);
+        content.rectangle(x - 0.5 + corner, y - 0.5 + corner, 1 - 2 * corner, 1 - 2 * corner);
+    };
+    for (std::size_t i = 0; i < count; ++i, page.drain()) {
+        if (square)
+            inset(i);
+        else
+            content.dot(at(i).first, at(i).second);
+    }
+    content.stroke();
+    if (square) {
+        for (std::size_t i = 0; i < count; ++i, page.drain())
+            inset(i);
+        content.fill();
+    }
+    content.strokeColour({colour.red * 0.78, colour.green * 0.78, colour.blue * 0.78});
+    content.lineWidth(2 * dimple);
+    for (std::size_t i = 0; i < count; ++i, page.drain())
+        content.dot(at(i).first, at(i).second);
+    content.stroke();
+}
+
 // Numbers along one edge: the first and the last, then every tenth and
 // fifth, each left out where it would touch one already placed.
 std::vector<const EdgeNumber*> chosenNumbers(const std::vector<EdgeNumber>& numbers, double scale, double extent)
@@ -260,10 +297,36 @@ void drawEdgeNumbers(Content& content, const GuideBoard& board, const BoardPlace
     }
 }
 
+// Grey wedges in the gutter point at each column and row that the next
+// sheet repeats, where the sheets are taped over each other.
+void overlapMarks(Content& content, const BoardSheet& sheet, const GuideDocument::Placement& place)
+{
+    // Beyond the edge numbers, within the gutter and the margin.
+    const double s = place.scale, w = sheet.part.width * s, h = sheet.part.height * s, size = 4, away = 13;
+    content.fillColour(outline);
+    const auto wedge = [&](double x, double y, double dx, double dy) {
+        // A triangle whose point is at (x, y), opening away in (dx, dy).
+        content.moveTo(x, y);
+        content.lineTo(x + dx * size - dy * size / 2, y + dy * size - dx * size / 2);
+        content.lineTo(x + dx * size + dy * size / 2, y + dy * size + dx * size / 2);
+    };
+    for (const auto& [cut, at] : {std::pair{sheet.cutLeft, 0.5}, std::pair{sheet.cutRight, sheet.part.width - 0.5}})
+        if (cut) {
+            wedge(place.x + at * s, place.y + h + away, 0, 1);
+            wedge(place.x + at * s, place.y - away, 0, -1);
+        }
+    for (const auto& [cut, at] : {std::pair{sheet.cutBottom, 0.5}, std::pair{sheet.cutTop, sheet.part.height - 0.5}})
+        if (cut) {
+            wedge(place.x - away - 8, place.y + at * s, -1, 0);
+            wedge(place.x + w + away + 8, place.y + at * s, 1, 0);
+        }
+    content.fill();
+}
+
 } // namespace
 
 GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings)
-    : palette(palette), settings(settings), layout(layoutSections(patterns, settings)), list(palette)
+    : palette(palette), settings(settings), layout(layoutSections(patterns, palette, settings)), list(palette)
 {
     for (const NamedPattern& named : patterns)
         title += (title.empty() ? "" : ", ") + named.name;
@@ -376,7 +439,14 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
     overviewBeads(page, section);
     content.restore();
 
-    // The board grid with every board's label.
+    // The places of the grid without a board in light grey, then every board with its label.
+    if (!section.emptyPlaces.empty()) {
+        content.strokeColour({0.75, 0.75, 0.75});
+        content.lineWidth(0.5);
+        for (const auto& [px, py, pw, ph] : section.emptyPlaces)
+            content.rectangle(x + px * scale, y + py * scale, pw * scale, ph * scale);
+        content.stroke();
+    }
     content.strokeColour(black);
     content.lineWidth(1);
     for (std::size_t i = 0; i < section.boardCount(); ++i, page.drain()) {
@@ -415,19 +485,31 @@ void GuideDocument::overviewBeads(GuidePage& page, const GuideSection& section)
             order[starts[symbol]++] = section.isCut() ? cell : ordinal;
             ++ordinal;
         });
+    const auto place = [&](std::size_t at) {
+        const std::uint32_t cell = order[at];
+        return section.isCut() ? std::pair{section.cellX(cell), section.cellY(cell)}
+                               : std::pair{whole.pegs[cell].x, whole.pegs[cell].y};
+    };
     Content& content = page.content;
+    if (settings.fused) {
+        content.save();
+        content.roundLineEnds();
+    }
     std::size_t at = 0;
     for (std::uint32_t symbol = 0; symbol < 256; ++symbol) {
-        const std::size_t end = starts[symbol];
-        if (at == end || palette.isFree(std::uint8_t(symbol))) {
-            at = end;
+        const std::size_t first = at, end = starts[symbol];
+        at = end;
+        if (first == end || palette.isFree(std::uint8_t(symbol)))
+            continue;
+        const Rgb colour = rgbOf(palette, std::uint8_t(symbol));
+        if (settings.fused) {
+            drawFused(
+                page, colour, end - first, [&](std::size_t i) { return place(first + i); }, section.type == Square);
             continue;
         }
-        content.fillColour(rgbOf(palette, std::uint8_t(symbol)));
-        for (; at < end; ++at, page.drain()) {
-            const std::uint32_t cell = order[at];
-            const double bx = section.isCut() ? section.cellX(cell) : whole.pegs[cell].x;
-            const double by = section.isCut() ? section.cellY(cell) : whole.pegs[cell].y;
+        content.fillColour(colour);
+        for (std::size_t i = first; i < end; ++i, page.drain()) {
+            const auto [bx, by] = place(i);
             if (section.type == Square)
                 content.rectangle(bx - 0.5, by - 0.5, 1, 1);
             else
@@ -435,41 +517,70 @@ void GuideDocument::overviewBeads(GuidePage& page, const GuideSection& section)
         }
         content.fill();
     }
+    if (settings.fused)
+        content.restore();
 }
 
 void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, std::size_t index, std::size_t number)
 {
     // The pegs only where they are drawn.
     const GuideBoard board = measuring ? section.frame(index) : section.board(index);
-    const double header = 38 + (settings.mirror ? 14 : 0);
+    const double header = page.headerHeight();
     const double printableWidth = settings.paper.width - 2 * GuidePage::margin - 2 * gutter;
+    const double sheetHeight = settings.paper.height - 2 * GuidePage::margin - header - 2 * gutter;
     // The drawing leaves room for the legend's heading and first row.
-    const double printableHeight =
-        settings.paper.height - 2 * GuidePage::margin - header - 2 * gutter - 26 - entryHeight;
+    const double printableHeight = sheetHeight - 26 - entryHeight;
     const double scale = std::min({settings.pitch, printableWidth / board.width, printableHeight / board.height});
+    const unsigned across = unsigned(printableWidth / settings.pitch), down = unsigned(sheetHeight / settings.pitch);
+    if (scale < settings.pitch && !settings.fit && across >= 2 && down >= 2) {
+        const std::vector<BoardSheet> sheets = boardSheets(board, across, down);
+        for (std::size_t s = 0; s < sheets.size(); ++s) {
+            // The sheet's place heads the page; the board's rows and columns go below.
+            const std::size_t dash = board.title.find(" \x97 ");
+            const std::string part = dash == std::string::npos ? "" : board.title.substr(dash + 3) + dot;
+            const std::string where = sheets.size() == 1 ? ""
+                                                         : ", sheet " + std::to_string(s + 1) + " of " +
+                                                               std::to_string(sheets.size()) + ", " + sheets[s].place;
+            page.start(fitted(StandardFont::HelveticaBold, 13, "Board " + board.label + where, page.titleWidth()),
+                       fitted(StandardFont::Helvetica, 9,
+                              part + "true size, " + millimetres(settings.pitch) +
+                                  " from peg to peg; the marked columns and rows go over each other",
+                              page.width()));
+            overlapMarks(page.content, sheets[s], drawBoard(page, section, sheets[s].part, settings.pitch, s == 0));
+        }
+        boardLegend(page, number);
+        return;
+    }
     const std::string scaleText = scale == settings.pitch
                                       ? "true size, " + millimetres(scale) + " from peg to peg"
                                       : "scaled to " + decimal(100 * scale / settings.pitch, 0) +
                                             " % to fit the page, " + millimetres(scale) + " from peg to peg";
     page.start(fitted(StandardFont::HelveticaBold, 13, board.title, page.titleWidth()),
                fitted(StandardFont::Helvetica, 9, winAnsi(section.name) + dot + scaleText, page.width()));
+    drawBoard(page, section, board, scale, true);
+    boardLegend(page, number);
+}
 
+GuideDocument::Placement GuideDocument::drawBoard(GuidePage& page, const GuideSection& section, const GuideBoard& board,
+                                                  double scale, bool placeIt)
+{
     const double width = board.width * scale, height = board.height * scale;
     const double top = page.take(height + 2 * gutter);
     const BoardPlace place{page.left() + (page.width() - width) / 2, top - gutter - height, width, height, scale};
-    if (placed)
-        placed->push_back({page.pageNumber(), place.x, place.y, scale});
-    if (!measuring) {
-        Content& content = page.content;
-        content.fillColour(settings.background);
-        content.rectangle(place.x, place.y, width, height);
-        content.fill();
-        if (section.type == Square)
-            drawGrid(content, board, place);
-        drawPegs(content, palette, printed, board, place);
-        drawEdgeNumbers(content, board, place);
-    }
-    boardLegend(page, number);
+    const Placement where{page.pageNumber(), place.x, place.y, scale};
+    if (placeIt && placed)
+        placed->push_back(where);
+    if (measuring)
+        return where;
+    Content& content = page.content;
+    content.fillColour(settings.background);
+    content.rectangle(place.x, place.y, width, height);
+    content.fill();
+    if (section.type == Square)
+        drawGrid(content, board, place);
+    drawPegs(content, palette, printed, board, place);
+    drawEdgeNumbers(content, board, place);
+    return where;
 }
 
 void GuideDocument::boardLegend(GuidePage& page, std::size_t index)

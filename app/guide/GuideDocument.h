@@ -50,8 +50,13 @@ private:
     void sectionDrawing(GuidePage& page, const GuideSection& section, const std::string& sizeLine,
                         double maximumHeight);
     void overviewBeads(GuidePage& page, const GuideSection& section);
-    // The board at index in its section; number counts the boards of all sections.
+    // The board at index in its section, number counting the boards of all
+    // sections: at true size over several sheets where one page cannot hold
+    // it, unless the settings fit it to one.
     void boardPage(GuidePage& page, const GuideSection& section, std::size_t index, std::size_t number);
+    // The board at the scale; placeIt records where, for the placements.
+    Placement drawBoard(GuidePage& page, const GuideSection& section, const GuideBoard& board, double scale,
+                        bool placeIt);
     // The colours of the board at index and their counts.
     void boardLegend(GuidePage& page, std::size_t index);
     void entries(GuidePage& page, const std::vector<ShoppingList::Entry>& list);

@@ -29,6 +29,43 @@ std::string rowLetters(std::size_t index)
     return letters;
 }
 
+// Whether a board's part of the layer holds a bead of the palette.
+bool holdsBead(const PatternLayer& layer, const Palette& palette, unsigned left, unsigned top, unsigned columns,
+               unsigned rows)
+{
+    for (unsigned d = 0; d < rows; ++d)
+        for (unsigned c = 0; c < columns; ++c)
+            if (!palette.isFree(std::uint8_t(layer.symbols[std::size_t(top + d) * layer.size[0] + left + c])))
+                return true;
+    return false;
+}
+
+// The boards are cut around the beads at the seams pack cuts, and a board
+// without a bead is left out; a layer without beads is cut whole.
+void cutSquare(GuideSection& section, const Palette& palette, const GuideSettings& settings)
+{
+    const PatternLayer& layer = section.pattern->layer(section.layer);
+    const unsigned w = section.size[0], h = section.size[1];
+    ZARV::Hyperrectangle<2, unsigned> box = beadBox(layer, palette);
+    const bool anyBead = box.size[0] != 0;
+    if (!anyBead)
+        box = ZARV::Hyperrectangle<2, unsigned>(ZARV::Point<2, unsigned>(0, 0), ZARV::Tuple<2, unsigned>(w, h));
+    section.cut = true;
+    section.columnBands = boardBands(box.origin[0], box.size[0], settings.board);
+    section.rowBands = boardBands(box.origin[1], box.size[1], settings.board);
+    for (std::size_t rowBand = 0; rowBand < section.rowBands.size(); ++rowBand) {
+        const auto [top, rows] = section.rowBands[rowBand];
+        for (std::size_t columnBand = 0; columnBand < section.columnBands.size(); ++columnBand) {
+            const auto [left, columns] = section.columnBands[columnBand];
+            if (anyBead && !holdsBead(layer, palette, left, top, columns, rows))
+                section.emptyPlaces.push_back({double(settings.mirror ? w - left - columns : left),
+                                               double(h - top - rows), double(columns), double(rows)});
+            else
+                section.kept.push_back(std::uint32_t(rowBand * section.columnBands.size() + columnBand));
+        }
+    }
+}
+
 } // namespace
 
 GuideBoard GuideSection::frame(std::size_t index) const
@@ -44,7 +81,7 @@ GuideBoard GuideSection::frame(std::size_t index) const
         board.x = board.y = 0;
         return board;
     }
-    const std::size_t rowBand = index / columnBands.size(), columnBand = index % columnBands.size();
+    const std::size_t rowBand = kept[index] / columnBands.size(), columnBand = kept[index] % columnBands.size();
     const auto [top, rows] = rowBands[rowBand];
     const auto [left, columns] = columnBands[columnBand];
     board.label = prefix + rowLetters(rowBand) + std::to_string(columnBand + 1);
@@ -65,8 +102,8 @@ void GuideSection::cells(std::size_t index, const std::function<void(std::uint32
         return;
     }
     const std::string& symbols = pattern->layer(layer).symbols;
-    const auto [top, rows] = rowBands[index / columnBands.size()];
-    const auto [left, columns] = columnBands[index % columnBands.size()];
+    const auto [top, rows] = rowBands[kept[index] / columnBands.size()];
+    const auto [left, columns] = columnBands[kept[index] % columnBands.size()];
     for (unsigned d = 0; d < rows; ++d)
         for (unsigned c = 0; c < columns; ++c) {
             const std::uint32_t cell = (top + d) * size[0] + left + c;
@@ -87,8 +124,8 @@ GuideBoard GuideSection::board(std::size_t index) const
     GuideBoard board = frame(index);
     if (isCut()) {
         const unsigned columns = unsigned(board.width), rows = unsigned(board.height);
-        const unsigned top = rowBands[index / columnBands.size()].first;
-        const unsigned left = columnBands[index % columnBands.size()].first;
+        const unsigned top = rowBands[kept[index] / columnBands.size()].first;
+        const unsigned left = columnBands[kept[index] % columnBands.size()].first;
         unsigned d = 0, c = 0;
         cells(index, [&](std::uint32_t, std::uint8_t symbol) {
             const double x = mirror ? columns - c - 0.5 : c + 0.5;
@@ -130,7 +167,8 @@ GuideBoard GuideSection::board(std::size_t index) const
     return board;
 }
 
-std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, const GuideSettings& settings)
+std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, const Palette& palette,
+                                         const GuideSettings& settings)
 {
     std::size_t count = 0;
     for (const NamedPattern& named : patterns)
@@ -151,11 +189,8 @@ std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, co
             section.mirror = settings.mirror;
             section.prefix = count > 1 ? std::to_string(sections.size() + 1) + "." : "";
             const std::size_t cells = pattern.layer(k).symbols.size();
-            if (section.type == Square && cells == std::size_t(section.size[0]) * section.size[1]) {
-                section.cut = true;
-                section.rowBands = boardBands(0, section.size[1], settings.board);
-                section.columnBands = boardBands(0, section.size[0], settings.board);
-            }
+            if (section.type == Square && cells == std::size_t(section.size[0]) * section.size[1])
+                cutSquare(section, palette, settings);
             sections.push_back(std::move(section));
         }
     }

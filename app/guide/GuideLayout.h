@@ -2,7 +2,9 @@
 
 #include "app/guide/GuideSettings.h"
 #include "bead/BeadPattern.h"
+#include "bead/Palette.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,7 +51,7 @@ struct GuideSection {
     ZARV::Tuple<2, unsigned> size;
     double width, height;
 
-    std::size_t boardCount() const { return isCut() ? rowBands.size() * columnBands.size() : 1; }
+    std::size_t boardCount() const { return isCut() ? kept.size() : 1; }
     // The board's label, title and place, without its pegs and numbers.
     GuideBoard frame(std::size_t index) const;
     GuideBoard board(std::size_t index) const;
@@ -70,6 +72,12 @@ struct GuideSection {
     std::string prefix;
     bool cut = false;
     std::vector<std::pair<unsigned, unsigned>> rowBands, columnBands;
+    // The places of the band grid that get a board, row by row, as row band
+    // × columns + column band.
+    std::vector<std::uint32_t> kept;
+    // Places of the board grid that hold no bead and get no board: left,
+    // bottom, width and height in pegs, as the boards' x, y, width and height.
+    std::vector<std::array<double, 4>> emptyPlaces;
 };
 
 struct NamedPattern {
@@ -77,11 +85,13 @@ struct NamedPattern {
     BeadPattern pattern;
 };
 
-// Square layers are cut into boards of at most settings.board pegs a side,
-// labelled by a row letter from the top and a column number from the left
-// (with the section's number in front when there are several sections); hex
-// and circle layers are one board each.
-// The patterns stay in use while the sections live.
-std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, const GuideSettings& settings);
+// Square layers are cut into boards of at most settings.board pegs a side
+// around the beads of the palette, as pack cuts them, boards without a bead
+// left out, labelled by a row letter from the top and a column number from
+// the left (with the section's number in front when there are several
+// sections); hex and circle layers are one board each. The patterns stay in
+// use while the sections live.
+std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, const Palette& palette,
+                                         const GuideSettings& settings);
 
 } // namespace Quilto

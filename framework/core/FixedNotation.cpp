@@ -364,4 +364,19 @@ std::from_chars_result fromCharsFixed(const char* first, const char* last, doubl
     return {at, std::errc()};
 }
 
+std::string shortestFixed(float value)
+{
+    // A float's exact value has at most 39 digits before the point and 149 after.
+    char text[200];
+    if (!std::isfinite(value))
+        return std::string(text, toCharsFixed(text, text + sizeof text, value, 0).ptr);
+    for (int precision = 0;; ++precision) {
+        const char* end = toCharsFixed(text, text + sizeof text, value, precision).ptr;
+        double back = 0;
+        fromCharsFixed(text, end, back);
+        if (float(back) == value || precision == 149)
+            return std::string(text, std::size_t(end - text));
+    }
+}
+
 } // namespace ZARV

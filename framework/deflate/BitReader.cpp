@@ -1,5 +1,6 @@
 #include "framework/deflate/BitReader.h"
 
+#include "framework/stream/BufferStream.h"
 #include "framework/stream/Stream.h"
 
 #include <algorithm>
@@ -15,11 +16,21 @@ constexpr std::uint32_t PIECE_SIZE = 1 << 16;
 BitReader::BitReader(ReadStream& stream, IncrementalBuffer& piece)
     : stream(stream), random(dynamic_cast<RandomReadStream*>(&stream)), piece(piece)
 {
-    if (random) {
-        const std::uint64_t position = random->tell();
-        const std::uint64_t size = random->size();
-        remaining = size > position ? size - position : 0;
+    if (!random) {
+        return;
     }
+    const std::uint64_t position = random->tell();
+    const std::uint64_t size = random->size();
+    if (auto* memory = dynamic_cast<ConstBufferStream*>(&stream); memory && position <= size) {
+        // Bytes in memory are read where they are, as one piece; the stream
+        // stands at its end until finish(), so that reading past it fails
+        // as the stream fails.
+        next = memory->source().constData() + position;
+        end = memory->source().constData() + size;
+        random->seek(size);
+        return;
+    }
+    remaining = size > position ? size - position : 0;
 }
 
 bool BitReader::nextPiece()

@@ -13,6 +13,8 @@ public:
     void seek(std::uint64_t position) override;
     std::uint64_t tell() override { return position; }
     std::uint64_t size() override { return buffer.size(); }
+    // The bytes read, for a reader that takes them where they are.
+    const Buffer& source() const { return buffer; }
 
 private:
     const Buffer& buffer;

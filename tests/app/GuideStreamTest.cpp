@@ -68,7 +68,8 @@ protected:
 
 // Outputs recorded when every page was held until the file was written:
 // several sections of every kind, a page for each peg (many batches of pages),
-// a range's own sizes, and an overview of 90000 beads, compressed in pieces.
+// a range's own sizes, an overview of 90000 beads, compressed in pieces, as
+// printed and ironed, and boards over several sheets.
 TEST_F(GuideStream, WritesTheBytesRecordedBeforeStreaming)
 {
     for (const char* fixture : {"small.txt", "hex.txt", "circle.txt", "wide.txt"})
@@ -88,6 +89,9 @@ TEST_F(GuideStream, WritesTheBytesRecordedBeforeStreaming)
         {"range.csv", {"brands/hama-midi.txt", "small.txt"}},
         {"wide.pdf", {hama, "wide.txt", "--mirror", "--symbols", "palette", "--background", "lightgray"}},
         {"wide.csv", {hama, "wide.txt", "--mirror", "--symbols", "palette", "--background", "lightgray"}},
+        {"fused.pdf", {hama, "wide.txt", "--fused"}},
+        {"fusedhex.pdf", {hama, "hex.txt", "--fused", "--mirror"}},
+        {"tiled.pdf", {hama, "small.txt", "--pitch", "10mm", "--tile"}},
     };
     ASSERT_EQ(recorded.size(), calls.size());
     for (const auto& [name, arguments] : calls) {

@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -51,7 +50,17 @@ std::string withoutFinishes()
 {
     std::ostringstream text;
     text << std::ifstream(QUILTO_SOURCE_DIR "/resources/brands/hama-midi.txt", std::ios::binary).rdbuf();
-    return std::regex_replace(text.str(), std::regex(" \\[[a-z]+\\]\n"), "\n");
+    std::string lines;
+    std::istringstream in(text.str());
+    for (std::string line; std::getline(in, line);) {
+        // A finish is a lower-case word in brackets at the end of the line.
+        const std::size_t open = line.rfind(" [");
+        if (open != std::string::npos && line.back() == ']' &&
+            line.find_first_not_of("abcdefghijklmnopqrstuvwxyz", open + 2) == line.size() - 1 && line.size() > open + 3)
+            line.erase(open);
+        lines += line + "\n";
+    }
+    return lines;
 }
 
 std::set<std::string> finishesIn(const std::string& cells, const Quilto::Palette& palette)

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +101,23 @@ TEST(FixedNotation, WritesSpecialValuesAndRefusesTooSmallRoom)
     EXPECT_EQ(result.ptr, text + sizeof text);
 }
 
+TEST(FixedNotation, WritesShortFloatsAsTheNativeLibrary)
+{
+    std::mt19937 random(3);
+    std::vector<float> values = {0.0f, -0.0f,       5.0f,      2.6f,       4.7f,  10.0f,
+                                 0.1f, 1.0f / 3.0f, 123456.7f, 9999999.0f, 0.001f};
+    for (int trial = 0; trial < 20000; ++trial)
+        values.push_back(std::ldexp(float(random() % 16777216), int(random() % 34) - 37));
+    for (const float value : values) {
+        // Where the native library picks scientific notation, the two differ by design.
+        if (value != 0 && (std::fabs(value) < 1e-4f || std::fabs(value) >= 1e7f))
+            continue;
+        char expected[64];
+        const auto want = std::to_chars(expected, expected + sizeof expected, value);
+        ASSERT_EQ(ZARV::shortestFixed(value), std::string(expected, want.ptr)) << std::hexfloat << value;
+    }
+}
+
 TEST(FixedNotation, ReadsAsTheNativeLibrary)
 {
     const std::string halfway = "9007199254740993"; // between two doubles: ties to even
@@ -176,3 +194,22 @@ TEST(FixedNotation, RefusesWhatIsNoNumberOrOutOfRange)
 }
 
 } // namespace
+
+TEST(FixedNotation, ShortestFloatsAsTheNativeLibraryWritesThem)
+{
+    std::vector<float> values = {0.0f, 1.0f, 2.5f,     2.6f,      5.0f,  10.0f,
+                                 0.1f, 0.3f, 123.456f, 99999.99f, 1e-3f, 7.0f / 3.0f};
+    std::uint32_t seed = 17;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        // Everyday sizes, where the native library writes no exponent.
+        values.push_back(float(seed % 1000000) / float(1u << (seed >> 28)));
+    }
+    for (const float value : values) {
+        char text[64];
+        const std::string native(text, std::to_chars(text, text + sizeof text, value).ptr);
+        if (native.find('e') != std::string::npos)
+            continue;
+        EXPECT_EQ(ZARV::shortestFixed(value), native) << value;
+    }
+}

@@ -9,8 +9,8 @@ import { fileURLToPath } from 'node:url';
 import { Worker } from 'node:worker_threads';
 
 export const root = fileURLToPath(new URL('../../../', import.meta.url));
-export const native = process.env.QUILTO_NATIVE ?? join(root, 'build-web/native/app/quilto');
-const wasmProgram = process.env.QUILTO_WASM_PROGRAM ?? join(root, 'build-web/wasm/app/quilto.js');
+export const native = process.env.QUILTO_NATIVE ?? join(root, 'build-web/native/quilto');
+const wasmProgram = process.env.QUILTO_WASM_PROGRAM ?? join(root, 'build-web/wasm/quilto.js');
 const dist = process.env.QUILTO_WEB_DIST ?? join(root, 'web/dist');
 
 export function scratch() {
