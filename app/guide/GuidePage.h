@@ -4,6 +4,7 @@
 #include "framework/pdf/Document.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace Quilto {
@@ -18,7 +19,13 @@ public:
 
     GuidePage(ZARV::Pdf::Document& document, const GuideSettings& settings) : document(document), settings(settings) {}
     GuidePage(const GuidePage&) = delete;
-    ~GuidePage() { finish(); }
+    // A page left by an exception is dropped, not written: the document is
+    // abandoned, and its stream may be what failed.
+    ~GuidePage()
+    {
+        if (std::uncaught_exceptions() == 0)
+            finish();
+    }
 
     // Ends the current page, if any, and starts one with the title (bold)
     // and the line below it; the mirror note follows when mirrored.

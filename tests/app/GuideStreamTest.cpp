@@ -24,6 +24,8 @@ const std::string goldenDirectory = QUILTO_SOURCE_DIR "/tests/app/golden/guide";
 class GuideStream : public ::testing::Test {
 protected:
     void SetUp() override { directory = QuiltoTest::makeTempDirectory(); }
+    // The guides run to tens of megabytes.
+    void TearDown() override { std::filesystem::remove_all(directory); }
 
     // The SHA-256 of a file, by coreutils.
     std::string digest(const std::string& name) const

@@ -119,6 +119,42 @@ TEST(Document, PagesDrainedInPiecesAndTheAnnouncedCount)
     EXPECT_EQ(counted.pageCount(), 2u);
 }
 
+// A stream that fails as a full disk does: pages written on the background
+// thread raise its failure in the caller, and the document abandoned with
+// pages still in work ends without harm.
+TEST(Document, FailureOfTheStreamReachesTheCaller)
+{
+    class Full : public ZARV::WriteStream {
+    public:
+        void write(const void*, std::uint64_t count) override
+        {
+            if ((written += count) > 4096)
+                throw std::runtime_error("disk full");
+        }
+        std::uint64_t written = 0;
+    };
+    Content content;
+    for (int i = 0; i < 3000; ++i)
+        content.rectangle(i, i % 7, 1, 1);
+    for (const bool drained : {false, true}) {
+        Full out;
+        EXPECT_THROW(
+            {
+                Document document(out, "full", 400);
+                for (int page = 0; page < 400; ++page) {
+                    Content copy = content;
+                    if (drained)
+                        document.drain(copy);
+                    document.addPage(100, 100, copy);
+                }
+                document.finish();
+            },
+            std::runtime_error)
+            << drained;
+        EXPECT_GT(out.written, 4096u);
+    }
+}
+
 TEST(Content, WritesOperatorsAsReadersTakeThem)
 {
     Content content;
