@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quilto {
@@ -24,6 +25,15 @@ namespace Quilto {
 class Failure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // Where the command line's text names a C++ class, as its reports of
+    // the framework's exceptions do, the same message without it.
+    Failure(const std::string& text, std::string plain) : std::runtime_error(text), plainText(std::move(plain)) {}
+
+    // The message for a front end that shows no class names.
+    std::string plain() const { return plainText.empty() ? what() : plainText; }
+
+private:
+    std::string plainText;
 };
 
 // The message the command line prints for anything an engine call threw

@@ -8,8 +8,8 @@
 #include "framework/stream/OpenFailure.h"
 
 #include <cerrno>
-
 #include <memory>
+#include <sstream>
 
 namespace Quilto {
 
@@ -92,8 +92,11 @@ void NamedInputs::image(const std::string& name, ImageRequest& request) const
         // A read of a file fails at its end, and says nothing of the file it was.
         if (e.text != "Failed to read from input stream. ")
             throw;
-        throw Failure(failureText(std::current_exception()) + "\n" + name +
-                      " ends early: the file looks cut short, as by a download or copy that stopped.");
+        const std::string note =
+            "\n" + name + " ends early: the file looks cut short, as by a download or copy that stopped.";
+        std::ostringstream plain;
+        e.writeMessage(plain);
+        throw Failure(failureText(std::current_exception()) + note, plain.str() + note);
     }
 }
 

@@ -83,7 +83,7 @@ val guarded(const std::function<val()>& job)
     try {
         return job();
     } catch (const Failure& failure) {
-        return failed(failure.what());
+        return failed(failure.plain());
     } catch (const ZARV::Exception& error) {
         // The command line's report without the C++ class it names.
         std::ostringstream message;
@@ -206,8 +206,17 @@ PictureOptions pictureOptions(WebInputs& inputs, const val& message)
     if (choices.isUndefined() || choices.isNull())
         return options;
     const val pegboard = choices["pegboard"];
-    if (!pegboard.isUndefined() && !pegboard.isNull())
-        options.pegboard = Pegboard{pegboard["type"].as<std::string>(), pegboard["size"].as<unsigned>()};
+    if (!pegboard.isUndefined() && !pegboard.isNull()) {
+        const std::string type = pegboard["type"].as<std::string>();
+        // Width and height, or one size for both.
+        if (pegboard["width"].isNumber())
+            options.pegboard = Pegboard{type, pegboard["width"].as<unsigned>(), pegboard["height"].as<unsigned>()};
+        else
+            options.pegboard = Pegboard{type, pegboard["size"].as<unsigned>()};
+    }
+    const val boards = choices["boards"];
+    if (!boards.isUndefined() && !boards.isNull())
+        options.boards = std::array<unsigned, 2>{boards["columns"].as<unsigned>(), boards["rows"].as<unsigned>()};
     options.sharp = choices["sharp"].as<bool>();
     options.perceptual = choices["perceptual"].as<bool>();
     options.dithering = choices["dithering"].as<bool>();
@@ -434,7 +443,7 @@ val patternCounts(const val& message)
         GuideSettings settings;
         if (palette.boardPegs > 0)
             settings.board = palette.boardPegs;
-        for (const GuideSection& section : layoutSections(patterns, settings))
+        for (const GuideSection& section : layoutSections(patterns, palette, settings))
             for (const GuideBoard& board : section.boards) {
                 list.addBoard(board.label);
                 for (const GuidePeg& peg : board.pegs)

@@ -35,15 +35,6 @@ function checked(result) {
   return result;
 }
 
-// Options the engine does not have yet are refused rather than ignored.
-function refuseUnavailable(options = {}) {
-  const unavailable = [];
-  if (options.pegboard && (options.pegboard.width !== undefined || options.pegboard.height !== undefined))
-    unavailable.push('a pegboard of width and height');
-  if (options.boards) unavailable.push('boards');
-  if (unavailable.length) throw new Refusal(`Not available yet: ${unavailable.join(', ')}.`);
-}
-
 const withPicture = (message) => ({ ...message, picture: new Uint8Array(message.picture) });
 
 const jobs = {
@@ -61,7 +52,6 @@ const jobs = {
   // gives it back when they end.
   // {picture: ArrayBuffer, fileName, palette | paletteText, options} → {pattern, notices, counts}.
   async picture(message, progress) {
-    refuseUnavailable(message.options);
     return (await instance()).picture(withPicture(message), progress);
   },
   // {pattern, palette | paletteText, scale, fused, background: [r, g, b] from 0 to 1 | null}

@@ -60,6 +60,7 @@ const pegboards = [
   [{ type: 'hex', size: 20 }, ['--pegboard', 'hex', '20']],
   [{ type: 'circle', size: 12 }, ['--pegboard', 'circle', '12']],
   [null, []],
+  [{ type: 'square', width: 30, height: 18 }, ['--pegboard', 'square', '30x18']],
 ];
 
 test('the picture job gives the pattern the command writes, for every format and board type', async () => {
@@ -161,9 +162,14 @@ test('failures come back as the command line messages, without C++ class names',
   writeBytes(join(folder, 'broken.txt'), 'square\n\nab\nc\n');
   const expected = runNative(['show', 'palettes/hama.txt', 'broken.txt', 'x.png'], folder).stderr;
   assert.equal(broken.message, expected.split('\n')[0].replace('broken.txt', 'pattern').trimEnd());
-  const options = await engine.call('picture', { picture: bytesOf('sample.png'), fileName: 'sample.png', palette: 'palettes/hama.txt', options: { boards: { columns: 2, rows: 1 } } });
-  assert.equal(options.type, 'failed');
-  assert.match(options.message, /boards/);
+});
+
+test('boards across and down give the pattern the command writes for them', async () => {
+  const expected = nativeFile(['picture', 'sample.png', 'brands/hama-midi.txt', 'expected.txt', '--boards', '2x1'], 'expected.txt');
+  const options = { pegboard: null, boards: { columns: 2, rows: 1 }, sharp: false, perceptual: false, dithering: false, maxColors: 0, only: [], exclude: [] };
+  const answer = await done('picture', { picture: bytesOf('sample.png'), fileName: 'sample.png', palette: 'brands/hama-midi.txt', options });
+  assert.equal(answer.result.pattern, latin1(expected));
+  assert.match(answer.result.pattern, /^square\n/);
 });
 
 test('pattern, cellAt, paint, recolor and counts edit and read the pattern as the commands see it', async () => {
