@@ -71,13 +71,17 @@ void PackedTable::pairLiterals(const PrefixCode& code, std::uint32_t bits)
         if (first.length == 0 || first.length >= bits) {
             continue;
         }
+        // Every slot of the first code holds its single entry so far: each
+        // is written over, a selection and no branch, which the mix of
+        // literals and lengths among the seconds would mispredict.
         const std::uint32_t left = bits - first.length;
+        const std::uint32_t alone = entries[first.code];
         for (std::uint32_t rest = 0; rest < (1u << left); ++rest) {
             const std::uint32_t second = single[rest];
-            if ((second & LITERAL) && codeBits(second) <= left) {
-                entries[first.code | rest << first.length] =
-                    packed(first.length + codeBits(second), 2, LITERAL, symbol | (base(second) & 0xFF) << 8);
-            }
+            const bool pairs = (second & LITERAL) && codeBits(second) <= left;
+            const std::uint32_t pair =
+                packed(first.length + codeBits(second), 2, LITERAL, symbol | (base(second) & 0xFF) << 8);
+            entries[first.code | rest << first.length] = pairs ? pair : alone;
         }
     }
 }
