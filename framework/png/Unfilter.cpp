@@ -5,7 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define PIXEL_VECTORS 1
+#endif
 
 namespace ZARV::Png {
 
@@ -82,11 +88,116 @@ void unfilterPixels(std::uint32_t pixelBytes, const std::uint8_t* source, const 
     }
 }
 
+#ifdef PIXEL_VECTORS
+// A little-endian word of B bytes, read or written in pieces of whole
+// machine words: no byte beyond it is touched, and nothing passes through
+// memory on its way into a register.
+template <std::uint32_t B>
+inline std::uint64_t loadWord(const std::uint8_t* bytes)
+{
+    if constexpr (B == 3 || B == 6) {
+        constexpr std::uint32_t LOW = B * 2 / 3;
+        return loadWord<LOW>(bytes) | loadWord<B - LOW>(bytes + LOW) << (8 * LOW);
+    } else {
+        using Word = std::conditional_t<
+            B == 1, std::uint8_t,
+            std::conditional_t<B == 2, std::uint16_t, std::conditional_t<B == 4, std::uint32_t, std::uint64_t>>>;
+        Word word;
+        std::memcpy(&word, bytes, B);
+        return word;
+    }
+}
+
+template <std::uint32_t B>
+inline void storeWord(std::uint8_t* bytes, std::uint64_t value)
+{
+    if constexpr (B == 3 || B == 6) {
+        constexpr std::uint32_t LOW = B * 2 / 3;
+        storeWord<LOW>(bytes, value);
+        storeWord<B - LOW>(bytes + LOW, value >> (8 * LOW));
+    } else {
+        using Word = std::conditional_t<
+            B == 1, std::uint8_t,
+            std::conditional_t<B == 2, std::uint16_t, std::conditional_t<B == 4, std::uint32_t, std::uint64_t>>>;
+        const auto word = Word(value);
+        std::memcpy(bytes, &word, B);
+    }
+}
+
+template <std::uint32_t B>
+inline __m128i loadPixel(const std::uint8_t* bytes)
+{
+    return _mm_cvtsi64_si128(static_cast<long long>(loadWord<B>(bytes)));
+}
+
+template <std::uint32_t B>
+inline void storePixel(std::uint8_t* bytes, __m128i pixel)
+{
+    storeWord<B>(bytes, static_cast<std::uint64_t>(_mm_cvtsi128_si64(pixel)));
+}
+
+// Average holds the complement of the pixel to the left: the complement
+// of the mean rounded down is the mean of the complements rounded up, one
+// instruction, so that each pixel waits on two steps, not four. While a
+// whole word lies in the row, pixels of three or six bytes are read as
+// words of four or eight, and those of three written as four: the byte
+// beyond is written before the next pixel writes it properly, and it has
+// been read when `line` starts before `source`. The last pixel is exact.
+template <std::uint32_t B>
+void unfilterAverage(const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line, std::uint32_t count)
+{
+    constexpr std::uint32_t WORD = B == 3 ? 4 : B == 6 ? 8 : B;
+    const __m128i ones = _mm_set1_epi8(-1);
+    __m128i left = ones;
+    std::uint32_t i = 0;
+    const auto step = [&](auto loaded, auto stored) {
+        constexpr std::uint32_t LOADED = decltype(loaded)::value;
+        const __m128i filtered = loadPixel<LOADED>(source + i);
+        const __m128i up = _mm_xor_si128(loadPixel<LOADED>(above + i), ones);
+        left = _mm_sub_epi8(_mm_avg_epu8(left, up), filtered);
+        storePixel<decltype(stored)::value>(line + i, _mm_xor_si128(left, ones));
+        i += B;
+    };
+    using Exact = std::integral_constant<std::uint32_t, B>;
+    using Word = std::integral_constant<std::uint32_t, WORD>;
+    using Written = std::integral_constant<std::uint32_t, B == 3 ? 4 : B>;
+    while (i + WORD <= count) {
+        step(Word(), Written());
+    }
+    if (i + B <= count) {
+        step(Exact(), Exact());
+    }
+}
+
+// False where only the plain path unfilters: other filters, other sizes.
+bool unfilterVectors(std::uint8_t type, const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line,
+                     std::uint32_t count, std::uint32_t pixelBytes)
+{
+    if (type != 3) {
+        return false;
+    }
+    switch (pixelBytes) {
+    case 1: unfilterAverage<1>(source, above, line, count); return true;
+    case 2: unfilterAverage<2>(source, above, line, count); return true;
+    case 3: unfilterAverage<3>(source, above, line, count); return true;
+    case 4: unfilterAverage<4>(source, above, line, count); return true;
+    case 6: unfilterAverage<6>(source, above, line, count); return true;
+    case 8: unfilterAverage<8>(source, above, line, count); return true;
+    default: return false;
+    }
+}
+#endif
+
 } // namespace
 
 void unfilterRow(std::uint8_t type, const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line,
-                 std::uint32_t count, std::uint32_t pixelBytes)
+                 std::uint32_t count, std::uint32_t pixelBytes, bool plain)
 {
+#ifdef PIXEL_VECTORS
+    if (!plain && unfilterVectors(type, source, above, line, count, pixelBytes)) {
+        return;
+    }
+#endif
     switch (type) {
     case 0: moveBytes(line, source, count); break;
     case 1: unfilterPixels(pixelBytes, source, above, line, count, [](int left, int, int) { return left; }); break;
