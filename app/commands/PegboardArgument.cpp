@@ -24,8 +24,8 @@ bool isNumber(const std::string& text)
 
 } // namespace
 
-PegboardArgument::PegboardArgument(bool required, std::string option, std::vector<PatternType> types)
-    : parameter(type, required, pegboardDescription(types)), option(std::move(option))
+PegboardArgument::PegboardArgument(bool required, std::string option, bool rectangles, std::vector<PatternType> types)
+    : parameter(type, required, pegboardDescription(types)), option(std::move(option)), rectangles(rectangles)
 {
     parameter.values.push_back(&size);
 }
@@ -35,14 +35,18 @@ Pegboard PegboardArgument::pegboard() const
     const std::string form = option + " square 29";
     if (isNumber(type.value))
         throw Failure(option + " takes a type and a size: " + form);
-    const std::size_t times = size.value.find_first_of("xX");
-    if (times != std::string::npos && isNumber(size.value.substr(0, times)) && isNumber(size.value.substr(times + 1)))
-        throw Failure("Size " + size.value + ": a pegboard's size is one number, the pegs along its side, as in " +
-                      form);
     std::string name = type.value;
     for (char& c : name)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    return {name, ZARV::Text::convert<unsigned>(size.value)};
+    const std::size_t times = size.value.find_first_of("xX");
+    if (times != std::string::npos && isNumber(size.value.substr(0, times)) && isNumber(size.value.substr(times + 1))) {
+        if (!rectangles || name != patternTypeNames[Square])
+            throw Failure("Size " + size.value + ": a pegboard's size is one number, the pegs along its side, as in " +
+                          option + " " + name + " " + size.value.substr(0, times));
+        return {name, ZARV::Text::convert<unsigned>(size.value.substr(0, times)),
+                ZARV::Text::convert<unsigned>(size.value.substr(times + 1))};
+    }
+    return {name, ZARV::Text::convert<unsigned>(size.value), std::nullopt};
 }
 
 } // namespace Quilto

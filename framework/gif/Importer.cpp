@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -167,17 +168,24 @@ void refuseShortData(std::uint64_t decoded, const Picture& picture)
          " pixels");
 }
 
-// The whole image decoded, then placed on the screen, file row 0 at the
-// last buffer row; parts beyond the screen are dropped.
-void readWhole(const Picture& picture, LzwDecoder& decoder, const LzwDecoder::Source& more, DynamicBuffer& data)
+// The whole image's indices, its rows as the file stores them.
+std::unique_ptr<std::uint8_t[]> decodeImage(const Picture& picture, LzwDecoder& decoder, const LzwDecoder::Source& more)
 {
     const std::uint64_t framePixels = picture.framePixels();
     // Left uninitialised: memory is claimed as the data fills it, not as the
     // header asks.
-    const std::unique_ptr<std::uint8_t[]> indices(new std::uint8_t[framePixels]);
+    std::unique_ptr<std::uint8_t[]> indices(new std::uint8_t[framePixels]);
     const std::uint32_t decoded = decoder.decode(indices.get(), std::uint32_t(framePixels), more);
     if (decoded < framePixels)
         refuseShortData(decoded, picture);
+    return indices;
+}
+
+// The whole image decoded, then placed on the screen, file row 0 at the
+// last buffer row; parts beyond the screen are dropped.
+void readWhole(const Picture& picture, LzwDecoder& decoder, const LzwDecoder::Source& more, DynamicBuffer& data)
+{
+    const std::unique_ptr<std::uint8_t[]> indices = decodeImage(picture, decoder, more);
     // At most 4 bytes for each of the limit's pixels.
     data.setSize(std::uint32_t(picture.lineBytes() * picture.screenHeight));
     if (!picture.covers)
@@ -193,37 +201,65 @@ void readWhole(const Picture& picture, LzwDecoder& decoder, const LzwDecoder::So
     }
 }
 
-// Screen rows top first, each as soon as its image row is decoded. As in
-// the whole image, data that ends early outweighs an index beyond the colour
-// table: after one, and below the screen, rows are only decoded.
+// Screen rows top first, `imageRow(r)` giving the indices of image row r,
+// counted from the top, as each is needed; false where an index lies beyond
+// the colour table, after which no row is handed over.
+bool takeRows(const Picture& picture, const std::function<const std::uint8_t*(std::uint32_t)>& imageRow,
+              Image::DataImporter::RowTaker& taker)
+{
+    const Frame& frame = picture.frame;
+    std::vector<std::uint8_t> line(picture.lineBytes());
+    for (std::uint64_t y = 0; y < picture.screenHeight; ++y) {
+        if (!picture.covers)
+            std::fill(line.begin(), line.end(), 0);
+        if (y >= frame.top && y - frame.top < frame.height &&
+            !placeRow(imageRow(std::uint32_t(y - frame.top)), picture, line.data() + picture.rowStart()))
+            return false;
+        taker.take(line.data());
+    }
+    return true;
+}
+
+// Each screen row as soon as its image row is decoded. As in the whole
+// image, data that ends early outweighs an index beyond the colour table:
+// after one, and below the screen, rows are only decoded.
 void readRows(const Picture& picture, LzwDecoder& decoder, const LzwDecoder::Source& more,
               Image::DataImporter::RowTaker& taker)
 {
     const Frame& frame = picture.frame;
-    std::vector<std::uint8_t> indices(frame.width), line(picture.lineBytes());
+    std::vector<std::uint8_t> indices(frame.width);
     std::uint64_t decoded = 0;
     const auto decodeRow = [&] {
         const std::uint32_t count = decoder.decode(indices.data(), frame.width, more);
         decoded += count;
         if (count < frame.width)
             refuseShortData(decoded, picture);
+        return indices.data();
     };
-    bool beyond = false;
-    for (std::uint64_t y = 0; y < picture.screenHeight && !beyond; ++y) {
-        const bool inImage = y >= frame.top && y - frame.top < frame.height;
-        if (!picture.covers)
-            std::fill(line.begin(), line.end(), 0);
-        if (inImage) {
-            decodeRow();
-            beyond = !placeRow(indices.data(), picture, line.data() + picture.rowStart());
-        }
-        if (!beyond)
-            taker.take(line.data());
-    }
+    const bool placed = takeRows(
+        picture, [&](std::uint32_t) { return decodeRow(); }, taker);
     if (frame.width > 0)
         for (std::uint64_t row = decoded / frame.width; row < frame.height; ++row)
             decodeRow();
-    if (beyond)
+    if (!placed)
+        refuseIndexBeyond(picture);
+}
+
+// An interlaced image stores its rows pass by pass: its indices are decoded
+// whole, a quarter of its colours or less, and the screen rows taken from
+// them.
+void readInterlacedRows(const Picture& picture, LzwDecoder& decoder, const LzwDecoder::Source& more,
+                        Image::DataImporter::RowTaker& taker)
+{
+    const Frame& frame = picture.frame;
+    const std::unique_ptr<std::uint8_t[]> indices = decodeImage(picture, decoder, more);
+    // Where each image row, counted from the top, is stored.
+    const std::vector<std::uint32_t> order = rowOrder(frame.height, true);
+    std::vector<std::uint32_t> stored(frame.height);
+    for (std::uint32_t r = 0; r < frame.height; ++r)
+        stored[order[r]] = r;
+    const auto imageRow = [&](std::uint32_t row) { return indices.get() + std::uint64_t(stored[row]) * frame.width; };
+    if (!takeRows(picture, imageRow, taker))
         refuseIndexBeyond(picture);
 }
 
@@ -306,9 +342,12 @@ void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
     LzwDecoder decoder(source.byte("image data"));
     const LzwDecoder::Source more = [&] { return source.imageData(); };
     Image::ImageMetadata image(picture.screenWidth, picture.screenHeight, picture.channels, picture.channels * 8);
-    if (!picture.frame.interlaced && rowTaker && rowTaker->takesRows(image)) {
+    if (rowTaker && rowTaker->takesRows(image)) {
         data.setSize(0);
-        readRows(picture, decoder, more, *rowTaker);
+        if (picture.frame.interlaced)
+            readInterlacedRows(picture, decoder, more, *rowTaker);
+        else
+            readRows(picture, decoder, more, *rowTaker);
     } else {
         readWhole(picture, decoder, more, data);
     }

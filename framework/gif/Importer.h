@@ -8,8 +8,8 @@ namespace ZARV::Gif {
 // screen, as 8-bit RGB; RGBA where a pixel can be transparent: the image
 // has a transparent index or leaves part of the screen uncovered, which
 // stays transparent. Rows are handed over bottom row first, or top row
-// first to a row taker as they are decoded, where the image is not
-// interlaced.
+// first to a row taker: as they are decoded, or from the whole image's
+// indices where it is interlaced.
 class Importer : public Image::DataImporter {
 public:
     void offerRows(RowTaker* taker) override { rowTaker = taker; }

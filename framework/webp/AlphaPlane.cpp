@@ -64,10 +64,13 @@ std::vector<std::uint8_t> AlphaPlane::decode(const std::uint8_t* data, std::size
             fail("alpha chunk shorter than the picture");
         alpha.assign(data + 1, data + 1 + pixels);
     } else {
-        const std::vector<std::uint32_t> argb = LosslessDecoder::decodeStream(data + 1, size - 1, width, height);
+        // The values are the green channel, taken row by row.
         alpha.resize(pixels);
-        for (std::size_t i = 0; i < pixels; ++i)
-            alpha[i] = std::uint8_t(argb[i] >> 8);
+        std::uint8_t* to = alpha.data();
+        LosslessDecoder::decodeStream(data + 1, size - 1, width, height, [&](const std::uint32_t* row) {
+            for (std::uint32_t x = 0; x < width; ++x)
+                *to++ = std::uint8_t(row[x] >> 8);
+        });
     }
     unfilter(alpha, width, height, filter);
     return alpha;

@@ -1,23 +1,10 @@
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
 namespace ZARV::Webp {
-
-namespace BooleanDetail {
-// Doublings that bring a range of r + 1 back to at least 128.
-constexpr std::array<std::uint8_t, 256> normalizeShifts()
-{
-    std::array<std::uint8_t, 256> shifts{};
-    for (std::uint32_t r = 0; r < 255; ++r)
-        shifts[r] = std::uint8_t(8 - std::bit_width(r + 1));
-    return shifts;
-}
-inline constexpr std::array<std::uint8_t, 256> NORMALIZE_SHIFT = normalizeShifts();
-} // namespace BooleanDetail
 
 // The binary arithmetic decoder of VP8 partitions. Past the end of its bytes
 // it reads zeros and says it has run out, so that the caller can refuse data
@@ -70,18 +57,15 @@ public:
 
 private:
     // Narrows the interval to the part of the bit read (1 above the split)
-    // and renormalises so that range + 1 is at least 128 again.
+    // and renormalises so that range + 1 is at least 128 again; without
+    // branches, as the bits of the token tree are hard to predict.
     std::uint32_t take(std::uint32_t split, bool one)
     {
-        if (one) {
-            range -= split + 1;
-            value -= std::uint64_t(split + 1) << bits;
-        } else {
-            range = split;
-        }
-        const std::uint32_t shift = BooleanDetail::NORMALIZE_SHIFT[range];
-        range = ((range + 1) << shift) - 1;
-        bits -= int(shift);
+        const std::uint32_t kept = one ? range - split - 1 : split;
+        value -= one ? std::uint64_t(split + 1) << bits : 0;
+        const int shift = std::countl_zero(kept + 1) - 24;
+        range = ((kept + 1) << shift) - 1;
+        bits -= shift;
         return one;
     }
     void refill()

@@ -73,6 +73,47 @@ inline std::uint64_t distanceFor(std::uint32_t code, std::uint32_t width)
     return distance < 1 ? 1 : std::uint64_t(distance);
 }
 
+// The pixels of an image as they are decoded: all of them, or where rows
+// are taken, a window of what the farthest reference reaches in a buffer a
+// quarter larger (at least 16 rows) that slides when full: copying the
+// window four times per window of pixels costs little.
+class PixelWindow {
+public:
+    PixelWindow(std::vector<std::uint32_t>& pixels, std::uint32_t width, std::size_t total,
+                const LosslessDecoder::Rows* rows)
+        : pixels(pixels), width(width), rows(rows), reach(std::max(LONGEST_DISTANCE, 7 * std::size_t(width) + 8))
+    {
+        const std::size_t slack = std::max(reach / 4, 16 * std::size_t(width)) + LONGEST_COPY;
+        pixels.resize(rows ? std::min(total, reach + slack) : total);
+    }
+
+    // Where pixel `at` goes, with room for `count` from there on.
+    std::uint32_t* room(std::size_t at, std::size_t count)
+    {
+        if (at + count > base + pixels.size()) {
+            const std::size_t from = at - std::min(at, reach);
+            std::copy(pixels.begin() + std::ptrdiff_t(from - base), pixels.begin() + std::ptrdiff_t(at - base),
+                      pixels.begin());
+            base = from;
+        }
+        return pixels.data() + (at - base);
+    }
+    // Hands on the rows that the pixels before `at` complete.
+    void handOn(std::size_t at)
+    {
+        for (; rows && (handed + 1) * width <= at; ++handed)
+            (*rows)(pixels.data() + (handed * width - base));
+    }
+
+private:
+    std::vector<std::uint32_t>& pixels;
+    const std::size_t width;
+    const LosslessDecoder::Rows* const rows;
+    const std::size_t reach;
+    // The pixel index of pixels[0], and the rows handed on.
+    std::size_t base = 0, handed = 0;
+};
+
 class ImageReader {
 public:
     explicit ImageReader(LosslessBitReader& bits) : bits(bits) {}
@@ -221,26 +262,7 @@ void ImageReader::decodePixels(std::vector<std::uint32_t>& pixels, std::uint32_t
                                unsigned metaBits, ColorCache* cache, const LosslessDecoder::Rows* rows)
 {
     const std::size_t total = std::size_t(width) * height;
-    // Taken rows leave a window of what the farthest reference reaches, in
-    // a buffer a quarter larger (at least 16 rows) that slides when full:
-    // copying the window four times per window of pixels costs little.
-    const std::size_t reach = std::max(LONGEST_DISTANCE, 7 * std::size_t(width) + 8);
-    const std::size_t slack = std::max(reach / 4, 16 * std::size_t(width)) + LONGEST_COPY;
-    pixels.resize(rows ? std::min(total, reach + slack) : total);
-    // The pixel index of pixels[0], and the rows handed on.
-    std::size_t base = 0, handed = 0;
-    const auto makeRoom = [&](std::size_t at, std::size_t count) {
-        if (at + count <= base + pixels.size())
-            return;
-        const std::size_t from = at - std::min(at, reach);
-        std::copy(pixels.begin() + std::ptrdiff_t(from - base), pixels.begin() + std::ptrdiff_t(at - base),
-                  pixels.begin());
-        base = from;
-    };
-    const auto handOn = [&](std::size_t at) {
-        for (; rows && (handed + 1) * width <= at; ++handed)
-            (*rows)(pixels.data() + (handed * width - base));
-    };
+    PixelWindow window(pixels, width, total, rows);
     const std::uint32_t metaWidth = blocks(width, metaBits);
     // Without meta codes the group is looked up only at the start of a row.
     const std::uint32_t groupMask = meta.empty() ? ~0u : (1u << metaBits) - 1;
@@ -267,15 +289,14 @@ void ImageReader::decodePixels(std::vector<std::uint32_t>& pixels, std::uint32_t
                 // The alphabet holds cache symbols only where there is a cache.
                 argb = (*cache)[symbol - LITERALS - LENGTH_CODES];
             }
-            makeRoom(at, 1);
-            pixels[at++ - base] = argb;
+            *window.room(at++, 1) = argb;
             if (cache)
                 cache->insert(argb);
             if (++x == width) {
                 x = 0;
                 ++y;
                 bits.check();
-                handOn(at);
+                window.handOn(at);
             }
             continue;
         }
@@ -285,9 +306,8 @@ void ImageReader::decodePixels(std::vector<std::uint32_t>& pixels, std::uint32_t
             bits.refuse("backward reference before the first pixel");
         if (length > total - at)
             bits.refuse("backward reference beyond the last pixel");
-        makeRoom(at, length);
-        const std::uint32_t* from = pixels.data() + (at - distance - base);
-        std::uint32_t* to = pixels.data() + (at - base);
+        std::uint32_t* to = window.room(at, length);
+        const std::uint32_t* from = to - distance;
         for (std::uint32_t i = 0; i < length; ++i)
             to[i] = from[i];
         if (cache)
@@ -300,7 +320,7 @@ void ImageReader::decodePixels(std::vector<std::uint32_t>& pixels, std::uint32_t
             x %= width;
         }
         bits.check();
-        handOn(at);
+        window.handOn(at);
         // A copy may end inside a block, or at the very last pixel.
         if (at < total)
             group = groupHere();
@@ -329,19 +349,14 @@ LosslessDecoder::Header LosslessDecoder::readHeader(const std::uint8_t* data, st
 void LosslessDecoder::decodeRows(const std::uint8_t* data, std::size_t size, const Rows& rows)
 {
     const Header header = readHeader(data, size);
-    LosslessBitReader bits(data + 5, size - 5);
-    ImageReader(bits).imageStream(header.width, header.height, rows);
+    decodeStream(data + 5, size - 5, header.width, header.height, rows);
 }
 
-std::vector<std::uint32_t> LosslessDecoder::decodeStream(const std::uint8_t* data, std::size_t size,
-                                                         std::uint32_t width, std::uint32_t height)
+void LosslessDecoder::decodeStream(const std::uint8_t* data, std::size_t size, std::uint32_t width,
+                                   std::uint32_t height, const Rows& rows)
 {
     LosslessBitReader bits(data, size);
-    std::vector<std::uint32_t> pixels;
-    pixels.reserve(std::size_t(width) * height);
-    ImageReader(bits).imageStream(width, height,
-                                  [&](const std::uint32_t* row) { pixels.insert(pixels.end(), row, row + width); });
-    return pixels;
+    ImageReader(bits).imageStream(width, height, rows);
 }
 
 } // namespace ZARV::Webp

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 namespace ZARV::Webp {
 
@@ -29,9 +28,9 @@ public:
     static void decodeRows(const std::uint8_t* data, std::size_t size, const Rows& rows);
 
     // An image stream with no header of its own, of a size known beforehand
-    // (the compressed alpha of a lossy picture).
-    static std::vector<std::uint32_t> decodeStream(const std::uint8_t* data, std::size_t size, std::uint32_t width,
-                                                   std::uint32_t height);
+    // (the compressed alpha of a lossy picture), its rows handed to `rows`.
+    static void decodeStream(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t height,
+                             const Rows& rows);
 };
 
 } // namespace ZARV::Webp

@@ -79,8 +79,14 @@ std::int32_t clampIndex(std::int32_t index) { return std::clamp(index, 0, 127); 
     }
 }
 
-std::uint32_t readBlock(BooleanDecoder& decoder, const PositionProbabilities& positions, std::uint32_t context,
-                        std::uint32_t first, const std::int32_t steps[2], std::int16_t out[16])
+// Where the processor has them, shifts by a register's count and counting
+// leading zeros take one step each; the tokens are the same.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+std::uint32_t
+readBlock(BooleanDecoder& decoder, const PositionProbabilities& positions, std::uint32_t context, std::uint32_t first,
+          const std::int32_t steps[2], std::int16_t out[16])
 {
     // A copy of the decoder that the compiler can keep in registers.
     BooleanDecoder bits = decoder;

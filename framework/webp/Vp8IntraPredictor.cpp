@@ -50,6 +50,57 @@ void fillRows(std::uint8_t* pixels, std::ptrdiff_t stride, const std::uint8_t ro
         std::memcpy(pixels + y * stride, rows[y], 4);
 }
 
+// The four modes whose rows each take their own mix of the edge: vertical
+// and horizontal, right and left of the diagonal.
+void predictSkewed(SubblockMode mode, const std::int32_t A[8], const std::int32_t L[4], const std::int32_t E[9],
+                   std::uint8_t* pixels, std::ptrdiff_t stride)
+{
+    switch (mode) {
+    case B_VR: {
+        const std::uint8_t rows[4][4] = {
+            {average2(E[4], E[5]), average2(E[5], E[6]), average2(E[6], E[7]), average2(E[7], E[8])},
+            {average3(E[3], E[4], E[5]), average3(E[4], E[5], E[6]), average3(E[5], E[6], E[7]),
+             average3(E[6], E[7], E[8])},
+            {average3(E[2], E[3], E[4]), average2(E[4], E[5]), average2(E[5], E[6]), average2(E[6], E[7])},
+            {average3(E[1], E[2], E[3]), average3(E[3], E[4], E[5]), average3(E[4], E[5], E[6]),
+             average3(E[5], E[6], E[7])}};
+        fillRows(pixels, stride, rows);
+        break;
+    }
+    case B_VL: {
+        const std::uint8_t rows[4][4] = {
+            {average2(A[0], A[1]), average2(A[1], A[2]), average2(A[2], A[3]), average2(A[3], A[4])},
+            {average3(A[0], A[1], A[2]), average3(A[1], A[2], A[3]), average3(A[2], A[3], A[4]),
+             average3(A[3], A[4], A[5])},
+            {average2(A[1], A[2]), average2(A[2], A[3]), average2(A[3], A[4]), average3(A[4], A[5], A[6])},
+            {average3(A[1], A[2], A[3]), average3(A[2], A[3], A[4]), average3(A[3], A[4], A[5]),
+             average3(A[5], A[6], A[7])}};
+        fillRows(pixels, stride, rows);
+        break;
+    }
+    case B_HD: {
+        const std::uint8_t rows[4][4] = {
+            {average2(E[3], E[4]), average3(E[3], E[4], E[5]), average3(E[4], E[5], E[6]), average3(E[5], E[6], E[7])},
+            {average2(E[2], E[3]), average3(E[2], E[3], E[4]), average2(E[3], E[4]), average3(E[3], E[4], E[5])},
+            {average2(E[1], E[2]), average3(E[1], E[2], E[3]), average2(E[2], E[3]), average3(E[2], E[3], E[4])},
+            {average2(E[0], E[1]), average3(E[0], E[1], E[2]), average2(E[1], E[2]), average3(E[1], E[2], E[3])}};
+        fillRows(pixels, stride, rows);
+        break;
+    }
+    case B_HU: {
+        const std::uint8_t l3 = std::uint8_t(L[3]);
+        const std::uint8_t rows[4][4] = {
+            {average2(L[0], L[1]), average3(L[0], L[1], L[2]), average2(L[1], L[2]), average3(L[1], L[2], L[3])},
+            {average2(L[1], L[2]), average3(L[1], L[2], L[3]), average2(L[2], L[3]), average3(L[2], L[3], L[3])},
+            {average2(L[2], L[3]), average3(L[2], L[3], L[3]), l3, l3},
+            {l3, l3, l3, l3}};
+        fillRows(pixels, stride, rows);
+        break;
+    }
+    default: break;
+    }
+}
+
 } // namespace
 
 void predictBlock(BlockMode mode, std::uint32_t size, std::uint8_t* pixels, std::ptrdiff_t stride, bool above,
@@ -135,47 +186,7 @@ void predictSubblock(SubblockMode mode, std::uint8_t* pixels, std::ptrdiff_t str
         fillDiagonals(pixels, stride, values);
         break;
     }
-    case B_VR: {
-        const std::uint8_t rows[4][4] = {
-            {average2(E[4], E[5]), average2(E[5], E[6]), average2(E[6], E[7]), average2(E[7], E[8])},
-            {average3(E[3], E[4], E[5]), average3(E[4], E[5], E[6]), average3(E[5], E[6], E[7]),
-             average3(E[6], E[7], E[8])},
-            {average3(E[2], E[3], E[4]), average2(E[4], E[5]), average2(E[5], E[6]), average2(E[6], E[7])},
-            {average3(E[1], E[2], E[3]), average3(E[3], E[4], E[5]), average3(E[4], E[5], E[6]),
-             average3(E[5], E[6], E[7])}};
-        fillRows(pixels, stride, rows);
-        break;
-    }
-    case B_VL: {
-        const std::uint8_t rows[4][4] = {
-            {average2(A[0], A[1]), average2(A[1], A[2]), average2(A[2], A[3]), average2(A[3], A[4])},
-            {average3(A[0], A[1], A[2]), average3(A[1], A[2], A[3]), average3(A[2], A[3], A[4]),
-             average3(A[3], A[4], A[5])},
-            {average2(A[1], A[2]), average2(A[2], A[3]), average2(A[3], A[4]), average3(A[4], A[5], A[6])},
-            {average3(A[1], A[2], A[3]), average3(A[2], A[3], A[4]), average3(A[3], A[4], A[5]),
-             average3(A[5], A[6], A[7])}};
-        fillRows(pixels, stride, rows);
-        break;
-    }
-    case B_HD: {
-        const std::uint8_t rows[4][4] = {
-            {average2(E[3], E[4]), average3(E[3], E[4], E[5]), average3(E[4], E[5], E[6]), average3(E[5], E[6], E[7])},
-            {average2(E[2], E[3]), average3(E[2], E[3], E[4]), average2(E[3], E[4]), average3(E[3], E[4], E[5])},
-            {average2(E[1], E[2]), average3(E[1], E[2], E[3]), average2(E[2], E[3]), average3(E[2], E[3], E[4])},
-            {average2(E[0], E[1]), average3(E[0], E[1], E[2]), average2(E[1], E[2]), average3(E[1], E[2], E[3])}};
-        fillRows(pixels, stride, rows);
-        break;
-    }
-    case B_HU: {
-        const std::uint8_t l3 = std::uint8_t(L[3]);
-        const std::uint8_t rows[4][4] = {
-            {average2(L[0], L[1]), average3(L[0], L[1], L[2]), average2(L[1], L[2]), average3(L[1], L[2], L[3])},
-            {average2(L[1], L[2]), average3(L[1], L[2], L[3]), average2(L[2], L[3]), average3(L[2], L[3], L[3])},
-            {average2(L[2], L[3]), average3(L[2], L[3], L[3]), l3, l3},
-            {l3, l3, l3, l3}};
-        fillRows(pixels, stride, rows);
-        break;
-    }
+    default: predictSkewed(mode, A, L, E, pixels, stride); break;
     }
 }
 

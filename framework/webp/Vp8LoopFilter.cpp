@@ -203,6 +203,11 @@ Vp8FilterStrength makeFilterStrength(std::uint32_t level, std::uint32_t sharpnes
     return s;
 }
 
+// With AVX2 the byte shuffles and 16-bit lanes take an instruction each; the
+// results are the same. The edge filters are inlined into each version.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "default")))
+#endif
 void filterMacroblock(const Vp8FilterStrength& s, bool simple, std::uint8_t* y, std::ptrdiff_t lumaStride,
                       std::uint8_t* u, std::uint8_t* v, std::ptrdiff_t chromaStride, bool leftEdge, bool topEdge)
 {
@@ -211,19 +216,32 @@ void filterMacroblock(const Vp8FilterStrength& s, bool simple, std::uint8_t* y, 
     const std::int32_t edgeLimit = 2 * (s.level + 2) + s.interiorLimit;
     const std::int32_t innerLimit = 2 * s.level + s.interiorLimit;
     // Each edge of 16 luma lines in two halves, of the chroma planes one each.
-    const auto luma = [&](auto filter, std::uint8_t* at, bool vertical, std::int32_t limit) {
+    const auto luma = [&](auto filter, std::uint8_t* at, bool vertical, std::int32_t limit)
+        __attribute__((always_inline))
+    {
         const std::ptrdiff_t step = vertical ? 1 : lumaStride, pitch = vertical ? lumaStride : 1;
         filter(Place{at, step, pitch}, limit);
         filter(Place{at + 8 * pitch, step, pitch}, limit);
     };
-    const auto chroma = [&](auto filter, std::ptrdiff_t offset, bool vertical, std::int32_t limit) {
+    const auto chroma = [&](auto filter, std::ptrdiff_t offset, bool vertical, std::int32_t limit)
+        __attribute__((always_inline))
+    {
         const std::ptrdiff_t step = vertical ? 1 : chromaStride, pitch = vertical ? chromaStride : 1;
         filter(Place{u + offset, step, pitch}, limit);
         filter(Place{v + offset, step, pitch}, limit);
     };
-    const auto simpleFilter = [](const Place& at, std::int32_t limit) { simpleEdge(at, limit); };
-    const auto edgeFilter = [&](const Place& at, std::int32_t limit) { macroblockEdge(at, limit, s); };
-    const auto innerFilter = [&](const Place& at, std::int32_t limit) { innerEdge(at, limit, s); };
+    const auto simpleFilter = [](const Place& at, std::int32_t limit) __attribute__((always_inline))
+    {
+        simpleEdge(at, limit);
+    };
+    const auto edgeFilter = [&](const Place& at, std::int32_t limit) __attribute__((always_inline))
+    {
+        macroblockEdge(at, limit, s);
+    };
+    const auto innerFilter = [&](const Place& at, std::int32_t limit) __attribute__((always_inline))
+    {
+        innerEdge(at, limit, s);
+    };
     if (simple) {
         if (leftEdge)
             luma(simpleFilter, y, true, edgeLimit);

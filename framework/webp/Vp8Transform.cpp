@@ -72,6 +72,11 @@ void inverseWalshHadamard(const std::int16_t in[16], std::int16_t* out)
     }
 }
 
+// With AVX2 the lanes' products and shuffles take an instruction each; the
+// results are the same.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "default")))
+#endif
 void addInverseDct(const std::int16_t in[16], std::uint8_t* pixels, std::ptrdiff_t stride)
 {
     // Columns first, then rows, each pass the same butterfly on four lanes.

@@ -121,8 +121,9 @@ std::string bmpOf(const std::vector<std::uint8_t>& pixels, std::uint32_t width, 
 }
 
 // 256 colours of 8 red, 8 green and 4 blue levels; LZW codes of 9 bits, every
-// pixel a code of its own and a clear code before the table would widen them.
-std::string gifOf(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height)
+// pixel a code of its own and a clear code before the table would widen them;
+// rows in order or in the four passes of an interlaced image.
+std::string gifOf(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height, bool interlaced)
 {
     std::string file = "GIF89a";
     put(file, width, 2);
@@ -133,7 +134,13 @@ std::string gifOf(const std::vector<std::uint8_t>& pixels, std::uint32_t width, 
     file += {char(0x2C), 0, 0, 0, 0};
     put(file, width, 2);
     put(file, height, 2);
-    file += {0, 8};
+    file += {char(interlaced ? 0x40 : 0), 8};
+    using Passes = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    const Passes passes = interlaced ? Passes{{0, 8}, {4, 8}, {2, 4}, {1, 2}} : Passes{{0, 1}};
+    std::vector<std::uint32_t> rows;
+    for (const auto& [first, step] : passes)
+        for (std::uint32_t y = first; y < height; y += step)
+            rows.push_back(y);
     std::string codes;
     std::uint64_t bits = 0;
     unsigned held = 0;
@@ -142,11 +149,13 @@ std::string gifOf(const std::vector<std::uint8_t>& pixels, std::uint32_t width, 
         for (held += 9; held >= 8; held -= 8, bits >>= 8)
             codes.push_back(char(bits));
     };
-    for (std::size_t i = 0; i < pixels.size(); i += 3) {
-        if (i / 3 % 254 == 0)
-            code(256);
-        code(std::uint32_t(pixels[i] >> 5 << 5 | pixels[i + 1] >> 5 << 2 | pixels[i + 2] >> 6));
-    }
+    std::uint64_t count = 0;
+    for (const std::uint32_t y : rows)
+        for (std::size_t i = std::size_t(y) * width * 3; i < std::size_t(y + 1) * width * 3; i += 3) {
+            if (count++ % 254 == 0)
+                code(256);
+            code(std::uint32_t(pixels[i] >> 5 << 5 | pixels[i + 1] >> 5 << 2 | pixels[i + 2] >> 6));
+        }
     code(257);
     if (held > 0)
         codes.push_back(char(bits));
@@ -167,7 +176,7 @@ void drawNoisyPhoto(const std::string& path, std::uint32_t width, std::uint32_t 
     const std::string extension = path.substr(path.size() - 3);
     writeFile(path, extension == "png"   ? pngOf(pixels, width, height)
                     : extension == "bmp" ? bmpOf(pixels, width, height)
-                                         : gifOf(pixels, width, height));
+                                         : gifOf(pixels, width, height, path.find("interlaced") != std::string::npos));
 }
 
 void writeNoisyPhoto(const std::string& path, std::uint32_t width, std::uint32_t height)
@@ -183,10 +192,10 @@ void writeNoisyPhoto(const std::string& path, std::uint32_t width, std::uint32_t
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-// The main job on the photo holds less than 0.3 of its picture and gives the
-// pattern of the whole picture, which a crop reads whole.
+// The main job on the photo holds less than `share` of its picture and
+// gives the pattern of the whole picture, which a crop reads whole.
 void expectResampledFromRows(const std::string& directory, const std::string& name, std::uint32_t width,
-                             std::uint32_t height)
+                             std::uint32_t height, double share = 0.3)
 {
     const RunResult streamed =
         runQuilto({"picture", name, "palettes/hama.txt", "p.txt", "--pegboard", "square", "29"}, directory);
@@ -198,9 +207,11 @@ void expectResampledFromRows(const std::string& directory, const std::string& na
     EXPECT_EQ(readFile(directory + "/p.txt"), readFile(directory + "/whole.txt"));
 #if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
     const long decodedKilobytes = long(width) * height * 3 / 1024;
-    EXPECT_LT(streamed.peakKilobytes, decodedKilobytes * 3 / 10);
+    EXPECT_LT(streamed.peakKilobytes, decodedKilobytes * share);
     // The whole picture is held where it must be.
     EXPECT_GT(whole.peakKilobytes, decodedKilobytes);
+#else
+    (void)share;
 #endif
 }
 
@@ -258,7 +269,7 @@ TEST(PictureLimit, PngOnAPegboardIsResampledFromItsRows)
 }
 
 // BMP and GIF rows flow into the halvings too, bottom-up BMP rows read from
-// the file's end.
+// the file's end; an interlaced GIF holds its indices, a third of the picture.
 TEST(PictureLimit, BmpAndGifOnAPegboardAreResampledFromTheirRows)
 {
     const std::uint32_t width = 4000, height = 3000;
@@ -268,6 +279,8 @@ TEST(PictureLimit, BmpAndGifOnAPegboardAreResampledFromTheirRows)
         ASSERT_NO_FATAL_FAILURE(writeNoisyPhoto(directory + "/" + name, width, height));
         expectResampledFromRows(directory, name, width, height);
     }
+    ASSERT_NO_FATAL_FAILURE(writeNoisyPhoto(directory + "/photo-interlaced.gif", width, height));
+    expectResampledFromRows(directory, "photo-interlaced.gif", width, height, 0.5);
 }
 
 // Tiny files claiming the largest screen: on a pegboard they cost the rows,

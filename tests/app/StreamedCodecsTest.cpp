@@ -129,18 +129,21 @@ TEST(StreamedCodecsTest, BmpRowsOfEveryKindMatchTheWholePicture)
 }
 
 // Images that fill the screen, lie inside it, reach past its edges or have a
-// transparent index; an interlaced one comes whole.
+// transparent index, stored in order or interlaced.
 TEST(StreamedCodecsTest, GifRowsMatchTheWholePicture)
 {
     const struct {
         const char* name;
         unsigned left, top, width, height;
         int transparent;
+        bool interlaced;
     } cases[] = {
-        {"filling the screen", 0, 0, 41, 29, -1},
-        {"with a transparent index", 0, 0, 41, 29, 3},
-        {"inside the screen", 5, 3, 30, 20, -1},
-        {"past the screen's edges", 20, 15, 30, 25, -1},
+        {"filling the screen", 0, 0, 41, 29, -1, false},
+        {"with a transparent index", 0, 0, 41, 29, 3, false},
+        {"inside the screen", 5, 3, 30, 20, -1, false},
+        {"past the screen's edges", 20, 15, 30, 25, -1, false},
+        {"interlaced", 0, 0, 41, 29, -1, true},
+        {"interlaced past the screen's edges", 20, 15, 30, 25, 3, true},
     };
     for (const auto& c : cases) {
         GifTest::Animation animation = GifTest::still(41, 29, 16);
@@ -149,6 +152,7 @@ TEST(StreamedCodecsTest, GifRowsMatchTheWholePicture)
         frame.left = c.left;
         frame.top = c.top;
         frame.transparent = c.transparent;
+        frame.interlaced = c.interlaced;
         const GifTest::Bytes file = GifTest::encode(animation);
         ASSERT_FALSE(file.empty()) << c.name;
         expectStreamedEqualsWhole(newGif, std::string(file.begin(), file.end()), c.name);
@@ -159,13 +163,6 @@ TEST(StreamedCodecsTest, GifRowsMatchTheWholePicture)
     ASSERT_EQ(empty.at(descriptor), 0x2C);
     empty[descriptor + 5] = empty[descriptor + 6] = 0;
     expectStreamedEqualsWhole(newGif, std::string(empty.begin(), empty.end()), "an image of no columns");
-
-    GifTest::Animation interlaced = GifTest::still(41, 29, 16);
-    interlaced.frames[0].interlaced = true;
-    const GifTest::Bytes file = GifTest::encode(interlaced);
-    const Decoded whole = decoded(newGif, std::string(file.begin(), file.end()), 5, true);
-    EXPECT_FALSE(whole.streamed);
-    EXPECT_EQ(whole.request.data.size(), 41u * 29 * 3);
 }
 
 // A damaged file is refused in rows with the message of the whole image,
