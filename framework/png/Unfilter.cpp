@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -138,24 +139,31 @@ inline void storePixel(std::uint8_t* bytes, __m128i pixel)
 
 // Average holds the complement of the pixel to the left: the complement
 // of the mean rounded down is the mean of the complements rounded up, one
-// instruction, so that each pixel waits on two steps, not four. While a
-// whole word lies in the row, pixels of three or six bytes are read as
-// words of four or eight, and those of three written as four: the byte
-// beyond is written before the next pixel writes it properly, and it has
-// been read when `line` starts before `source`. The last pixel is exact.
-template <std::uint32_t B>
-void unfilterAverage(const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line, std::uint32_t count)
+// instruction, so that each pixel waits on two steps, not four. R rows go
+// side by side, each a pixel behind the row above, whose complement it
+// takes as the upper pixel: their waits overlap. While a whole word lies
+// in the row, pixels of three or six bytes are read as words of four or
+// eight, and those of three written as four: the byte beyond is written
+// before the next pixel writes it properly, and it has been read when
+// `line` starts before `source`. The last pixel is exact.
+template <std::uint32_t B, std::uint32_t R>
+void unfilterAverage(const std::uint8_t* const (&sources)[R], const std::uint8_t* above,
+                     std::uint8_t* const (&lines)[R], std::uint32_t count)
 {
     constexpr std::uint32_t WORD = B == 3 ? 4 : B == 6 ? 8 : B;
     const __m128i ones = _mm_set1_epi8(-1);
-    __m128i left = ones;
+    __m128i left[R];
+    std::fill(std::begin(left), std::end(left), ones);
     std::uint32_t i = 0;
     const auto step = [&](auto loaded, auto stored) {
         constexpr std::uint32_t LOADED = decltype(loaded)::value;
-        const __m128i filtered = loadPixel<LOADED>(source + i);
-        const __m128i up = _mm_xor_si128(loadPixel<LOADED>(above + i), ones);
-        left = _mm_sub_epi8(_mm_avg_epu8(left, up), filtered);
-        storePixel<decltype(stored)::value>(line + i, _mm_xor_si128(left, ones));
+        __m128i up = _mm_xor_si128(loadPixel<LOADED>(above + i), ones);
+        for (std::uint32_t r = 0; r < R; ++r) {
+            const __m128i filtered = loadPixel<LOADED>(sources[r] + i);
+            left[r] = _mm_sub_epi8(_mm_avg_epu8(left[r], up), filtered);
+            storePixel<decltype(stored)::value>(lines[r] + i, _mm_xor_si128(left[r], ones));
+            up = left[r];
+        }
         i += B;
     };
     using Exact = std::integral_constant<std::uint32_t, B>;
@@ -169,20 +177,18 @@ void unfilterAverage(const std::uint8_t* source, const std::uint8_t* above, std:
     }
 }
 
-// False where only the plain path unfilters: other filters, other sizes.
-bool unfilterVectors(std::uint8_t type, const std::uint8_t* source, const std::uint8_t* above, std::uint8_t* line,
-                     std::uint32_t count, std::uint32_t pixelBytes)
+// False where only the plain path unfilters: other sizes.
+template <std::uint32_t R>
+bool averageVectors(const std::uint8_t* const (&sources)[R], const std::uint8_t* above, std::uint8_t* const (&lines)[R],
+                    std::uint32_t count, std::uint32_t pixelBytes)
 {
-    if (type != 3) {
-        return false;
-    }
     switch (pixelBytes) {
-    case 1: unfilterAverage<1>(source, above, line, count); return true;
-    case 2: unfilterAverage<2>(source, above, line, count); return true;
-    case 3: unfilterAverage<3>(source, above, line, count); return true;
-    case 4: unfilterAverage<4>(source, above, line, count); return true;
-    case 6: unfilterAverage<6>(source, above, line, count); return true;
-    case 8: unfilterAverage<8>(source, above, line, count); return true;
+    case 1: unfilterAverage<1>(sources, above, lines, count); return true;
+    case 2: unfilterAverage<2>(sources, above, lines, count); return true;
+    case 3: unfilterAverage<3>(sources, above, lines, count); return true;
+    case 4: unfilterAverage<4>(sources, above, lines, count); return true;
+    case 6: unfilterAverage<6>(sources, above, lines, count); return true;
+    case 8: unfilterAverage<8>(sources, above, lines, count); return true;
     default: return false;
     }
 }
@@ -194,7 +200,7 @@ void unfilterRow(std::uint8_t type, const std::uint8_t* source, const std::uint8
                  std::uint32_t count, std::uint32_t pixelBytes, bool plain)
 {
 #ifdef PIXEL_VECTORS
-    if (!plain && unfilterVectors(type, source, above, line, count, pixelBytes)) {
+    if (!plain && type == AVERAGE && averageVectors({source}, above, {line}, count, pixelBytes)) {
         return;
     }
 #endif
@@ -202,7 +208,7 @@ void unfilterRow(std::uint8_t type, const std::uint8_t* source, const std::uint8
     case 0: moveBytes(line, source, count); break;
     case 1: unfilterPixels(pixelBytes, source, above, line, count, [](int left, int, int) { return left; }); break;
     case 2: unfilterUp(source, above, line, count); break;
-    case 3:
+    case AVERAGE:
         unfilterPixels(pixelBytes, source, above, line, count, [](int left, int up, int) { return (left + up) / 2; });
         break;
     case 4:
@@ -211,6 +217,19 @@ void unfilterRow(std::uint8_t type, const std::uint8_t* source, const std::uint8
         break;
     default: throw BoundException<unsigned char>(type, 5);
     }
+}
+
+void unfilterAverageRows(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* above,
+                         std::uint8_t* firstLine, std::uint8_t* secondLine, std::uint32_t count,
+                         std::uint32_t pixelBytes, bool plain)
+{
+#ifdef PIXEL_VECTORS
+    if (!plain && averageVectors({first, second}, above, {firstLine, secondLine}, count, pixelBytes)) {
+        return;
+    }
+#endif
+    unfilterRow(AVERAGE, first, above, firstLine, count, pixelBytes, plain);
+    unfilterRow(AVERAGE, second, firstLine, secondLine, count, pixelBytes, plain);
 }
 
 } // namespace ZARV::Png

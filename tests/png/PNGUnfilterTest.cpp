@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+using ZARV::Png::unfilterAverageRows;
 using ZARV::Png::unfilterRow;
 
 namespace {
@@ -61,6 +62,34 @@ TEST(PNGUnfilterTest, FastPathsMatchThePlainPath)
                     ASSERT_EQ(unfiltered(type, filtered, above, pixelBytes, false, inPlace), expected)
                         << int(type) << " " << pixelBytes << " " << pixels << " " << inPlace;
                 }
+        }
+}
+
+// Two averaged rows side by side give the bytes of the plain path one row
+// after the other, on rows of every width up to a few dozen pixels.
+TEST(PNGUnfilterTest, AveragedRowsSideBySideMatchThePlainPath)
+{
+    for (const std::uint32_t pixelBytes : {1u, 2u, 3u, 4u, 6u, 8u})
+        for (std::uint32_t pixels = 0; pixels < 40; ++pixels) {
+            const std::uint32_t count = pixels * pixelBytes;
+            const auto first = noiseBytes(count, 3 + count);
+            const auto second = noiseBytes(count, 5 + count);
+            const auto above = noiseBytes(count, 9 + count);
+            std::vector<std::uint8_t> lines[2][2];
+            for (const bool plain : {false, true}) {
+                auto& [top, bottom] = lines[plain];
+                top.resize(count);
+                bottom.resize(count);
+                unfilterAverageRows(first.data(), second.data(), above.data(), top.data(), bottom.data(), count,
+                                    pixelBytes, plain);
+            }
+            std::vector<std::uint8_t> top(count), bottom(count);
+            unfilterRow(3, first.data(), above.data(), top.data(), count, pixelBytes, true);
+            unfilterRow(3, second.data(), top.data(), bottom.data(), count, pixelBytes, true);
+            for (const auto& pair : lines) {
+                ASSERT_EQ(pair[0], top) << pixelBytes << " " << pixels;
+                ASSERT_EQ(pair[1], bottom) << pixelBytes << " " << pixels;
+            }
         }
 }
 
