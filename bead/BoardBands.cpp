@@ -1,5 +1,6 @@
 #include "bead/BoardBands.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Quilto {
@@ -24,6 +25,25 @@ std::vector<std::pair<unsigned, unsigned>> boardBands(unsigned a, unsigned n, un
         width = std::min<std::uint64_t>(p, e - x);
     }
     return result;
+}
+
+ZARV::Hyperrectangle<2, unsigned> beadBox(const PatternLayer& layer, const Palette& palette)
+{
+    ZARV::Hyperrectangle<2, unsigned> box;
+    const unsigned width = layer.size[0];
+    if (width == 0)
+        return box;
+    const std::uint64_t cells = std::min<std::uint64_t>(layer.symbols.size(), std::uint64_t(width) * layer.size[1]);
+    for (std::uint32_t i = 0; i < cells; ++i) {
+        if (palette.isFree(std::uint8_t(layer.symbols[i])))
+            continue;
+        const ZARV::Point<2, unsigned> cell(i % width, i / width);
+        if (box.size[0] == 0)
+            box = ZARV::Hyperrectangle<2, unsigned>(cell, {1, 1});
+        else
+            box.include(cell);
+    }
+    return box;
 }
 
 std::vector<ZARV::Hyperrectangle<2, unsigned>> panelRegions(const ZARV::Hyperrectangle<2, unsigned>& box,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bead/BeadPattern.h"
+#include "bead/Palette.h"
 #include "framework/core/Hyperrectangle.h"
 
 #include <utility>
@@ -13,6 +15,10 @@ namespace Quilto {
 // the box centred on the boards it needs, so that no thin strip is left over
 // wherever the box begins.
 std::vector<std::pair<unsigned, unsigned>> boardBands(unsigned a, unsigned n, unsigned p);
+
+// The cells of a square layer that hold a bead of the palette, as column
+// and row from the top left; empty when there are none.
+ZARV::Hyperrectangle<2, unsigned> beadBox(const PatternLayer& layer, const Palette& palette);
 
 // Board-sized pieces of a box, row by row, from the bands of both axes.
 std::vector<ZARV::Hyperrectangle<2, unsigned>> panelRegions(const ZARV::Hyperrectangle<2, unsigned>& box,

@@ -20,6 +20,10 @@ bool LineReader::next(std::string& line)
     }
     while (!line.empty() && line.back() == '\r')
         line.pop_back();
+    // The byte-order mark some editors put before UTF-8 text.
+    if (first && line.starts_with("\xEF\xBB\xBF"))
+        line.erase(0, 3);
+    first = false;
     return true;
 }
 

@@ -8,7 +8,8 @@ namespace Quilto {
 
 // The lines of a text file as editors save them: lines end with a line feed,
 // optionally after carriage returns, or, in a file whose first line ends with
-// a carriage return alone, with that. The last line may lack its end.
+// a carriage return alone, with that. The last line may lack its end, and a
+// UTF-8 byte-order mark before the first is skipped.
 class LineReader {
 public:
     explicit LineReader(ZARV::ReadStream& stream) : stream(stream) {}
@@ -23,7 +24,7 @@ private:
     ZARV::ReadStream& stream;
     // A byte read past a line's end, or -1.
     int ahead = -1;
-    bool decided = false, carriageReturns = false;
+    bool decided = false, carriageReturns = false, first = true;
 };
 
 } // namespace Quilto

@@ -4,6 +4,7 @@
 
 #include "framework/core/Convert.h"
 #include "framework/stream/TextWriter.h"
+#include "framework/text/Excerpt.h"
 
 #include <algorithm>
 #include <ostream>
@@ -127,21 +128,6 @@ void PaletteLineException::writeMessage(std::ostream& out) const
 
 namespace {
 
-// A refused text is quoted no longer than this, so a huge line cannot flood
-// the error stream.
-constexpr std::size_t quotedLength = 80;
-
-std::string quoted(const std::string& text)
-{
-    if (text.size() <= quotedLength)
-        return text;
-    // Not inside a UTF-8 sequence.
-    std::size_t cut = quotedLength;
-    while (cut > 0 && (std::uint8_t(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return text.substr(0, cut) + "\xE2\x80\xA6";
-}
-
 // One entry: the symbol byte, whitespace, three unsigned decimal numbers
 // (digits and full stops, no sign, no exponent) separated by whitespace, and
 // after whitespace an optional name, the rest of the line without its
@@ -158,6 +144,7 @@ public:
             return false;
         symbol = std::uint8_t(line[0]);
         at = 1;
+        readEncodedSymbol(symbol);
         std::size_t starts[3], ends[3];
         for (unsigned c = 0; c < 3; ++c) {
             if (!skipWhitespace())
@@ -183,6 +170,21 @@ public:
     }
 
 private:
+    // A symbol saved as UTF-8 by an editor, whose bytes stand before the first
+    // whitespace: a Latin-1 character is read as its byte, any other refused.
+    void readEncodedSymbol(std::uint8_t& symbol)
+    {
+        const std::size_t length = Text::utf8Length(line);
+        if (length < 2 || length >= line.size() || !isWhitespace(line[length]))
+            return;
+        if (length > 2 || symbol > 0xC3)
+            throw RefusedSymbolException("symbol " + line.substr(0, length) +
+                                         " takes more than one byte; symbols are single bytes, so save the palette "
+                                         "in Latin-1 (ISO 8859-1) and use its characters only. ");
+        symbol = std::uint8_t((symbol & 0x03) << 6 | (std::uint8_t(line[1]) & 0x3F));
+        at = 2;
+    }
+
     // True when at least one whitespace byte was skipped.
     bool skipWhitespace()
     {
@@ -195,6 +197,25 @@ private:
     const std::string& line;
     std::size_t at = 0;
 };
+
+// Why a symbol cannot work in a pattern, or empty when it can.
+std::string unusableSymbol(std::uint8_t symbol)
+{
+    switch (symbol) {
+    case '.': return "symbol . cannot be used: a pattern marks an empty cell with it. ";
+    case ' ': return "the blank cannot be a symbol: hex patterns put blanks between their cells. ";
+    case '\0': return "the zero byte cannot be a symbol: text tools end a line at it. ";
+    default: return "";
+    }
+}
+
+bool isBlank(const std::string& line)
+{
+    for (const char c : line)
+        if (!isWhitespace(c))
+            return false;
+    return true;
+}
 
 // A name may end in its bead's finish in brackets, "H55 Green (Glow in the
 // Dark) [glow]"; other brackets stay part of the name.
@@ -241,39 +262,69 @@ bool readStatement(const std::string& line, Palette& palette)
             value.resize(value.find_last_not_of(" \t", value.size() - 3) + 1);
         const float pitch = Text::convert<float>(value);
         if (!(pitch > 0.0f && pitch <= 100.0f))
-            throw ParseException(quoted(line), "pitch from 0 to 100 mm");
+            throw ParseException(Text::excerpt(line), "pitch from 0 to 100 mm");
         palette.pitchMillimetres = pitch;
         return true;
     }
     const unsigned board = Text::convert<unsigned>(value);
     if (board == 0 || board > 1000)
-        throw ParseException(quoted(line), "board side from 1 to 1000 pegs");
+        throw ParseException(Text::excerpt(line), "board side from 1 to 1000 pegs");
     palette.boardPegs = board;
     return true;
 }
 
 } // namespace
 
-bool readPalette(ReadStream& stream, Palette& palette, const std::string& source)
+std::string shownSymbol(std::uint8_t symbol)
+{
+    if (symbol < 0x80)
+        return Text::escaped(std::string(1, char(symbol)));
+    // Messages are UTF-8; the byte means its Latin-1 character.
+    return std::string{char(0xC0 | symbol >> 6), char(0x80 | (symbol & 0x3F))};
+}
+
+void RefusedSymbolException::writeMessage(std::ostream& out) const { out << reason; }
+
+bool readPalette(ReadStream& stream, Palette& palette, const std::string& source,
+                 const std::function<void(const std::string&)>& warn)
 {
     palette.clear();
     LineReader lines(stream);
     std::string line, name;
-    std::uint64_t number = 0;
+    std::uint64_t number = 0, definedAt[256] = {}, firstBlank = 0;
+    std::string blank;
     while (lines.next(line)) {
         ++number;
+        // Blank lines may end the file, as editors leave them.
+        if (isBlank(line)) {
+            if (!firstBlank) {
+                firstBlank = number;
+                blank = line;
+            }
+            continue;
+        }
+        if (firstBlank)
+            throw PaletteLineException(source, firstBlank, ParseException(Text::excerpt(blank), "palette entry"));
         std::uint8_t symbol;
         Color color;
         try {
             if (readStatement(line, palette))
                 continue;
             if (!EntryScanner(line).scan(symbol, color, name))
-                throw PaletteLineException(source, number, ParseException(quoted(line), "palette entry"));
+                throw PaletteLineException(source, number, ParseException(Text::excerpt(line), "palette entry"));
         } catch (const Text::ConversionException& e) {
-            throw PaletteLineException(source, number, Text::ConversionException(quoted(e.text), e.type));
+            throw PaletteLineException(source, number, Text::ConversionException(Text::excerpt(e.text), e.type));
+        } catch (const RefusedSymbolException& e) {
+            throw PaletteLineException(source, number, e);
         } catch (const ParseException& e) {
             throw PaletteLineException(source, number, e);
         }
+        if (!unusableSymbol(symbol).empty())
+            throw PaletteLineException(source, number, RefusedSymbolException(unusableSymbol(symbol)));
+        if (definedAt[symbol] && warn)
+            warn(source + ", line " + std::to_string(number) + ": symbol " + shownSymbol(symbol) +
+                 " is defined again (line " + std::to_string(definedAt[symbol]) + "); the later colour is used");
+        definedAt[symbol] = number;
         std::string finish = takeFinish(name);
         palette.set(symbol, color, name, std::move(finish));
     }

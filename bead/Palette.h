@@ -5,6 +5,7 @@
 #include "framework/stream/Stream.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,10 +74,25 @@ public:
     std::shared_ptr<const ZARV::Exception> fault;
 };
 
+// A symbol refused for a reason a person can act on.
+class RefusedSymbolException : public ZARV::ExceptionBase<RefusedSymbolException> {
+public:
+    explicit RefusedSymbolException(std::string reason) : reason(std::move(reason)) {}
+    void writeMessage(std::ostream& out) const override;
+
+    std::string reason;
+};
+
 // Replaces the palette's content with the entries of the stream; a malformed
 // entry raises a PaletteLineException naming source and the line, whose fault
-// is a ParseException or a ConversionException.
-bool readPalette(ZARV::ReadStream& stream, Palette& palette, const std::string& source = "palette");
+// is a ParseException, a ConversionException or a RefusedSymbolException. A
+// symbol defined again is told to warn, which may be empty.
+bool readPalette(ZARV::ReadStream& stream, Palette& palette, const std::string& source = "palette",
+                 const std::function<void(const std::string&)>& warn = {});
+
+// A symbol as a message shows it: a byte from 128 up as its Latin-1
+// character, a control byte escaped.
+std::string shownSymbol(std::uint8_t symbol);
 void writePalette(const Palette& palette, ZARV::WriteStream& stream);
 
 } // namespace Quilto

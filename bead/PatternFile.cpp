@@ -45,6 +45,24 @@ std::string hexRowProblem(const std::string& line, std::uint32_t row)
     return "";
 }
 
+// Counts the line's well-formed UTF-8 characters of more than one byte, and
+// whether it also holds bytes from 128 up that are none.
+std::size_t utf8Characters(const std::string& line, bool& otherHighBytes)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const std::size_t length = std::uint8_t(line[i]) < 0x80 ? 1 : Text::utf8Length(line.substr(i, 4));
+        characters += length > 1;
+        otherHighBytes = otherHighBytes || (length == 1 && std::uint8_t(line[i]) >= 0x80);
+        i += length;
+    }
+    return characters;
+}
+
+const char* const utf8Cells =
+    "The cells are UTF-8 characters, some of more than one byte, where a cell is one "
+    "byte: save the pattern in Latin-1 (ISO 8859-1), as quilto writes it. ";
+
 } // namespace
 
 bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& source, std::string* problem)
@@ -52,7 +70,8 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& so
     pattern.clear();
     LineReader lines(stream);
     std::string line, buffer;
-    std::uint32_t rows = 0, length = 0, lineNumber = 0;
+    std::uint32_t rows = 0, length = 0, lineNumber = 0, utf8Line = 0;
+    bool otherHighBytes = false;
     const auto finishLayer = [&] {
         Tuple<2, unsigned> size(length, rows);
         if (pattern.type() == Hex)
@@ -63,6 +82,12 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& so
         buffer.clear();
         rows = 0;
         length = 0;
+    };
+    // A row that does not fit may do so for UTF-8 characters in it or before, which are then the reason given.
+    const auto refuseRow = [&](const std::string& rowProblem) {
+        bool other = false;
+        const bool utf8 = utf8Line != 0 || utf8Characters(line, other) > 0;
+        return refused(source, lineNumber, utf8 ? utf8Cells : rowProblem, problem);
     };
     while (lines.next(line)) {
         ++lineNumber;
@@ -83,11 +108,10 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& so
         if (pattern.type() == Hex) {
             const std::string rowProblem = hexRowProblem(line, rows);
             if (!rowProblem.empty())
-                return refused(source, lineNumber, rowProblem, problem);
+                return refuseRow(rowProblem);
         }
         if (pattern.type() == Circle && rows == 0 && line.size() != 1)
-            return refused(source, lineNumber, "Expected 1 cell, the centre, as the first row of a circle layer. ",
-                           problem);
+            return refuseRow("Expected 1 cell, the centre, as the first row of a circle layer. ");
         // Layer strings are indexed with 32 bits.
         const std::uint64_t bytes = line.size();
         if (buffer.size() + bytes > 0xFFFFFFFFull)
@@ -95,11 +119,11 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& so
         ++rows;
         const std::uint64_t expected = pattern.type() == Circle ? 6ull * (rows - 1) : length;
         if (length != 0 && bytes != expected)
-            return refused(source, lineNumber,
-                           "Missmatching line length. Expected " + std::to_string(expected) +
-                               (pattern.type() == Circle ? " cells, ring " + std::to_string(rows - 1) + " of a circle. "
-                                                         : " bytes, as the layer's first row has. "),
-                           problem);
+            return refuseRow("Missmatching line length. Expected " + std::to_string(expected) +
+                             (pattern.type() == Circle ? " cells, ring " + std::to_string(rows - 1) + " of a circle. "
+                                                       : " bytes, as the layer's first row has. "));
+        if (utf8Characters(line, otherHighBytes) > 0 && utf8Line == 0)
+            utf8Line = lineNumber;
         if (length == 0)
             length = std::uint32_t(bytes);
         // A layer of one long row is kept without a copy.
@@ -107,6 +131,11 @@ bool readPattern(ReadStream& stream, BeadPattern& pattern, const std::string& so
             buffer.swap(line);
         else
             buffer += line;
+    }
+    // Only UTF-8 in the whole file: an editor's, not bytes quilto wrote.
+    if (utf8Line != 0 && !otherHighBytes) {
+        lineNumber = utf8Line;
+        return refused(source, lineNumber, utf8Cells, problem);
     }
     if (!buffer.empty())
         finishLayer();

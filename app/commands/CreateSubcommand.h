@@ -15,7 +15,7 @@ public:
     std::int32_t run() override;
 
 private:
-    PegboardArgument pegboard{true, "quilto create"};
+    PegboardArgument pegboard{true, "quilto create", true};
     ZARV::ArgumentProcessor::DirectValue<std::string> output{"pattern"};
     ZARV::ArgumentProcessor::Parameter outputParameter{output, false, "output pattern file"};
     ZARV::ArgumentProcessor::DirectValue<std::string> fill{"symbol", "."};

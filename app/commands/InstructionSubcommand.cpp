@@ -6,6 +6,8 @@
 #include <iostream>
 #include <memory>
 
+#include <unistd.h>
+
 namespace Quilto {
 
 InstructionSubcommand::InstructionSubcommand() : QuiltoSubcommand(command, summary)
@@ -19,6 +21,9 @@ InstructionSubcommand::InstructionSubcommand() : QuiltoSubcommand(command, summa
     processor().addNamed("--board", boardParameter);
     processor().addNamed("--paper", paperParameter);
     processor().addNamed("--symbols", symbolsParameter);
+    processor().addNamed("--fused", fused);
+    processor().addNamed("--tile", tile);
+    processor().addNamed("--fit", fit);
 }
 
 DocumentOptions InstructionSubcommand::options() const
@@ -33,6 +38,8 @@ DocumentOptions InstructionSubcommand::options() const
     options.paper = paper.value;
     options.sizeChosen = pitchParameter.assigned || boardParameter.assigned;
     options.symbols = symbols.value;
+    options.fused = fused.assigned;
+    options.fit = fit.assigned;
     return options;
 }
 
@@ -46,6 +53,10 @@ std::int32_t InstructionSubcommand::run()
         return 1;
     }
     const DocumentKind document = *kind;
+    if (tile.assigned && fit.assigned) {
+        std::cerr << "--tile and --fit exclude each other." << std::endl;
+        return 1;
+    }
     const DocumentOptions choices = options();
     return refusing([&] {
         Engine::checkDocument(choices, document);
@@ -58,13 +69,17 @@ std::int32_t InstructionSubcommand::run()
                 return standardOutput;
             file = std::make_unique<ZARV::PendingFile>(output.value);
             if (!file->isOpen())
-                throw Failure("Failed to open " + output.value);
+                throw Failure(file->openFailureMessage());
             return file->stream();
         });
-        if (file)
+        if (file) {
             file->commit();
-        else
+        } else {
             standardOutput.flush();
+            // A person who sees LaTeX scroll by most likely wanted the guide.
+            if (isatty(STDOUT_FILENO))
+                std::cerr << "That was the guide's LaTeX source; -o guide.pdf writes the PDF guide." << std::endl;
+        }
         return 0;
     });
 }

@@ -37,6 +37,11 @@ private:
                                                       "largest square board of the PDF guide, N x N pegs"};
     ZARV::ArgumentProcessor::DirectValue<std::string> paper{"a4|letter", "a4"};
     ZARV::ArgumentProcessor::Parameter paperParameter{paper, false, "paper of the PDF guide"};
+    ZARV::ArgumentProcessor::Parameter tile{false,
+                                            "a board larger than the paper at true size over several sheets "
+                                            "(the default)"};
+    ZARV::ArgumentProcessor::Parameter fit{false, "a board larger than the paper scaled to fit one page"};
+    ZARV::ArgumentProcessor::Parameter fused{false, "the overview's beads as they look ironed, as show --fused"};
     ZARV::ArgumentProcessor::DirectValue<std::string> symbols{"print|palette", "print"};
     ZARV::ArgumentProcessor::Parameter symbolsParameter{
         symbols, false, "symbols of the PDF guide and list: chosen for print, or the palette's own"};

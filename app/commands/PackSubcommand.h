@@ -15,7 +15,7 @@ public:
     std::int32_t run() override;
 
 private:
-    PegboardArgument pegboard{true, "quilto pack", {Square}};
+    PegboardArgument pegboard{true, "quilto pack", false, {Square}};
     ZARV::ArgumentProcessor::DirectValue<std::string> palette{"palette"};
     ZARV::ArgumentProcessor::Parameter paletteParameter{palette, true, "input palette for background crop"};
     ZARV::ArgumentProcessor::CollectValue patterns{"pattern ... patternN", 1, 1000};

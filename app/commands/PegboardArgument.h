@@ -13,9 +13,10 @@ namespace Quilto {
 class PegboardArgument {
 public:
     // option is how the command line names it: "--pegboard", or the command
-    // ("quilto create") where the words stand alone; types are those the
-    // command takes.
-    PegboardArgument(bool required, std::string option, std::vector<PatternType> types = {Square, Hex, Circle});
+    // ("quilto create") where the words stand alone; with rectangles a square
+    // board may be W x H pegs ("58x29"); types are those the command takes.
+    PegboardArgument(bool required, std::string option, bool rectangles,
+                     std::vector<PatternType> types = {Square, Hex, Circle});
 
     // The type in small letters and the size; a Failure that shows what to
     // type where the words are no type and size.
@@ -28,6 +29,7 @@ public:
 
 private:
     std::string option;
+    bool rectangles;
 };
 
 } // namespace Quilto

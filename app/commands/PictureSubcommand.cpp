@@ -18,6 +18,7 @@ PictureSubcommand::PictureSubcommand() : QuiltoSubcommand(command, summary)
     processor().addNamed("--transparent-position", transparentPosition);
     processor().addNamed("--transparent-alpha", transparentAlpha);
     processor().addNamed("--pegboard", pegboard.parameter);
+    processor().addNamed("--boards", boards);
     processor().addNamed("--dithering", dithering);
     processor().addNamed("--sharp", sharp);
     processor().addNamed("--perceptual", perceptual);
@@ -28,6 +29,22 @@ PictureSubcommand::PictureSubcommand() : QuiltoSubcommand(command, summary)
     processor().addNamed("--clean", clean);
     processor().addNamed("--min-count", minCount);
 }
+
+namespace {
+
+// "3x2": columns and rows of boards.
+std::array<unsigned, 2> boardGrid(const std::string& text)
+{
+    const std::size_t times = text.find_first_of("xX");
+    const auto number = [](const std::string& part) {
+        return !part.empty() && part.size() < 6 && part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (times == std::string::npos || !number(text.substr(0, times)) || !number(text.substr(times + 1)))
+        throw Failure("--boards takes columns x rows of boards: --boards 3x2");
+    return {unsigned(std::stoul(text.substr(0, times))), unsigned(std::stoul(text.substr(times + 1)))};
+}
+
+} // namespace
 
 PictureOptions PictureSubcommand::options() const
 {
@@ -54,6 +71,8 @@ PictureOptions PictureSubcommand::options() const
         options.only = onlyList.value;
     if (exclude.assigned)
         options.exclude = excludeList.value;
+    if (boards.assigned)
+        options.boards = boardGrid(boardsValue.value);
     if (finish.assigned)
         options.finish = finishList.value;
     if (maxColors.assigned)

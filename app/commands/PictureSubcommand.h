@@ -37,7 +37,7 @@ private:
     ZARV::ArgumentProcessor::Parameter transparentPosition{positionX, false,
                                                            "position in image to pick transparent color"};
     ZARV::ArgumentProcessor::Parameter transparentAlpha{false, "transparent where alpha is below 128"};
-    PegboardArgument pegboard{false, "--pegboard"};
+    PegboardArgument pegboard{false, "--pegboard", true};
     ZARV::ArgumentProcessor::Parameter dithering{false, "dithering"};
     ZARV::ArgumentProcessor::Parameter sharp{false,
                                              "pegboard cells take the mean of the pixels they cover, pixel art "
@@ -46,6 +46,9 @@ private:
     ZARV::ArgumentProcessor::DirectValue<std::string> onlyList{"list"}, excludeList{"list"};
     ZARV::ArgumentProcessor::Parameter only{onlyList, false, "use only these beads: symbols or codes, comma-separated"};
     ZARV::ArgumentProcessor::Parameter exclude{excludeList, false, "leave out these beads: symbols or codes"};
+    ZARV::ArgumentProcessor::DirectValue<std::string> boardsValue{"CxR"};
+    ZARV::ArgumentProcessor::Parameter boards{boardsValue, false,
+                                              "C x R square boards of the palette's board size, for --pegboard"};
     ZARV::ArgumentProcessor::DirectValue<std::string> finishList{"list"};
     ZARV::ArgumentProcessor::Parameter finish{finishList, false,
                                               "use beads of these finishes, comma-separated, or all; a palette "

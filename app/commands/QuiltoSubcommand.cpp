@@ -136,7 +136,7 @@ bool QuiltoSubcommand::saveFile(const std::string& name, const std::function<voi
 {
     ZARV::PendingFile file(name);
     if (!file.isOpen())
-        return failed(Failure("Failed to open " + name));
+        return failed(Failure(file.openFailureMessage()));
     write(file.stream());
     file.commit();
     return true;

@@ -35,7 +35,7 @@ std::int32_t ShowSubcommand::run()
             throw Failure(overwritten);
         files.push_back(std::make_unique<ZARV::PendingFile>(name));
         if (!files.back()->isOpen())
-            throw Failure("Failed to open " + name);
+            throw Failure(files.back()->openFailureMessage());
         return files.back()->stream();
     };
     return refusing([&] {

@@ -68,6 +68,8 @@ void DocumentJob::run(const std::function<ZARV::WriteStream&()>& output)
         settings.paper = *paperNamed(options.paper);
         settings.background = *baseColour(options.background);
         settings.paletteSymbols = options.symbols == "palette";
+        settings.fused = options.fused;
+        settings.fit = options.fit;
         settings.brand = document.palette.title.empty() ? options.palette : document.palette.title;
         GuideDocument guide(document.palette, named, settings);
         if (kind == DocumentKind::Csv) {

@@ -4,6 +4,7 @@
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "framework/core/Color.h"
+#include "framework/core/Tuple.h"
 #include "framework/stream/Stream.h"
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quilto {
@@ -23,6 +25,15 @@ namespace Quilto {
 class Failure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // Where the command line's text names a C++ class, as its reports of
+    // the framework's exceptions do, the same message without it.
+    Failure(const std::string& text, std::string plain) : std::runtime_error(text), plainText(std::move(plain)) {}
+
+    // The message for a front end that shows no class names.
+    std::string plain() const { return plainText.empty() ? what() : plainText; }
+
+private:
+    std::string plainText;
 };
 
 // The message the command line prints for anything an engine call threw
@@ -49,6 +60,10 @@ struct EngineHost {
 struct Pegboard {
     std::string type;
     unsigned size = 0;
+    // A square type's pegs down, where they differ from size, its pegs across.
+    std::optional<unsigned> height = std::nullopt;
+
+    ZARV::Tuple<2, unsigned> cells() const { return {size, height.value_or(size)}; }
 };
 
 // Every choice of the picture job. Inputs are named: built-in resources by
@@ -70,6 +85,9 @@ struct PictureOptions {
     bool transparentAlpha = false;
     // Without a pegboard every pixel becomes one cell.
     std::optional<Pegboard> pegboard;
+    // Columns and rows of square boards of the palette's board size (29
+    // where it states none), in place of a pegboard.
+    std::optional<std::array<unsigned, 2>> boards;
     bool dithering = false;
     bool sharp = false;
     // Symbols or codes, comma-separated.
@@ -116,6 +134,11 @@ struct DocumentOptions {
     bool sizeChosen = false;
     // "print" for symbols chosen for print, "palette" for the palette's own.
     std::string symbols = "print";
+    // The guide's overview drawing as the piece looks ironed.
+    bool fused = false;
+    // A board larger than the paper scaled to one page; otherwise it is
+    // printed at true size over several sheets.
+    bool fit = false;
 };
 
 struct PackOptions {

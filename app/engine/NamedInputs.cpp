@@ -5,8 +5,11 @@
 #include "bead/PatternFile.h"
 #include "framework/codecs/Codecs.h"
 #include "framework/core/Exception.h"
+#include "framework/stream/OpenFailure.h"
 
+#include <cerrno>
 #include <memory>
+#include <sstream>
 
 namespace Quilto {
 
@@ -37,6 +40,19 @@ void readImage(ZARV::Image::DataImporter& importer, ZARV::ReadStream& stream, Im
 
 } // namespace
 
+std::unique_ptr<ZARV::RandomReadStream> NamedInputs::opened(const std::string& name) const
+{
+    errno = 0;
+    std::unique_ptr<ZARV::RandomReadStream> stream = host.open ? host.open(name) : nullptr;
+    openError = errno;
+    return stream;
+}
+
+std::string NamedInputs::openFailureMessage(const std::string& name) const
+{
+    return "Failed to open " + name + ": " + ZARV::openFailure(name, openError);
+}
+
 void NamedInputs::image(const std::string& name, ImageRequest& request) const
 {
     using namespace ZARV::Codecs;
@@ -48,9 +64,9 @@ void NamedInputs::image(const std::string& name, ImageRequest& request) const
         readImage(*importer, entry->stream(), request);
         return;
     }
-    const std::unique_ptr<ZARV::RandomReadStream> stream = host.open ? host.open(name) : nullptr;
+    const std::unique_ptr<ZARV::RandomReadStream> stream = opened(name);
     if (!stream)
-        throw Failure("Failed to open " + name);
+        throw Failure(openFailureMessage(name));
     // A recognised signature outweighs the name: pictures saved under the
     // wrong extension are common, and their own importer is the only one
     // that can read them.
@@ -65,12 +81,23 @@ void NamedInputs::image(const std::string& name, ImageRequest& request) const
         throw Failure("Failed to load " + name + "\nIt is no picture quilto reads: " + readFormats() +
                       " or quilto's own image files.");
     stream->seek(0);
-    if (!host.progress) {
-        readImage(*importer, *stream, request);
-        return;
+    try {
+        if (!host.progress) {
+            readImage(*importer, *stream, request);
+            return;
+        }
+        ProgressStream reported(*stream, [&](double fraction) { host.progress("decoding", fraction); });
+        readImage(*importer, reported, request);
+    } catch (const ZARV::StreamException& e) {
+        // A read of a file fails at its end, and says nothing of the file it was.
+        if (e.text != "Failed to read from input stream. ")
+            throw;
+        const std::string note =
+            "\n" + name + " ends early: the file looks cut short, as by a download or copy that stopped.";
+        std::ostringstream plain;
+        e.writeMessage(plain);
+        throw Failure(failureText(std::current_exception()) + note, plain.str() + note);
     }
-    ProgressStream reported(*stream, [&](double fraction) { host.progress("decoding", fraction); });
-    readImage(*importer, reported, request);
 }
 
 void NamedInputs::text(const std::string& name,
@@ -78,7 +105,7 @@ void NamedInputs::text(const std::string& name,
 {
     std::string problem;
     const std::unique_ptr<ZARV::RandomReadStream> stream =
-        BuiltinResources::shared().archive.exists(name) || !host.open ? nullptr : host.open(name);
+        BuiltinResources::shared().archive.exists(name) ? nullptr : opened(name);
     // A built-in name may be given without its extension, where no file has that name.
     const std::string builtin = stream || BuiltinResources::shared().archive.exists(name) ? name : name + ".txt";
     if (const auto entry = stream ? nullptr : BuiltinResources::shared().archive.openReader(builtin)) {
@@ -88,7 +115,7 @@ void NamedInputs::text(const std::string& name,
         return;
     }
     if (!stream)
-        throw Failure("Failed to open " + name + builtinHint(name));
+        throw Failure(openFailureMessage(name) + builtinHint(name));
     if (!parse(*stream, problem))
         throw Failure(problem.empty() ? "Failed to load " + name : problem);
 }
@@ -96,7 +123,7 @@ void NamedInputs::text(const std::string& name,
 Palette NamedInputs::palette(const std::string& name) const
 {
     Palette palette;
-    text(name, [&](ZARV::ReadStream& stream, std::string&) { return readPalette(stream, palette, name); });
+    text(name, [&](ZARV::ReadStream& stream, std::string&) { return readPalette(stream, palette, name, host.warn); });
     return palette;
 }
 

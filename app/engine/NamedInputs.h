@@ -7,6 +7,7 @@
 #include "framework/stream/Stream.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Quilto {
@@ -26,7 +27,12 @@ public:
     void text(const std::string& name, const std::function<bool(ZARV::ReadStream&, std::string& problem)>& parse) const;
 
 private:
+    // What the host opens, keeping the system's reason when it opens nothing.
+    std::unique_ptr<ZARV::RandomReadStream> opened(const std::string& name) const;
+    std::string openFailureMessage(const std::string& name) const;
+
     const EngineHost& host;
+    mutable int openError = 0;
 };
 
 } // namespace Quilto

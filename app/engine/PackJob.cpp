@@ -15,25 +15,6 @@ using ZARV::Hyperrectangle;
 using ZARV::Tuple;
 using Mask = ZARV::BinarySignal<2, unsigned>;
 
-Hyperrectangle<2, unsigned> cropBox(const PatternLayer& layer, const Palette& palette)
-{
-    Hyperrectangle<2, unsigned> box;
-    const unsigned width = layer.size[0];
-    if (width == 0)
-        return box;
-    const std::uint64_t cells = std::min<std::uint64_t>(layer.symbols.size(), std::uint64_t(width) * layer.size[1]);
-    for (std::uint32_t i = 0; i < cells; ++i) {
-        if (palette.isFree(std::uint8_t(layer.symbols[i])))
-            continue;
-        const ZARV::Point<2, unsigned> cell(i % width, i / width);
-        if (box.size[0] == 0)
-            box = Hyperrectangle<2, unsigned>(cell, {1, 1});
-        else
-            box.include(cell);
-    }
-    return box;
-}
-
 ZARV::Signal<2, char> crop(const ZARV::Signal<2, char>& layer, const Hyperrectangle<2, unsigned>& region)
 {
     ZARV::Signal<2, char> result(region.size);
@@ -102,6 +83,12 @@ void PackJob::packRegion(const ZARV::Signal<2, char>& layer, const Hyperrectangl
                          const Palette& colours)
 {
     ZARV::Signal<2, char> cells = crop(layer, region);
+    // As the guide does, no panel without a bead.
+    bool bead = false;
+    for (std::uint64_t i = 0; i < cells.count() && !bead; ++i)
+        bead = !colours.isFree(std::uint8_t(cells.data()[i]));
+    if (!bead)
+        return;
     // A panel is full when every peg lies within two cells of a bead.
     auto mask = std::make_unique<Mask>();
     Mask grown;
@@ -146,7 +133,7 @@ BeadPattern PackJob::run()
         if (pattern.type() != Square)
             throw Failure("Pattern type in " + name + " is not \"square\".");
         for (std::uint32_t k = 0; k < pattern.layerCount(); ++k) {
-            const Hyperrectangle<2, unsigned> box = cropBox(pattern.layer(k), colours);
+            const Hyperrectangle<2, unsigned> box = beadBox(pattern.layer(k), colours);
             if (box.size[0] == 0)
                 continue;
             ZARV::Signal<2, char> layer;

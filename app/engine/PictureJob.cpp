@@ -47,13 +47,13 @@ BeadPattern PictureJob::run()
 void PictureJob::tidy()
 {
     if (options.clean) {
-        const std::uint64_t changed = cleanSingleBeads(result.layer(0), beads, distance);
+        const std::uint64_t changed = cleanSingleBeads(result.layer(0), beads, nearest->distance());
         if (host.warn)
             host.warn("--clean: " + std::to_string(changed) + (changed == 1 ? " single bead" : " single beads") +
                       " took the colour of their neighbours");
     }
     if (options.minCount) {
-        const RareColours dropped = dropRareColours(result.layer(0), beads, distance, *options.minCount);
+        const RareColours dropped = dropRareColours(result.layer(0), beads, nearest->distance(), *options.minCount);
         if (host.warn)
             host.warn("--min-count: " + std::to_string(dropped.colours) +
                       (dropped.colours == 1 ? " colour" : " colours") + " used fewer than " +
@@ -78,10 +78,25 @@ void PictureJob::cellProgress(const LayerCursor& cell) const
 
 void PictureJob::check()
 {
-    if (options.pegboard) {
-        type = typeFromName(options.pegboard->type);
+    pegboard = options.pegboard;
+    if (options.boards) {
+        if (options.pegboard)
+            throw Failure("--boards and --pegboard exclude each other.");
+        // The commonest board where the palette states none.
+        const unsigned side = inputs.palette(options.palette).boardPegs;
+        const unsigned pegs = side > 0 ? side : 29;
+        const std::uint64_t width = std::uint64_t((*options.boards)[0]) * pegs,
+                            height = std::uint64_t((*options.boards)[1]) * pegs;
+        if (width == 0 || height == 0 || width > 65536 || height > 65536)
+            throw Failure("--boards: from 1 x 1 boards to designs of 65536 pegs a side.");
+        pegboard = Pegboard{"square", unsigned(width), unsigned(height)};
+    }
+    if (pegboard) {
+        type = typeFromName(pegboard->type);
         if (type >= patternTypeCount)
-            throw Failure("Pegboard type " + options.pegboard->type + " is not supported. ");
+            throw Failure("Pegboard type " + pegboard->type + " is not supported. ");
+        if (pegboard->height && type != Square)
+            throw Failure("Pegboard type " + pegboard->type + " takes one size; only square boards are W x H.");
     }
     if (options.perceptual && options.hsvWeights)
         throw Failure("Perceptual color distance and HSV weights exclude each other.");
@@ -89,16 +104,16 @@ void PictureJob::check()
         throw Failure("--max-colors: a pattern needs at least 1 colour.");
     if (options.clean && type != Square)
         throw Failure("--clean: single beads are found on square patterns only.");
-    sharpBoard = options.sharp && options.pegboard;
+    sharpBoard = options.sharp && pegboard;
 }
 
 void PictureJob::chooseShrink()
 {
-    if (!options.pegboard || options.sharp || options.transparentPosition || options.cropTransparent)
+    if (!pegboard || options.sharp || options.transparentPosition || options.cropTransparent)
         return;
     BeadPattern board;
     board.setType(type);
-    board.addFilledLayer(Tuple<2, unsigned>(options.pegboard->size, options.pegboard->size), '.');
+    board.addFilledLayer(pegboard->cells(), '.');
     if (!board.layer(0).symbols.empty())
         shrink.emplace(Tuple<2, unsigned>(board.layerBounds(0).size), options.crop);
 }
@@ -168,11 +183,11 @@ void PictureJob::fitToBoard()
 {
     result.setType(type);
     const unsigned width = image.dimensions()[1], height = image.dimensions()[2];
-    if (!options.pegboard) {
+    if (!pegboard) {
         result.addFilledLayer(Tuple<2, unsigned>(width, height), '.');
         return;
     }
-    result.addFilledLayer(Tuple<2, unsigned>(options.pegboard->size, options.pegboard->size), '.');
+    result.addFilledLayer(pegboard->cells(), '.');
     // An upscaled sprite too large for a pixel a peg goes onto the board a
     // block a peg, not stretched; one that fits keeps its pixels.
     if (sharpBoard && !result.layer(0).symbols.empty()) {
@@ -197,18 +212,6 @@ void PictureJob::fitToBoard()
         image = resampledPicture(std::move(image), f);
 }
 
-void PictureJob::chooseDistance()
-{
-    if (options.hsvWeights) {
-        const std::array<float, 3>& w = *options.hsvWeights;
-        distance = ZARV::hsvDistance(Vector<3, float>(w[0], w[1], w[2]));
-    } else if (options.perceptual) {
-        distance = ZARV::ciede2000Distance(beads.definedColors());
-    } else {
-        distance = ZARV::rgbDistance;
-    }
-}
-
 void PictureJob::match()
 {
     progress("matching", 0.0);
@@ -217,7 +220,7 @@ void PictureJob::match()
             throw Failure("Dithering is only supported for square patterns. ");
         if (sharpBoard)
             ditherSharpCells();
-        else if (options.pegboard)
+        else if (pegboard)
             ditherBoardCells();
         else
             dither();
@@ -300,11 +303,23 @@ void PictureJob::limitBeads(const ColorHistogram& cells)
     constexpr std::size_t histogramColours = 8192;
     if (cells.empty())
         return;
-    const ColorSelection selection(cells.entries(histogramColours), beads, distance);
+    const ColorSelection selection(cells.entries(histogramColours), beads, nearest->distance());
     std::bitset<256> kept;
     for (std::uint8_t symbol : selection.choose(*options.maxColors))
         kept.set(symbol);
     beads = keptBeads(beads, kept);
+    chooseDistance();
+}
+
+void PictureJob::chooseDistance()
+{
+    Vector<3, float> weights(1.0f, 1.0f, 1.0f);
+    if (options.hsvWeights)
+        weights = Vector<3, float>((*options.hsvWeights)[0], (*options.hsvWeights)[1], (*options.hsvWeights)[2]);
+    const auto measure = options.hsvWeights   ? NearestBead::Measure::Hsv
+                         : options.perceptual ? NearestBead::Measure::Ciede2000
+                                              : NearestBead::Measure::Rgb;
+    nearest.emplace(beads, measure, weights);
 }
 
 void PictureJob::limitBeadsToPixels()
@@ -542,8 +557,7 @@ std::uint8_t PictureJob::symbolFor(const unsigned char* rgb)
     const std::uint32_t key = SymbolCache::key(rgb);
     std::uint8_t symbol;
     if (!symbolCache.find(key, symbol)) {
-        symbol = beads.nearest(ZARV::Color(float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f),
-                               distance);
+        symbol = (*nearest)(ZARV::Color(float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f));
         symbolCache.set(key, symbol);
     }
     return symbol;
@@ -581,7 +595,7 @@ void PictureJob::dither()
             }
             for (unsigned c = 0; c < 3; ++c)
                 wanted[c] += float(pixel[c]) / 255.0f;
-            const std::uint8_t symbol = beads.nearest(ZARV::Color(wanted), distance);
+            const std::uint8_t symbol = (*nearest)(ZARV::Color(wanted));
             symbols.push_back(char(symbol));
             error = wanted - Vector<3, float>(beads.colorOf(symbol).rgb);
         }

@@ -7,6 +7,7 @@
 #include "app/picture/ShrinkOnLoad.h"
 #include "app/picture/SymbolCache.h"
 #include "bead/BeadPattern.h"
+#include "bead/NearestBead.h"
 #include "bead/Palette.h"
 #include "framework/core/Color.h"
 #include "framework/core/Signal.h"
@@ -35,6 +36,7 @@ private:
     void crop();
     // The picture resampled to the board, where its cells take one pixel each.
     void fitToBoard();
+    // Sets the search for the nearest bead, by the chosen distance, among the beads left.
     void chooseDistance();
     void match();
     // --clean and --min-count on the matched cells.
@@ -81,6 +83,8 @@ private:
 
     const PictureOptions& options;
     const EngineHost& host;
+    // The board of --pegboard or --boards.
+    std::optional<Pegboard> pegboard;
     const NamedInputs inputs;
     PatternType type = Square;
     // Without a pegboard every cell already takes exactly one pixel.
@@ -103,7 +107,7 @@ private:
     ZARV::Vector<3, unsigned char> transparentLow, transparentHigh;
     Palette beads;
     BeadPattern result;
-    ZARV::ColorDistance distance;
+    std::optional<NearestBead> nearest;
     SymbolCache symbolCache;
     // While set, sampling counts the cells' colours here instead of giving them beads.
     ColorHistogram* countedCells = nullptr;

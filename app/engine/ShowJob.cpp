@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -49,6 +50,9 @@ struct LayerView {
     float imageX(float x) const { return scaleX * (x - originX); }
     float imageY(float y) const { return heightF - scaleY * (y - originY); }
 
+    // The pattern y at image row Y, for choosing the cells near it.
+    float patternY(float Y) const { return originY + (heightF - Y) / scaleY; }
+
     ZARV::Point<2, float> patternPoint(std::uint32_t X, std::uint32_t Y) const
     {
         const float tx = -scaleX * originX;
@@ -62,20 +66,43 @@ struct LayerView {
     float originX, originY, widthF, heightF, scaleX, scaleY;
 };
 
+// Image rows [top, bottom) of a layer, drawn into a canvas that holds them.
+struct Band {
+    std::uint32_t top, bottom;
+};
+
+// The cells whose discs may reach the band, in storage order: of square and
+// hex layers the rows near it, of circles every ring.
 void drawDiscs(BeadPattern& pattern, std::uint32_t k, const LayerView& view, float pixels, const Palette& palette,
-               const ZARV::Color& background, ZARV::Image::ImageCanvas& canvas)
+               const ZARV::Color& background, const Band& band, ZARV::Image::ImageCanvas& canvas)
 {
     canvas.fill(background);
     const float radius = 0.5f * pixels;
     const ZARV::Hyperrectangle<2, int> bounds({0, 0}, {int(view.width()), int(view.height())});
-    for (LayerCursor cell = pattern.cursor(k); !cell.atEnd(); cell.next()) {
+    LayerCursor cell = pattern.cursor(k);
+    std::uint64_t end = cell.symbols.size();
+    if (pattern.type() != Circle) {
+        const bool hex = pattern.type() == Hex;
+        const float rowStep = hex ? float(std::sqrt(3.0) / 2.0) : 1.0f;
+        const std::uint64_t stride = hex ? 2ull * cell.size[0] : cell.size[0];
+        // Image rows fall as pattern rows rise; two rows to spare for rounding.
+        const float low = view.patternY(float(band.bottom) + radius) / rowStep - 2.0f;
+        const float high = view.patternY(float(band.top) - radius) / rowStep + 3.0f;
+        const float rows = float(cell.size[1]);
+        const auto first = std::uint64_t(std::clamp(std::floor(low), 0.0f, rows));
+        end = std::min<std::uint64_t>(end, std::uint64_t(std::clamp(std::ceil(high), 0.0f, rows)) * stride);
+        cell.index = std::uint32_t(std::min<std::uint64_t>(end, first * stride + (hex && first % 2 == 1)));
+    }
+    for (; !cell.atEnd() && cell.index < end; cell.next()) {
         const auto symbol = static_cast<std::uint8_t>(cell.symbol());
         if (palette.isFree(symbol))
             continue;
         const ZARV::Point<2, float> position = cell.cellPosition();
+        const float y = view.imageY(position[1]);
+        if (y + radius + 2.0f < float(band.top) || y - radius - 2.0f > float(band.bottom))
+            continue;
         ZARV::CoverageShape shape;
-        shape.addEllipse(
-            ZARV::Hyperellipsoid<2, float>({view.imageX(position[0]), view.imageY(position[1])}, {radius, radius}));
+        shape.addEllipse(ZARV::Hyperellipsoid<2, float>({view.imageX(position[0]), y}, {radius, radius}));
         shape.clip(bounds);
         canvas.draw(shape, palette.colorOf(symbol));
     }
@@ -129,9 +156,9 @@ void drawFused(BeadPattern& pattern, std::uint32_t k, const LayerView& view, con
 }
 
 void paintNearest(const BeadPattern& pattern, std::uint32_t k, const LayerView& view, const Palette& palette,
-                  const ZARV::Color& background, ZARV::Image::ImageCanvas& canvas)
+                  const ZARV::Color& background, const Band& band, ZARV::Image::ImageCanvas& canvas)
 {
-    for (std::uint32_t Y = 0; Y < view.height(); ++Y)
+    for (std::uint32_t Y = band.top; Y < band.bottom; ++Y)
         for (std::uint32_t X = 0; X < view.width(); ++X) {
             const auto symbol = static_cast<std::uint8_t>(pattern.nearestSymbol(k, view.patternPoint(X, Y)));
             canvas.setPixel(X, Y, palette.isFree(symbol) ? background : palette.colorOf(symbol));
@@ -175,6 +202,26 @@ ZARV::Image::ImageMetadata toGrey(ZARV::Buffer& buffer, const ZARV::Image::Image
     return bitmap;
 }
 
+// Draws and hands on the image a band of rows at a time, from its last row
+// up, as the exporter asks for them: a few MB whatever the image's size.
+void writeBands(ZARV::Image::DataExporter& exporter, const ZARV::Image::ImageMetadata& metadata,
+                const ZARV::Image::ImageLayout& layout,
+                const std::function<void(const Band& band, ZARV::Buffer& buffer)>& draw)
+{
+    constexpr std::uint32_t bandBytes = 4u << 20;
+    const std::uint32_t rows = std::max(1u, bandBytes / std::max(1u, layout.bytesPerLine));
+    const std::uint32_t bytes = std::min(rows, layout.height) * layout.bytesPerLine;
+    ZARV::IncrementalBuffer buffer(bytes, bytes);
+    Band band{0, 0};
+    exporter.writeRows(metadata, [&](std::uint32_t y) {
+        if (y < band.top || y >= band.bottom) {
+            band = Band{y + 1 > rows ? y + 1 - rows : 0, y + 1};
+            draw(band, buffer);
+        }
+        return buffer.constData() + std::uint64_t(y - band.top) * layout.bytesPerLine;
+    });
+}
+
 } // namespace
 
 void ShowJob::run(const std::function<ZARV::WriteStream&(std::uint32_t layer)>& output)
@@ -202,20 +249,29 @@ void ShowJob::run(const std::function<ZARV::WriteStream&(std::uint32_t layer)>& 
         }
         ZARV::Image::ImageMetadata metadata(view.width(), view.height(), 3, 24);
         const ZARV::Image::ImageLayout layout(metadata);
-        // Sized exactly for this layer, so that no larger earlier capacity is kept.
-        const std::uint32_t bytes = layout.bytesPerLine * layout.height;
-        ZARV::IncrementalBuffer buffer(bytes, bytes);
-        ZARV::Image::ImageCanvas canvas(buffer, metadata);
-        if (options.fused)
-            drawFused(beads, k, view, colours, options.background, canvas);
-        else if (size > 1.5f)
-            drawDiscs(beads, k, view, size, colours, options.background, canvas);
-        else
-            paintNearest(beads, k, view, colours, options.background, canvas);
-        if (tone != Tone::Colour)
-            metadata = toGrey(buffer, layout, tone);
+        const auto draw = [&](const Band& band, ZARV::Buffer& buffer) {
+            const ZARV::Image::ImageMetadata rows(view.width(), band.bottom - band.top, 3, 24);
+            ZARV::Image::ImageCanvas canvas(buffer, rows, band.top);
+            if (options.fused)
+                drawFused(beads, k, view, colours, options.background, canvas);
+            else if (size > 1.5f)
+                drawDiscs(beads, k, view, size, colours, options.background, band, canvas);
+            else
+                paintNearest(beads, k, view, colours, options.background, band, canvas);
+        };
         exporter->stream = &output(k);
-        exporter->write(buffer, metadata);
+        // Fused beads are drawn on the whole image.
+        if (tone == Tone::Colour && exporter->writesRows() && !options.fused) {
+            writeBands(*exporter, metadata, layout, draw);
+        } else {
+            // Sized exactly for this layer, so that no larger earlier capacity is kept.
+            const std::uint32_t bytes = layout.bytesPerLine * layout.height;
+            ZARV::IncrementalBuffer buffer(bytes, bytes);
+            draw(Band{0, layout.height}, buffer);
+            if (tone != Tone::Colour)
+                metadata = toGrey(buffer, layout, tone);
+            exporter->write(buffer, metadata);
+        }
         exporter->stream = nullptr;
     }
 }

@@ -1,5 +1,6 @@
 #include "app/guide/GuideDocument.h"
 
+#include "app/guide/BoardSheets.h"
 #include "app/guide/GuidePage.h"
 #include "framework/core/FixedNotation.h"
 
@@ -146,6 +147,43 @@ void drawBeads(Content& content, const Palette& palette, const PrintSymbols& pri
     }
 }
 
+// Beads as they look ironed, in pegs: rounded squares touching their
+// neighbours (rounds on other boards), each hole closed to a darker dimple.
+void drawFused(Content& content, const Palette& palette, const std::vector<BeadMark>& beads, bool square)
+{
+    constexpr double corner = 0.18, dimple = 0.09;
+    content.save();
+    content.roundLineEnds();
+    for (std::size_t i = 0; i < beads.size();) {
+        const std::size_t first = i;
+        const Rgb colour = rgbOf(palette, beads[i].symbol);
+        content.fillColour(colour);
+        content.strokeColour(colour);
+        // A square inset by the corner's radius, stroked that wide with round joins.
+        content.lineWidth(square ? 2 * corner : 1.16);
+        for (; i < beads.size() && beads[i].symbol == beads[first].symbol; ++i) {
+            if (square)
+                content.rectangle(beads[i].x - 0.5 + corner, beads[i].y - 0.5 + corner, 1 - 2 * corner, 1 - 2 * corner);
+            else
+                content.dot(beads[i].x, beads[i].y);
+        }
+        if (square) {
+            content.stroke();
+            for (std::size_t j = first; j < i; ++j)
+                content.rectangle(beads[j].x - 0.5 + corner, beads[j].y - 0.5 + corner, 1 - 2 * corner, 1 - 2 * corner);
+            content.fill();
+        } else {
+            content.stroke();
+        }
+        content.strokeColour({colour.red * 0.78, colour.green * 0.78, colour.blue * 0.78});
+        content.lineWidth(2 * dimple);
+        for (std::size_t j = first; j < i; ++j)
+            content.dot(beads[j].x, beads[j].y);
+        content.stroke();
+    }
+    content.restore();
+}
+
 // Numbers along one edge: the first and the last, then every tenth and
 // fifth, each left out where it would touch one already placed.
 std::vector<const EdgeNumber*> chosenNumbers(const std::vector<EdgeNumber>& numbers, double scale, double extent)
@@ -254,10 +292,36 @@ void drawEdgeNumbers(Content& content, const GuideBoard& board, const BoardPlace
     }
 }
 
+// Grey wedges in the gutter point at each column and row that the next
+// sheet repeats, where the sheets are taped over each other.
+void overlapMarks(Content& content, const BoardSheet& sheet, const GuideDocument::Placement& place)
+{
+    // Beyond the edge numbers, within the gutter and the margin.
+    const double s = place.scale, w = sheet.part.width * s, h = sheet.part.height * s, size = 4, away = 13;
+    content.fillColour(outline);
+    const auto wedge = [&](double x, double y, double dx, double dy) {
+        // A triangle whose point is at (x, y), opening away in (dx, dy).
+        content.moveTo(x, y);
+        content.lineTo(x + dx * size - dy * size / 2, y + dy * size - dx * size / 2);
+        content.lineTo(x + dx * size + dy * size / 2, y + dy * size + dx * size / 2);
+    };
+    for (const auto& [cut, at] : {std::pair{sheet.cutLeft, 0.5}, std::pair{sheet.cutRight, sheet.part.width - 0.5}})
+        if (cut) {
+            wedge(place.x + at * s, place.y + h + away, 0, 1);
+            wedge(place.x + at * s, place.y - away, 0, -1);
+        }
+    for (const auto& [cut, at] : {std::pair{sheet.cutBottom, 0.5}, std::pair{sheet.cutTop, sheet.part.height - 0.5}})
+        if (cut) {
+            wedge(place.x - away - 8, place.y + at * s, -1, 0);
+            wedge(place.x + w + away + 8, place.y + at * s, 1, 0);
+        }
+    content.fill();
+}
+
 } // namespace
 
 GuideDocument::GuideDocument(const Palette& palette, std::vector<NamedPattern>& patterns, const GuideSettings& settings)
-    : palette(palette), settings(settings), layout(layoutSections(patterns, settings)), list(palette)
+    : palette(palette), settings(settings), layout(layoutSections(patterns, palette, settings)), list(palette)
 {
     for (const NamedPattern& named : patterns)
         title += (title.empty() ? "" : ", ") + named.name;
@@ -352,20 +416,30 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
                 beads.push_back({board.x + peg.x, board.y + peg.y, peg.symbol});
     std::stable_sort(beads.begin(), beads.end(),
                      [](const BeadMark& a, const BeadMark& b) { return a.symbol < b.symbol; });
-    for (std::size_t i = 0; i < beads.size();) {
-        const std::uint8_t symbol = beads[i].symbol;
-        content.fillColour(rgbOf(palette, symbol));
-        for (; i < beads.size() && beads[i].symbol == symbol; ++i) {
-            if (section.type == Square)
-                content.rectangle(beads[i].x - 0.5, beads[i].y - 0.5, 1, 1);
-            else
-                content.circle(beads[i].x, beads[i].y, 0.5);
+    if (settings.fused)
+        drawFused(content, palette, beads, section.type == Square);
+    else
+        for (std::size_t i = 0; i < beads.size();) {
+            const std::uint8_t symbol = beads[i].symbol;
+            content.fillColour(rgbOf(palette, symbol));
+            for (; i < beads.size() && beads[i].symbol == symbol; ++i) {
+                if (section.type == Square)
+                    content.rectangle(beads[i].x - 0.5, beads[i].y - 0.5, 1, 1);
+                else
+                    content.circle(beads[i].x, beads[i].y, 0.5);
+            }
+            content.fill();
         }
-        content.fill();
-    }
     content.restore();
 
-    // The board grid with every board's label.
+    // The places of the grid without a board in light grey, then every board with its label.
+    if (!section.emptyPlaces.empty()) {
+        content.strokeColour({0.75, 0.75, 0.75});
+        content.lineWidth(0.5);
+        for (const auto& [px, py, pw, ph] : section.emptyPlaces)
+            content.rectangle(x + px * scale, y + py * scale, pw * scale, ph * scale);
+        content.stroke();
+    }
     content.strokeColour(black);
     content.lineWidth(1);
     for (const GuideBoard& board : section.boards)
@@ -385,23 +459,51 @@ void GuideDocument::sectionDrawing(GuidePage& page, const GuideSection& section,
 
 void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board, std::size_t index)
 {
-    const double header = 38 + (settings.mirror ? 14 : 0);
+    const double header = page.headerHeight();
     const double printableWidth = settings.paper.width - 2 * GuidePage::margin - 2 * gutter;
+    const double sheetHeight = settings.paper.height - 2 * GuidePage::margin - header - 2 * gutter;
     // The drawing leaves room for the legend's heading and first row.
-    const double printableHeight =
-        settings.paper.height - 2 * GuidePage::margin - header - 2 * gutter - 26 - entryHeight;
+    const double printableHeight = sheetHeight - 26 - entryHeight;
     const double scale = std::min({settings.pitch, printableWidth / board.width, printableHeight / board.height});
+    const unsigned across = unsigned(printableWidth / settings.pitch), down = unsigned(sheetHeight / settings.pitch);
+    if (scale < settings.pitch && !settings.fit && across >= 2 && down >= 2) {
+        const std::vector<BoardSheet> sheets = boardSheets(board, across, down);
+        for (std::size_t s = 0; s < sheets.size(); ++s) {
+            // The sheet's place heads the page; the board's rows and columns go below.
+            const std::size_t dash = board.title.find(" \x97 ");
+            const std::string part = dash == std::string::npos ? "" : board.title.substr(dash + 3) + dot;
+            const std::string where = sheets.size() == 1 ? ""
+                                                         : ", sheet " + std::to_string(s + 1) + " of " +
+                                                               std::to_string(sheets.size()) + ", " + sheets[s].place;
+            page.start(fitted(StandardFont::HelveticaBold, 13, "Board " + board.label + where, page.titleWidth()),
+                       fitted(StandardFont::Helvetica, 9,
+                              part + "true size, " + millimetres(settings.pitch) +
+                                  " from peg to peg; the marked columns and rows go over each other",
+                              page.width()));
+            overlapMarks(page.content, sheets[s], drawBoard(page, section, sheets[s].part, settings.pitch, s == 0));
+        }
+        boardLegend(page, index);
+        return;
+    }
     const std::string scaleText = scale == settings.pitch
                                       ? "true size, " + millimetres(scale) + " from peg to peg"
                                       : "scaled to " + decimal(100 * scale / settings.pitch, 0) +
                                             " % to fit the page, " + millimetres(scale) + " from peg to peg";
     page.start(fitted(StandardFont::HelveticaBold, 13, board.title, page.titleWidth()),
                fitted(StandardFont::Helvetica, 9, winAnsi(section.name) + dot + scaleText, page.width()));
+    drawBoard(page, section, board, scale, true);
+    boardLegend(page, index);
+}
 
+GuideDocument::Placement GuideDocument::drawBoard(GuidePage& page, const GuideSection& section, const GuideBoard& board,
+                                                  double scale, bool placeIt)
+{
     const double width = board.width * scale, height = board.height * scale;
     const double top = page.take(height + 2 * gutter);
     const BoardPlace place{page.left() + (page.width() - width) / 2, top - gutter - height, width, height, scale};
-    placed.push_back({page.pageNumber(), place.x, place.y, scale});
+    const Placement where{page.pageNumber(), place.x, place.y, scale};
+    if (placeIt)
+        placed.push_back(where);
     Content& content = page.content;
     content.fillColour(settings.background);
     content.rectangle(place.x, place.y, width, height);
@@ -410,7 +512,7 @@ void GuideDocument::boardPage(GuidePage& page, const GuideSection& section, cons
         drawGrid(content, board, place);
     drawPegs(content, palette, printed, board, place);
     drawEdgeNumbers(content, board, place);
-    boardLegend(page, index);
+    return where;
 }
 
 void GuideDocument::boardLegend(GuidePage& page, std::size_t index)

@@ -47,7 +47,12 @@ private:
     void sectionDrawing(GuidePage& page, const GuideSection& section, const std::string& sizeLine,
                         double maximumHeight);
     // index counts the boards of all sections.
+    // A board at true size over several sheets where one page cannot hold
+    // it, unless the settings fit it to one.
     void boardPage(GuidePage& page, const GuideSection& section, const GuideBoard& board, std::size_t index);
+    // The board at the scale; placeIt records where, for placements().
+    Placement drawBoard(GuidePage& page, const GuideSection& section, const GuideBoard& board, double scale,
+                        bool placeIt);
     // The colours of the board at index and their counts.
     void boardLegend(GuidePage& page, std::size_t index);
     void entries(GuidePage& page, const std::vector<ShoppingList::Entry>& list);

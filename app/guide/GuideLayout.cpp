@@ -29,17 +29,39 @@ std::string rowLetters(std::size_t index)
     return letters;
 }
 
-// The pegs are the layer's, row by row.
-void cutSquare(GuideSection& section, const std::vector<GuidePeg>& pegs, const std::string& prefix,
-               const GuideSettings& settings)
+// Whether a board's part of the layer holds a bead of the palette.
+bool holdsBead(const PatternLayer& layer, const Palette& palette, unsigned left, unsigned top, unsigned columns,
+               unsigned rows)
+{
+    for (unsigned d = 0; d < rows; ++d)
+        for (unsigned c = 0; c < columns; ++c)
+            if (!palette.isFree(std::uint8_t(layer.symbols[std::size_t(top + d) * layer.size[0] + left + c])))
+                return true;
+    return false;
+}
+
+// The pegs are the layer's, row by row. The boards are cut around the beads
+// at the seams pack cuts, and a board without a bead is left out; a layer
+// without beads is cut whole.
+void cutSquare(GuideSection& section, const PatternLayer& layer, const Palette& palette,
+               const std::vector<GuidePeg>& pegs, const std::string& prefix, const GuideSettings& settings)
 {
     const unsigned w = section.size[0], h = section.size[1];
-    const auto columnBands = boardBands(0, w, settings.board);
-    const auto rowBands = boardBands(0, h, settings.board);
+    ZARV::Hyperrectangle<2, unsigned> box = beadBox(layer, palette);
+    if (box.size[0] == 0)
+        box = ZARV::Hyperrectangle<2, unsigned>(ZARV::Point<2, unsigned>(0, 0), ZARV::Tuple<2, unsigned>(w, h));
+    const auto columnBands = boardBands(box.origin[0], box.size[0], settings.board);
+    const auto rowBands = boardBands(box.origin[1], box.size[1], settings.board);
+    const bool anyBead = beadBox(layer, palette).size[0] != 0;
     for (std::size_t rowBand = 0; rowBand < rowBands.size(); ++rowBand) {
         const auto [top, rows] = rowBands[rowBand];
         for (std::size_t columnBand = 0; columnBand < columnBands.size(); ++columnBand) {
             const auto [left, columns] = columnBands[columnBand];
+            if (anyBead && !holdsBead(layer, palette, left, top, columns, rows)) {
+                section.emptyPlaces.push_back({double(settings.mirror ? w - left - columns : left),
+                                               double(h - top - rows), double(columns), double(rows)});
+                continue;
+            }
             GuideBoard board;
             board.label = prefix + rowLetters(rowBand) + std::to_string(columnBand + 1);
             board.title = "Board " + board.label + " " + emDash + " rows " + range(top + 1, top + rows) + ", columns " +
@@ -69,7 +91,8 @@ void cutSquare(GuideSection& section, const std::vector<GuidePeg>& pegs, const s
 
 } // namespace
 
-std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, const GuideSettings& settings)
+std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, const Palette& palette,
+                                         const GuideSettings& settings)
 {
     std::size_t count = 0;
     for (const NamedPattern& named : patterns)
@@ -101,7 +124,7 @@ std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, co
             }
             const std::string prefix = count > 1 ? std::to_string(sections.size() + 1) + "." : "";
             if (section.type == Square && pegs.size() == std::size_t(section.size[0]) * section.size[1]) {
-                cutSquare(section, pegs, prefix, settings);
+                cutSquare(section, pattern.layer(k), palette, pegs, prefix, settings);
             } else {
                 GuideBoard board;
                 board.label = prefix + "A1";

@@ -2,7 +2,9 @@
 
 #include "app/guide/GuideSettings.h"
 #include "bead/BeadPattern.h"
+#include "bead/Palette.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +48,9 @@ struct GuideSection {
     ZARV::Tuple<2, unsigned> size;
     double width, height;
     std::vector<GuideBoard> boards;
+    // Places of the board grid that hold no bead and get no board: left,
+    // bottom, width and height in pegs, as the boards' x, y, width and height.
+    std::vector<std::array<double, 4>> emptyPlaces;
 };
 
 struct NamedPattern {
@@ -53,10 +58,12 @@ struct NamedPattern {
     BeadPattern pattern;
 };
 
-// Square layers are cut into boards of at most settings.board pegs a side,
-// labelled by a row letter from the top and a column number from the left
-// (with the section's number in front when there are several sections); hex
-// and circle layers are one board each.
-std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, const GuideSettings& settings);
+// Square layers are cut into boards of at most settings.board pegs a side
+// around the beads of the palette, as pack cuts them, boards without a bead
+// left out, labelled by a row letter from the top and a column number from
+// the left (with the section's number in front when there are several
+// sections); hex and circle layers are one board each.
+std::vector<GuideSection> layoutSections(std::vector<NamedPattern>& patterns, const Palette& palette,
+                                         const GuideSettings& settings);
 
 } // namespace Quilto

@@ -25,7 +25,30 @@ void GuidePage::start(const std::string& heading, const std::string& below)
         content.text(StandardFont::HelveticaBold, 9, margin, y - 9, "Mirrored for ironing from the back");
         y -= 14;
     }
+    scaleBar();
     y -= 6;
+}
+
+double GuidePage::headerHeight() const { return 38 + (settings.mirror ? 14 : 0) + scaleBarHeight; }
+
+void GuidePage::scaleBar()
+{
+    // 10 cm with a tick every centimetre, so a crafter can check the printer kept the size.
+    const double centimetre = 72 / 2.54, top = y - 2, base = y - 7;
+    content.save();
+    content.strokeColour({0, 0, 0});
+    content.lineWidth(0.6);
+    content.moveTo(margin, base);
+    content.lineTo(margin + 10 * centimetre, base);
+    for (int tick = 0; tick <= 10; ++tick) {
+        content.moveTo(margin + tick * centimetre, base);
+        content.lineTo(margin + tick * centimetre, tick % 5 == 0 ? top : base + 2.5);
+    }
+    content.stroke();
+    content.restore();
+    content.text(StandardFont::Helvetica, 7, margin + 10 * centimetre + 6, base - 0.5,
+                 "10 cm: the print is at true size where this bar measures 10 cm");
+    y -= scaleBarHeight;
 }
 
 double GuidePage::brandWidth() const

@@ -13,6 +13,8 @@ namespace Quilto {
 class GuidePage {
 public:
     static constexpr double margin = 15 * 72 / 25.4;
+    // The 10 cm bar under every page's heading.
+    static constexpr double scaleBarHeight = 10;
 
     GuidePage(ZARV::Pdf::Document& document, const GuideSettings& settings) : document(document), settings(settings) {}
     GuidePage(const GuidePage&) = delete;
@@ -25,6 +27,8 @@ public:
     // Returns the top of the room taken.
     double take(double height);
     double left() const { return margin; }
+    // The heading's lines, the mirror note and the scale bar, before the room taken below them.
+    double headerHeight() const;
     double width() const { return settings.paper.width - 2 * margin; }
     // What the title may take beside the palette's title at the right.
     double titleWidth() const { return settings.brand.empty() ? width() : width() - brandWidth() - 12; }
@@ -37,6 +41,7 @@ public:
 
 private:
     double brandWidth() const;
+    void scaleBar();
 
     ZARV::Pdf::Document& document;
     const GuideSettings& settings;

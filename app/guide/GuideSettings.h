@@ -20,6 +20,10 @@ struct GuideSettings {
     unsigned board = 29;
     Paper paper{595.276, 841.89};
     ZARV::Pdf::Rgb background{1, 1, 1};
+    // A board larger than the paper scaled to one page, not at true size over several.
+    bool fit = false;
+    // The overview's beads as they look ironed.
+    bool fused = false;
     // The palette's own symbols on the pages rather than those chosen for print.
     bool paletteSymbols = false;
     // The palette's title, or its file's name, at the top of every page.

@@ -163,9 +163,9 @@ float rgbDistance(const Color& a, const Color& b)
     return ((0.0f + d[0] * d[0]) + d[1] * d[1]) + d[2] * d[2];
 }
 
-float hsvDistance::operator()(const Color& a, const Color& b) const
+float hsvDistance::ofHsv(const Tuple<3, float>& a, const Tuple<3, float>& b) const
 {
-    Tuple<3, float> d = weights * (a.toHsv() - b.toHsv());
+    Tuple<3, float> d = weights * (a - b);
     return ((0.0f + d[0] * d[0]) + d[1] * d[1]) + d[2] * d[2];
 }
 

@@ -47,7 +47,9 @@ float rgbDistance(const Color& a, const Color& b);
 class hsvDistance {
 public:
     explicit hsvDistance(const Vector<3, float>& weights) : weights(weights) {}
-    float operator()(const Color& a, const Color& b) const;
+    float operator()(const Color& a, const Color& b) const { return ofHsv(a.toHsv(), b.toHsv()); }
+    // The distance of two colours given as HSV triples.
+    float ofHsv(const Tuple<3, float>& a, const Tuple<3, float>& b) const;
 
     Vector<3, float> weights;
 };

@@ -314,13 +314,15 @@ std::from_chars_result fromCharsFixed(const char* first, const char* last, doubl
 
 std::string shortestFixed(float value)
 {
-    char text[64];
-    // Nine digits after the point tell apart any two floats of an ordinary size.
+    // A float's exact value has at most 39 digits before the point and 149 after.
+    char text[200];
+    if (!std::isfinite(value))
+        return std::string(text, toCharsFixed(text, text + sizeof text, value, 0).ptr);
     for (int precision = 0;; ++precision) {
         const char* end = toCharsFixed(text, text + sizeof text, value, precision).ptr;
         double back = 0;
         fromCharsFixed(text, end, back);
-        if (float(back) == value || precision == 9)
+        if (float(back) == value || precision == 149)
             return std::string(text, std::size_t(end - text));
     }
 }

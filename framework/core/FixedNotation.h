@@ -17,8 +17,9 @@ std::to_chars_result toCharsFixed(char* first, char* last, double value, int pre
 // double nearest to the decimal; result_out_of_range, value untouched, where
 // that is infinite or a nonzero decimal becomes zero.
 std::from_chars_result fromCharsFixed(const char* first, const char* last, double& value);
-// A finite float with the fewest digits after the point that read back as
-// the same float, as std::to_chars writes a float of everyday size.
+// A float with the fewest digits after the point that read back as the
+// same float, as std::to_chars writes it wherever it picks fixed notation
+// (magnitudes from about 1e-4 to 1e7; beyond, this stays fixed).
 std::string shortestFixed(float value);
 
 } // namespace ZARV

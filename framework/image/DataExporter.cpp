@@ -11,4 +11,9 @@ WriteStream& DataExporter::output() const
     return *stream;
 }
 
+void DataExporter::writeRows(const Metadata&, const std::function<const std::uint8_t*(std::uint32_t)>&)
+{
+    throw SupportException("writing an image row by row");
+}
+
 } // namespace ZARV::Image

@@ -19,7 +19,8 @@ std::uint8_t toByte(float component)
 
 } // namespace
 
-ImageCanvas::ImageCanvas(Buffer& buffer, const ImageMetadata& metadata) : buffer(buffer), layout(metadata)
+ImageCanvas::ImageCanvas(Buffer& buffer, const ImageMetadata& metadata, std::uint32_t firstRow)
+    : buffer(buffer), layout(metadata), firstRow(firstRow)
 {
     if (layout.channelOrder.size() < 3)
         throw UnexpectedValueException(std::to_string(layout.channelOrder.size()) + " channels", "an RGB image");
@@ -33,7 +34,7 @@ ImageCanvas::ImageCanvas(Buffer& buffer, const ImageMetadata& metadata) : buffer
 
 std::uint8_t* ImageCanvas::pixel(std::uint32_t x, std::uint32_t y)
 {
-    return buffer.data() + std::uint64_t(x) * layout.bytesPerPixel + std::uint64_t(y) * layout.bytesPerLine;
+    return buffer.data() + std::uint64_t(x) * layout.bytesPerPixel + std::uint64_t(y - firstRow) * layout.bytesPerLine;
 }
 
 void ImageCanvas::setPixel(std::uint32_t x, std::uint32_t y, const Color& colour)
@@ -53,7 +54,7 @@ void ImageCanvas::blend(std::uint32_t x, std::uint32_t y, float coverage, const 
 
 void ImageCanvas::fill(const Color& colour)
 {
-    for (std::uint32_t y = 0; y < layout.height; ++y)
+    for (std::uint32_t y = firstRow; y - firstRow < layout.height; ++y)
         for (std::uint32_t x = 0; x < layout.width; ++x)
             setPixel(x, y, colour);
 }
@@ -79,9 +80,9 @@ void ImageCanvas::draw(const CoverageShape& shape, const Color& colour)
 {
     std::int64_t y = shape.firstRow;
     for (const CoverageShape::Row& row : shape.rows) {
-        if (y >= std::int64_t(layout.height))
+        if (y >= std::int64_t(firstRow) + layout.height)
             break;
-        if (y >= 0) {
+        if (y >= std::int64_t(firstRow)) {
             std::int32_t parity = 0;
             std::int64_t next = 0;
             for (const CoverageSpan& span : row) {

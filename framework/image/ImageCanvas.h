@@ -13,8 +13,10 @@ namespace ZARV::Image {
 // Paints into an 8-bit RGB image owned by someone else.
 class ImageCanvas {
 public:
-    // The buffer must hold the whole image the metadata describes.
-    ImageCanvas(Buffer& buffer, const ImageMetadata& metadata);
+    // The buffer must hold the rows the metadata describes: the image's rows
+    // from firstRow on, so that a band of a larger image can be drawn with its
+    // coordinates; whatever falls outside the band is left out.
+    ImageCanvas(Buffer& buffer, const ImageMetadata& metadata, std::uint32_t firstRow = 0);
 
     void fill(const Color& colour);
     // Components outside [0, 1] saturate.
@@ -29,6 +31,7 @@ private:
 
     Buffer& buffer;
     ImageLayout layout;
+    std::uint32_t firstRow;
 };
 
 } // namespace ZARV::Image

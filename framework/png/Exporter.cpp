@@ -170,7 +170,30 @@ private:
 
 } // namespace
 
+namespace {
+
+std::uint32_t lineBytesOf(const Image::ImageMetadata& image)
+{
+    // Sub-byte rows end in a partial byte, as PNG packs them.
+    const std::uint64_t lineBits = std::uint64_t(image.width) * image.channels * image.type.bits;
+    const std::uint32_t lineBytes = std::uint32_t((lineBits + 7) / 8);
+    if (lineBits > 0xFFFFFFFFull || std::uint64_t(lineBytes + 1) * image.height > 0xFFFFFFFFull) {
+        throw SpaceException<std::uint64_t>(std::uint64_t(lineBytes + 1) * image.height, 0xFFFFFFFF);
+    }
+    return lineBytes;
+}
+
+} // namespace
+
 void Exporter::write(const Buffer& data, const Image::Metadata& metadata)
+{
+    writeRows(metadata, [&](std::uint32_t y) {
+        const std::uint32_t lineBytes = lineBytesOf(Image::ImageMetadata(metadata));
+        return data.constData(0, lineBytes * Image::ImageMetadata(metadata).height) + std::uint64_t(y) * lineBytes;
+    });
+}
+
+void Exporter::writeRows(const Image::Metadata& metadata, const std::function<const std::uint8_t*(std::uint32_t)>& rows)
 {
     WriteStream& stream = output();
     const Image::ImageMetadata image(metadata);
@@ -190,13 +213,10 @@ void Exporter::write(const Buffer& data, const Image::Metadata& metadata)
     }
     header.bitDepth = std::uint8_t(image.type.bits);
 
-    // Sub-byte rows end in a partial byte, as PNG packs them.
-    const std::uint64_t lineBits = std::uint64_t(image.width) * image.channels * image.type.bits;
-    const std::uint32_t lineBytes = std::uint32_t((lineBits + 7) / 8);
-    if (lineBits > 0xFFFFFFFFull || std::uint64_t(lineBytes + 1) * image.height > 0xFFFFFFFFull) {
-        throw SpaceException<std::uint64_t>(std::uint64_t(lineBytes + 1) * image.height, 0xFFFFFFFF);
-    }
-    const std::uint8_t* pixels = data.constData(0, lineBytes * image.height);
+    const std::uint32_t lineBytes = lineBytesOf(image);
+    // The first row is asked for before anything is written, so that a source
+    // that cannot give it refuses first.
+    const std::uint8_t* const last = image.height > 0 ? rows(image.height - 1) : nullptr;
 
     // Refusals above come before the first byte is written.
     stream.write(SIGNATURE, sizeof SIGNATURE);
@@ -211,9 +231,12 @@ void Exporter::write(const Buffer& data, const Image::Metadata& metadata)
     ImageDataChunks chunks(*this);
     Zlib::Writer zlib(chunks);
     RowFilter filter(lineBytes, std::max(1u, image.channels * image.type.bits / 8), image.type.bits >= 8);
+    // The row written before, which the filters of the next one look at.
+    std::vector<std::uint8_t> above(lineBytes);
     for (std::uint32_t row = image.height; row-- > 0;) {
-        const std::uint8_t* above = row + 1 < image.height ? pixels + std::uint64_t(row + 1) * lineBytes : nullptr;
-        zlib.write(filter.apply(pixels + std::uint64_t(row) * lineBytes, above).data(), lineBytes + 1);
+        const std::uint8_t* pixels = row + 1 == image.height ? last : rows(row);
+        zlib.write(filter.apply(pixels, row + 1 < image.height ? above.data() : nullptr).data(), lineBytes + 1);
+        std::copy(pixels, pixels + lineBytes, above.begin());
     }
     zlib.finish();
     chunks.flush();

@@ -10,6 +10,9 @@ namespace ZARV::Png {
 class Exporter : public Image::DataExporter {
 public:
     void write(const Buffer& data, const Image::Metadata& metadata) override;
+    bool writesRows() const override { return true; }
+    void writeRows(const Image::Metadata& metadata,
+                   const std::function<const std::uint8_t*(std::uint32_t y)>& rows) override;
 
     // Writes one chunk of the given type to the stream.
     void writeChunk(const char* type, const Buffer& content);

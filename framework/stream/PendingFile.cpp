@@ -1,6 +1,7 @@
 #include "framework/stream/PendingFile.h"
 
 #include "framework/core/Exception.h"
+#include "framework/stream/OpenFailure.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -155,23 +156,38 @@ PendingFile::PendingFile(const std::string& target) : target(target)
     // A device or pipe cannot be replaced by renaming; it is written directly.
     if (!leadsTo || (replacing && !fs::is_regular_file(status))) {
         descriptor = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        openError = errno;
         if (descriptor >= 0)
             out = std::make_unique<FileOutStream>(descriptor, target);
         return;
     }
     // An existing file that could not be rewritten in place is refused.
-    if (replacing && !std::fstream(destination, std::ios::binary | std::ios::in | std::ios::out))
+    if (replacing && !std::fstream(destination, std::ios::binary | std::ios::in | std::ios::out)) {
+        openError = errno;
         return;
+    }
     descriptor = reserveTemporary(destination, temporary);
+    openError = errno;
     if (descriptor < 0)
         return;
-    // The new file keeps the permissions of the one it replaces.
-    if (replacing)
-        ::fchmod(descriptor, mode_t(status.permissions()));
+    // The new file keeps the owner, where the process may give it, and the
+    // permissions of the one it replaces; the owner first, as a change of
+    // owner may clear the set-user-ID bits.
+    struct stat old = {};
+    if (replacing && ::stat(destination.c_str(), &old) == 0) {
+        if (::fchown(descriptor, old.st_uid, old.st_gid) != 0)
+            (void)!::fchown(descriptor, uid_t(-1), old.st_gid);
+        ::fchmod(descriptor, old.st_mode & 07777);
+    }
     out = std::make_unique<FileOutStream>(descriptor, target);
 }
 
 PendingFile::~PendingFile() { discard(); }
+
+std::string PendingFile::openFailureMessage() const
+{
+    return "Failed to open " + target + ": " + openFailure(target, openError);
+}
 
 WriteStream& PendingFile::stream()
 {
@@ -199,17 +215,19 @@ void PendingFile::close()
     if (::close(descriptor) != 0 && error == 0)
         error = errno;
     descriptor = -1;
+    // Its buffer is done with: a run of many files holds one at a time.
+    out.reset();
     if (error != 0) {
-        out.reset();
         discard();
         throw StreamException(writeFailure(target, error));
     }
+    written = true;
 }
 
 void PendingFile::commit()
 {
     close();
-    if (!out)
+    if (!written)
         throw StreamException("No open file for " + target + ". ");
     if (temporary.path.empty())
         return;

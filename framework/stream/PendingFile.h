@@ -23,6 +23,8 @@ public:
     ~PendingFile();
 
     bool isOpen() const { return out != nullptr; }
+    // Why it is not open: "Failed to open " and the name, a colon and the reason.
+    std::string openFailureMessage() const;
     WriteStream& stream();
     // Writes out and closes the file; a write error raises StreamException.
     void close();
@@ -43,8 +45,11 @@ private:
     std::filesystem::path destination;
     Registration temporary;
     int descriptor = -1;
+    int openError = 0;
     std::unique_ptr<FileOutStream> out;
     bool closed = false;
+    // Closed with every byte on the disk, ready to be renamed.
+    bool written = false;
 };
 
 } // namespace ZARV

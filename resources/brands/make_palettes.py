@@ -10,13 +10,15 @@ as the name gives it. Each palette starts with the range's title and, where
 a published figure is at hand, its bead pitch and square board (SIZES).
 Rows that cannot be right are left out and reported: a code listed twice,
 and codes whose colours are exactly the same (no two beads of a range are).
-Colours far from their names were looked for (a "White" darker than mid
-grey, a "Black" lighter than dark grey, a one-word hue name more than 50
-degrees off its hue) and none were found; the glow beads measure paler than
-their names because that is how glow beads look by day, so they stay.
-Prints the table of ranges and what was left out.
+Colours far from their names are looked for and reported, not left out (a
+"White" darker than mid grey, a "Black" lighter than dark grey, a one-word
+hue name more than 50 degrees off its hue): none of the ranges has one. The
+glow beads measure paler than their names because that is how glow beads
+look by day, so they stay. Prints the table of ranges, what was left out and
+what looks far from its name.
 """
 
+import colorsys
 import csv
 import os
 import re
@@ -118,6 +120,25 @@ def finish_of(name):
 FAMILIES = [["hama-midi", "hama-mini", "hama-maxi"], ["perler-midi", "perler-mini"]]
 
 
+# Hues of the one-word colour names, in degrees.
+HUES = {"Red": 0, "Orange": 30, "Yellow": 55, "Green": 120, "Blue": 220, "Purple": 280, "Pink": 330}
+
+
+def far_from_name(name, colour):
+    """Why a measured colour cannot be what its name says, or None."""
+    hue, lightness, saturation = colorsys.rgb_to_hls(*(v / 255 for v in colour))
+    words = name.split()
+    if words and words[-1] == "White" and lightness < 0.7:
+        return "darker than a white"
+    if words and words[-1] == "Black" and lightness > 0.3:
+        return "lighter than a black"
+    if len(words) == 1 and words[0] in HUES and saturation > 0.25:
+        off = abs((hue * 360 - HUES[words[0]] + 180) % 360 - 180)
+        if off > 50:
+            return f"hue {round(hue * 360)} degrees, far from {words[0].lower()}"
+    return None
+
+
 def natural_key(code):
     return [int(part) if part.isdigit() else part for part in re.split(r"(\d+)", code)]
 
@@ -206,6 +227,11 @@ def main():
     for palette, title, source, count, left_out in report:
         for code, reason in left_out:
             print(f"{source}.csv {code}: left out of brands/{palette}.txt, {reason}")
+    for palette, rows in palettes.items():
+        for code, name, colour in rows:
+            reason = far_from_name(name, colour)
+            if reason:
+                print(f"brands/{palette}.txt {code} {name}: kept, but {reason}")
 
 
 if __name__ == "__main__":

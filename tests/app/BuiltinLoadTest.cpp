@@ -92,7 +92,7 @@ TEST_F(BuiltinLoadTest, FailureMessages)
     EXPECT_FALSE(load("mine.txt", false));
     EXPECT_EQ(err, "Failed to load mine.txt\n");
     EXPECT_FALSE(load("absent.txt"));
-    EXPECT_EQ(err, "Failed to open absent.txt\n");
+    EXPECT_EQ(err, "Failed to open absent.txt: there is no such file\n");
 }
 
 TEST_F(BuiltinLoadTest, Images)
@@ -106,7 +106,7 @@ TEST_F(BuiltinLoadTest, Images)
         // The content decides without a format name, or with one that names no codec.
         {"picture.dat", "", true, ""},
         {"picture.dat", "picture.dat", true, ""},
-        {"absent.png", "absent.png", false, "Failed to open absent.png\n"},
+        {"absent.png", "absent.png", false, "Failed to open absent.png: there is no such file\n"},
         // A built-in entry cannot be examined for its content.
         {"palettes/ikea.txt", "", false, "Failed to load palettes/ikea.txt from builtin resources.\n"},
         {"palettes/ikea.txt", "palettes/ikea.txt", false, "Failed to load palettes/ikea.txt from builtin resources.\n"},
@@ -149,7 +149,7 @@ TEST_F(BuiltinLoadTest, PatternsRoundTripThroughFiles)
     ASSERT_EQ(loaded.layerCount(), 1u);
     EXPECT_EQ(loaded.layer(0).symbols, "ab.c");
     EXPECT_FALSE(QuiltoSubcommand::savePattern("no/such/dir.txt", pattern));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open no/such/dir.txt\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open no/such/dir.txt: there is no folder no/such\n");
 
     QuiltoTest::writeFile("bad.txt", "square\n\nab\nabc\n\n");
     testing::internal::CaptureStderr();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace QuiltoTest;
@@ -44,7 +45,8 @@ TEST(CreateTest, WritesToTheNamedFile)
 
     result = runQuilto({"create", "square", "2", "-o", directory + "/missing/p.txt"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed to open " + directory + "/missing/p.txt\n");
+    EXPECT_EQ(result.err,
+              "Failed to open " + directory + "/missing/p.txt: there is no folder " + directory + "/missing\n");
 }
 
 TEST(CreateTest, RefusedArguments)
@@ -128,7 +130,7 @@ TEST(CreateTest, ReshapeFailures)
     const std::string directory = makeTempDirectory();
     RunResult result = runQuilto({"create", "square", "2", "--reshape", directory + "/none.txt"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed to open " + directory + "/none.txt\n");
+    EXPECT_EQ(result.err, "Failed to open " + directory + "/none.txt: there is no such file\n");
     EXPECT_EQ(result.out, "");
 
     // A pattern without layers has nothing to reshape.
@@ -193,4 +195,59 @@ TEST(CreateTest, BuiltinPaletteFill)
     const RunResult result = runQuilto({"create", "square", "4", "--fill-palette", "palettes/ikea.txt"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, patternText("square", {"abgn", "opru", "wy..", "...."}));
+}
+
+// Small patterns of every type reshaped onto boards of their type at least as
+// large: each bead lands on the board once, whatever the parity of the sizes,
+// and a layer of one row or column is no exception.
+TEST(CreateTest, ReshapeKeepsEveryBeadOfSmallPatterns)
+{
+    const std::string directory = makeTempDirectory();
+    struct Input {
+        std::string type, text;
+        unsigned side;
+    };
+    std::vector<Input> inputs;
+    char next = 'A';
+    const auto symbol = [&next] { return next++; };
+    // The beads of a pattern file, sorted: every byte after the type line but
+    // line ends, blanks and the fill.
+    const auto beadsOf = [](const std::string& text) {
+        std::string beads;
+        for (const char c : text.substr(text.find('\n')))
+            if (c != '\n' && c != ' ' && c != '#')
+                beads += c;
+        std::sort(beads.begin(), beads.end());
+        return beads;
+    };
+    for (const std::string type : {"square", "hex"})
+        for (unsigned w = 1; w <= 3; ++w)
+            for (unsigned h = 1; h <= 3; ++h) {
+                next = 'A';
+                std::vector<std::string> rows(h);
+                for (unsigned y = 0; y < h; ++y)
+                    for (unsigned x = 0; x < w; ++x)
+                        rows[y] += type == "square" ? std::string(1, symbol())
+                                   : y % 2 == 0     ? std::string{symbol(), ' '}
+                                                    : std::string{' ', symbol()};
+                inputs.push_back({type, patternText(type, rows), std::max(w, h)});
+            }
+    for (unsigned rings = 1; rings <= 3; ++rings) {
+        next = 'A';
+        std::vector<std::string> rows(rings);
+        for (unsigned ring = 0; ring < rings; ++ring)
+            for (unsigned k = 0; k < std::max(1u, 6 * ring); ++k)
+                rows[ring] += symbol();
+        inputs.push_back({"circle", patternText("circle", rows), rings});
+    }
+    for (const Input& input : inputs) {
+        writeFile(directory + "/in.txt", input.text);
+        for (unsigned size = input.side; size <= input.side + 2; ++size) {
+            const RunResult result = runQuilto(
+                {"create", input.type, std::to_string(size), "--fill", "#", "--reshape", "in.txt"}, directory);
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_EQ(beadsOf(result.out), beadsOf(input.text)) << input.type << " onto " << size << ":\n"
+                                                                << input.text << result.out;
+        }
+    }
 }

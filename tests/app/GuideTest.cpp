@@ -4,6 +4,7 @@
 // from the guide's own layout and samples the rendered pages there.
 #include "app/commands/QuiltoSubcommand.h"
 #include "app/guide/GuideDocument.h"
+#include "app/guide/GuidePage.h"
 #include "bead/BeadPattern.h"
 #include "bead/Palette.h"
 #include "bead/PatternFile.h"
@@ -230,8 +231,10 @@ std::string circlePattern(unsigned rings, const std::string& symbols)
 std::string printableSymbols()
 {
     std::string symbols;
+    // The full stop marks an empty cell and is no palette symbol.
     for (int c = 33; c < 127; ++c)
-        symbols += char(c);
+        if (c != '.')
+            symbols += char(c);
     for (int c = 0xA1; c <= 0xFF; ++c)
         if (c != 0xAD)
             symbols += char(c);
@@ -297,6 +300,8 @@ protected:
                 written->settings.background = *baseColour(options[i + 1]);
             if (options[i] == "--symbols")
                 written->settings.paletteSymbols = options[i + 1] == "palette";
+            if (options[i] == "--fit")
+                written->settings.fit = true;
         }
         written->layout = std::make_unique<GuideDocument>(written->palette, written->patterns, written->settings);
         written->layout->pdf();
@@ -478,7 +483,7 @@ TEST_F(Guide, EveryKindOfDesignIsDrawnBeadForBead)
         // leave 168.7 mm for 29 pegs.
         {"scaled to fit",
          {paletteOf(few), squarePattern(29, 29, few)},
-         {"--pitch", "1cm"},
+         {"--pitch", "1cm", "--fit"},
          1,
          "Board A1 \xE2\x80\x94 rows 1\xE2\x80\x93"
          "29",
@@ -619,11 +624,11 @@ TEST_F(Guide, LargeDesignTakesFortyNineBoardsInAFewMegabytes)
 
 TEST_F(Guide, LongColourListsFlowOntoFurtherPages)
 {
-    // 188 colours on one board: the shopping list and the legend each need more than a page.
+    // 187 colours on one board: the shopping list and the legend each need more than a page.
     const std::string symbols = printableSymbols();
     std::string pattern = "square\n\n";
-    for (std::size_t row = 0; row < 4; ++row)
-        pattern += symbols.substr(row * 47, 47) + "\n";
+    for (std::size_t row = 0; row < 11; ++row)
+        pattern += symbols.substr(row * 17, 17) + "\n";
     const auto guide = write({paletteOf(symbols), pattern + "\n"}, {});
     const auto& place = guide->layout->placements()[0];
     EXPECT_GT(place.page, 1u);
@@ -803,4 +808,242 @@ TEST_F(Guide, RangeGivesItsOwnPitchAndBoard)
         ASSERT_TRUE(left && right);
         EXPECT_NEAR((right->x() - left->x()) / (c.last - 1), c.pitchMillimetres * 72 / 25.4, 0.05) << c.err;
     }
+}
+
+// Boards are cut where the beads are, none without a bead, and pack cuts the
+// same design at the same seams.
+TEST_F(Guide, BoardsWhereTheBeadsAreAtPacksSeams)
+{
+    // 200 × 200 pegs with beads in rows 31 to 170 only.
+    const std::string symbols = "abcdefghij";
+    std::string pattern = "square\n\n";
+    std::vector<std::string> rows;
+    for (unsigned y = 0; y < 200; ++y) {
+        std::string row;
+        for (unsigned x = 0; x < 200; ++x)
+            row += y >= 30 && y < 170 ? cellSymbol(symbols, y * 200 + x) : '.';
+        rows.push_back(row);
+        pattern += row + "\n";
+    }
+    const auto guide = write({paletteOf(symbols), pattern + "\n"}, {});
+    const std::vector<GuideBoard>& boards = guide->layout->sections()[0].boards;
+    // 7 bands across, 5 down (140 = 4 × 29 + 24): 35 boards, not 49.
+    ASSERT_EQ(boards.size(), 35u);
+    for (std::size_t p = 1; p < guide->words.size(); ++p)
+        EXPECT_EQ(pageText(guide->words[p]).find("Colours on this board: 0 beads"), std::string::npos) << p;
+    EXPECT_NE(pageText(guide->words[0]).find("35 boards"), std::string::npos);
+
+    const auto packed = runQuilto({"pack", "square", "29", "palette.txt", "design.txt", "-o", "packed.txt"}, directory);
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    BeadPattern panels;
+    std::ifstream file(directory + "/packed.txt", std::ios::binary);
+    ZARV::CppInStream stream(file);
+    ASSERT_TRUE(readPattern(stream, panels));
+    ASSERT_EQ(panels.layerCount(), boards.size());
+    for (std::size_t b = 0; b < boards.size(); ++b) {
+        // The board's part of the design, row by row from its first peg.
+        unsigned left = 200, top = 200;
+        for (const GuidePeg& peg : boards[b].pegs) {
+            left = std::min(left, peg.column - 1);
+            top = std::min(top, peg.row - 1);
+        }
+        std::string cells;
+        for (unsigned d = 0; d < unsigned(boards[b].height); ++d)
+            cells += rows[top + d].substr(left, unsigned(boards[b].width));
+        EXPECT_EQ(panels.layer(std::uint32_t(b)).symbols, cells) << boards[b].label;
+    }
+}
+
+// With --fused the overview shows the piece ironed: beads touching, the
+// background only where four round corners meet, a dimple at each centre.
+TEST_F(Guide, FusedOverviewBeadsTouchWithDimples)
+{
+    writeFile(directory + "/blue.txt", "a 0 0.4 0.8\n");
+    writeFile(directory + "/design.txt", squarePattern(8, 8, "a"));
+    const auto pixelsOf = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = {"instruction", "blue.txt", "design.txt", "-o", "guide.pdf"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        EXPECT_EQ(runQuilto(arguments, directory).exitCode, 0);
+        EXPECT_EQ(tool("pdftoppm -r 144 -singlefile -f 1 -l 1 guide.pdf over", directory).exitCode, 0);
+        return readPpm(readFile(directory + "/over.ppm"));
+    };
+    const auto pixel = [](const Picture& p, unsigned x, unsigned y) {
+        const std::size_t at = (std::size_t(y) * p.width + x) * 3;
+        return std::array<int, 3>{std::uint8_t(p.pixels[at]), std::uint8_t(p.pixels[at + 1]),
+                                  std::uint8_t(p.pixels[at + 2])};
+    };
+    const auto isBlue = [](const std::array<int, 3>& c) { return c[2] > 120 && c[0] < 60 && c[2] > c[1]; };
+    for (const bool fused : {false, true}) {
+        const Picture page = pixelsOf(fused ? std::vector<std::string>{"--fused"} : std::vector<std::string>{});
+        // The drawing: the first run of rows with blue from the top, 8 pegs a
+        // side; the shopping list's swatch comes below it.
+        unsigned left = page.width, top = page.height, right = 0;
+        for (unsigned y = 0; y < page.height; ++y) {
+            bool blue = false;
+            for (unsigned x = 0; x < page.width; ++x)
+                if (isBlue(pixel(page, x, y))) {
+                    blue = true;
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+            if (blue)
+                top = std::min(top, y);
+            else if (top < y)
+                break;
+        }
+        ASSERT_LT(left, right);
+        const double pitch = double(right - left + 1) / 8;
+        const auto at = [&](double pegX, double pegY) {
+            return pixel(page, unsigned(left + pegX * pitch), unsigned(top + pegY * pitch));
+        };
+        // Where four beads meet, two pegs in from the corner, and between two beads.
+        EXPECT_EQ(isBlue(at(2, 2)), !fused) << fused;
+        EXPECT_TRUE(isBlue(at(2, 2.5))) << fused;
+        const std::array<int, 3> centre = at(2.5, 2.5), beside = at(2.5 + 0.3, 2.5);
+        EXPECT_TRUE(isBlue(centre) && isBlue(beside)) << fused;
+        if (fused) {
+            EXPECT_LT(centre[2], beside[2] - 20);
+        } else {
+            EXPECT_EQ(centre, beside);
+        }
+    }
+}
+
+// A board larger than the paper is printed at true size over several sheets,
+// each naming its place, neighbours sharing the column or row at their cut.
+TEST_F(Guide, LargeBoardsGoAtTrueSizeOverSeveralSheets)
+{
+    // The column numbers above a page's drawing: the topmost small print of digits, with their centres.
+    const auto numbers = [](const std::vector<Word>& page) {
+        const auto isNumber = [](const Word& word) {
+            return word.yMax - word.yMin < 8 && !word.text.empty() &&
+                   word.text.find_first_not_of("0123456789") == std::string::npos;
+        };
+        // Not the 10 of the scale bar's note.
+        double bar = -1e9;
+        for (const Word& word : page)
+            if (word.text == "cm:")
+                bar = word.yMin;
+        double top = 1e9;
+        for (const Word& word : page)
+            if (isNumber(word) && std::fabs(word.yMin - bar) > 1)
+                top = std::min(top, word.yMin);
+        std::map<unsigned, double> across;
+        for (const Word& word : page)
+            if (isNumber(word) && std::fabs(word.yMin - top) < 1)
+                across[unsigned(std::stoul(word.text))] = word.x();
+        return across;
+    };
+    writeFile(directory + "/maxi.txt", squarePattern(29, 29, "0123"));
+    writeFile(directory + "/ring.txt", circlePattern(50, "abc"));
+    writeFile(directory + "/abc.txt", paletteOf("abc"));
+    const struct {
+        std::vector<std::string> arguments;
+        double pitchMillimetres;
+        std::vector<std::string> places;
+    } cases[] = {
+        {{"brands/hama-maxi.txt", "maxi.txt"}, 10, {"top left", "top right", "bottom left", "bottom right"}},
+        {{"abc.txt", "ring.txt"},
+         5,
+         {"top left", "top middle", "top right", "middle left", "middle", "middle right", "bottom left",
+          "bottom middle", "bottom right"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"instruction"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        arguments.insert(arguments.end(), {"-o", "guide.pdf"});
+        const auto result = runQuilto(arguments, directory);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        ASSERT_EQ(tool("pdftotext -bbox guide.pdf words.html", directory).exitCode, 0);
+        const auto pages = pageWords(readFile(directory + "/words.html"));
+        ASSERT_GE(pages.size(), 1 + c.places.size()) << c.arguments[1];
+        std::vector<std::map<unsigned, double>> sheetNumbers;
+        for (std::size_t s = 0; s < c.places.size(); ++s) {
+            const std::string text = pageText(pages[1 + s]);
+            EXPECT_EQ(text.find("Board A1, sheet " + std::to_string(s + 1) + " of " + std::to_string(c.places.size()) +
+                                ", " + c.places[s]),
+                      0u)
+                << text;
+            EXPECT_NE(text.find("true size, " + std::to_string(int(c.pitchMillimetres)) + " mm from peg to peg"),
+                      std::string::npos);
+            sheetNumbers.push_back(numbers(pages[1 + s]));
+        }
+        // The pitch: the nearest two beads' symbols on a sheet.
+        double nearest = 1e9;
+        const std::vector<Word>& sheet = pages[2];
+        for (std::size_t a = 0; a < sheet.size(); ++a)
+            for (std::size_t b = a + 1; b < sheet.size(); ++b)
+                // Symbols are half a pitch tall, edge numbers at most 7 points.
+                if (sheet[a].text.size() == 1 && sheet[b].text.size() == 1 &&
+                    std::min(sheet[a].yMax - sheet[a].yMin, sheet[b].yMax - sheet[b].yMin) >
+                        0.4 * c.pitchMillimetres * 72 / 25.4)
+                    nearest = std::min(nearest,
+                                       std::hypot(sheet[a].x() - sheet[b].x(),
+                                                  (sheet[a].yMin + sheet[a].yMax - sheet[b].yMin - sheet[b].yMax) / 2));
+        // Ring pegs stand a little closer than a pitch along their ring; scaled to fit, they would stand far closer.
+        EXPECT_NEAR(nearest, c.pitchMillimetres * 72 / 25.4, 0.07 * c.pitchMillimetres * 72 / 25.4) << c.arguments[1];
+        if (c.arguments[1] != "maxi.txt")
+            continue;
+        // Measured again between the column numbers at either end of the first sheet.
+        const auto& first = sheetNumbers[0];
+        ASSERT_GE(first.size(), 2u);
+        const unsigned low = first.begin()->first, high = first.rbegin()->first;
+        EXPECT_NEAR((first.at(high) - first.at(low)) / (high - low), c.pitchMillimetres * 72 / 25.4, 0.05);
+        // The last column of the left sheet is the first of the right one.
+        EXPECT_EQ(sheetNumbers[1].begin()->first, high) << c.arguments[1];
+    }
+}
+
+// Every page carries a bar of 10 cm, to check that the printer kept the size.
+TEST_F(Guide, EveryPageCarriesATenCentimetreBar)
+{
+    const auto guide = write({paletteOf("ab"), squarePattern(40, 40, "ab")}, {"--mirror"});
+    ASSERT_EQ(guide->words.size(), 1u + 4u);
+    for (std::size_t p = 0; p < guide->words.size(); ++p) {
+        EXPECT_NE(pageText(guide->words[p]).find("10 cm: the print is at true size where this bar measures 10 cm"),
+                  std::string::npos)
+            << p;
+        const std::string page = std::to_string(p + 1);
+        ASSERT_EQ(tool("pdftoppm -r 144 -singlefile -f " + page + " -l " + page + " guide.pdf bar", directory).exitCode,
+                  0);
+        const Picture picture = readPpm(readFile(directory + "/bar.ppm"));
+        // The longest run of dark pixels that starts at the left margin, in the heading's rows.
+        const unsigned margin = unsigned(GuidePage::margin / 72 * 144);
+        unsigned longest = 0;
+        for (unsigned y = 0; y < 300; ++y) {
+            unsigned run = 0, start = 0;
+            for (unsigned x = 0; x < picture.width; ++x) {
+                const std::size_t at = (std::size_t(y) * picture.width + x) * 3;
+                const bool dark = std::uint8_t(picture.pixels[at]) < 160;
+                if (dark && run == 0)
+                    start = x;
+                run = dark ? run + 1 : 0;
+                if (start + 2 >= margin && start <= margin + 2)
+                    longest = std::max(longest, run);
+            }
+        }
+        // 10 cm at 144 dots per inch, with the line's round-off at each end.
+        EXPECT_NEAR(longest, 100 / 25.4 * 144, 3) << p;
+    }
+}
+
+// Places of the grid without a bead get no board, and no page, but keep
+// their labels' places: the boards that remain keep the labels of the grid.
+TEST_F(Guide, GridPlacesWithoutBeadsGetNoBoard)
+{
+    std::string pattern = "square\n\n";
+    for (unsigned y = 0; y < 58; ++y) {
+        for (unsigned x = 0; x < 58; ++x)
+            pattern += (x < 29) == (y < 29) ? cellSymbol("ab", x + y) : '.';
+        pattern += "\n";
+    }
+    const auto guide = write({paletteOf("ab"), pattern + "\n"}, {});
+    const GuideSection& section = guide->layout->sections()[0];
+    ASSERT_EQ(section.boards.size(), 2u);
+    EXPECT_EQ(section.boards[0].label, "A1");
+    EXPECT_EQ(section.boards[1].label, "B2");
+    EXPECT_EQ(section.emptyPlaces.size(), 2u);
+    EXPECT_EQ(guide->words.size(), 1u + 2u);
+    const std::string overview = pageText(guide->words[0]);
+    EXPECT_NE(overview.find("2 boards"), std::string::npos) << overview;
+    EXPECT_EQ(overview.find("A2"), std::string::npos) << overview;
 }

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HelpCase{"instruction",
                              "Usage: quilto instruction [--pitch size] [--mirror] [--background color]\n"
                              "        [-o file] [--board N] [--paper a4|letter] [--symbols print|palette]\n"
-                             "        [--help] palette pattern ... patternN\n"
+                             "        [--fused] [--tile] [--fit] [--help] palette pattern ... patternN\n"
                              "\n"
                              "instruction -- Generate a document with instructions for building a pattern. \n"
                              "\n"
@@ -99,5 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "  --paper a4|letter  paper of the PDF guide \n"
                              "  --symbols print|palette  symbols of the PDF guide and list: chosen for \n"
                              "                print, or the palette's own \n"
+                             "  --fused       the overview's beads as they look ironed, as show --fused \n"
+                             "  --tile        a board larger than the paper at true size over several sheets \n"
+                             "                (the default) \n"
+                             "  --fit         a board larger than the paper scaled to fit one page \n"
                              "  --help        print this help message \n"}));
 } // namespace

@@ -11,6 +11,13 @@ using namespace QuiltoTest;
 
 namespace {
 
+// Why a name that is no file cannot be opened: its folder is missing, or the file.
+std::string reason(const std::string& name)
+{
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? "there is no such file" : "there is no folder " + name.substr(0, slash);
+}
+
 class HelpfulMessage : public ::testing::Test {
 protected:
     void SetUp() override
@@ -51,13 +58,14 @@ TEST_F(HelpfulMessage, AMistypedBuiltinNameGetsTheClosestNames)
     for (const Case& c : cases) {
         const RunResult result = run(c.arguments);
         EXPECT_EQ(result.exitCode, 1) << c.missing;
-        EXPECT_EQ(result.err, "Failed to open " + c.missing + "\nThe closest built-in " + c.closest + all);
+        EXPECT_EQ(result.err, "Failed to open " + c.missing + ": " + reason(c.missing) + "\nThe closest built-in " +
+                                  c.closest + all);
     }
     // A name like no built-in one gets the plain message.
     for (const char* name : {"pattern.txt", "palettes/mini.txt", "hamster"}) {
         const RunResult result = run({"show", "pal.txt", name, "out.png"});
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err, "Failed to open " + std::string(name) + "\n");
+        EXPECT_EQ(result.err, "Failed to open " + std::string(name) + ": " + reason(name) + "\n");
     }
 }
 
@@ -107,7 +115,7 @@ TEST_F(HelpfulMessage, AnOptionJoinedToItsValueGetsTheCorrectedCall)
     // After the escape such a word is a file name.
     const RunResult result = run({"show", "pal.txt", "", "-s=1", "out.png"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed to open -s=1\n");
+    EXPECT_EQ(result.err, "Failed to open -s=1: there is no such file\n");
 }
 
 // Slips on the crafter's path get a message that shows what to type, or are
@@ -127,8 +135,11 @@ TEST_F(HelpfulMessage, SlipsShowWhatToTypeOrAreTakenAsMeant)
     };
     const Case cases[] = {
         {with({"--pegboard", "29", "--sharp"}), 1, "--pegboard takes a type and a size: --pegboard square 29\n"},
-        {with({"--pegboard", "square", "29x29"}), 1,
-         "Size 29x29: a pegboard's size is one number, the pegs along its side, as in --pegboard square 29\n"},
+        {with({"--pegboard", "hex", "29x29"}), 1,
+         "Size 29x29: a pegboard's size is one number, the pegs along its side, as in --pegboard hex 29\n"},
+        {{"pack", "square", "29x29", "pal.txt", "p.txt"},
+         1,
+         "Size 29x29: a pegboard's size is one number, the pegs along its side, as in quilto pack square 29\n"},
         {{"create", "29", "out.txt"}, 1, "quilto create takes a type and a size: quilto create square 29\n"},
         {with({"--pegboard", "Square", "2"}), 0, ""},
         {{"create", "HEX", "2", "-o", "out.txt"}, 0, ""},
@@ -144,9 +155,16 @@ TEST_F(HelpfulMessage, SlipsShowWhatToTypeOrAreTakenAsMeant)
         EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[3];
         EXPECT_EQ(result.err, c.err) << c.arguments[3];
     }
+    // The size where the type belongs at the end of the arguments: the same
+    // words, then the usage, as for any argument that ends too soon.
+    const RunResult last = run(with({"--pegboard", "29"}));
+    EXPECT_EQ(last.exitCode, 1);
+    EXPECT_EQ(last.err.substr(0, last.err.find("Usage:")),
+              "--pegboard takes a type and a size: --pegboard square 29\n\n");
     // A prefix that fits several built-in names lists them.
     const RunResult several = run({"picture", "in.ppm", "brands/hama-m", "out.txt"});
-    EXPECT_EQ(several.err,
-              "Failed to open brands/hama-m\nThe closest built-in names are brands/hama-maxi.txt, "
-              "brands/hama-midi.txt, brands/hama-mini.txt (quilto builtin lists them all).\n");
+    EXPECT_EQ(
+        several.err,
+        "Failed to open brands/hama-m: there is no folder brands\nThe closest built-in names are brands/hama-maxi.txt, "
+        "brands/hama-midi.txt, brands/hama-mini.txt (quilto builtin lists them all).\n");
 }

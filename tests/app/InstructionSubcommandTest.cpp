@@ -262,7 +262,7 @@ TEST_F(InstructionCommand, FailedLoadWritesNoDocument)
     const auto result = instruction({file("p.txt", "a 0 0 0\n"), file("a.txt", "square\n\na\n\n"), "missing.txt"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Failed to open missing.txt\n");
+    EXPECT_EQ(result.err, "Failed to open missing.txt: there is no such file\n");
 }
 
 TEST_F(InstructionCommand, PatternWithoutLayersIsRefused)
@@ -274,12 +274,14 @@ TEST_F(InstructionCommand, PatternWithoutLayersIsRefused)
     EXPECT_EQ(result.err, "Pattern empty.txt holds no layer.\n");
 }
 
-// Every printable ASCII byte as a palette symbol, each used once in one row.
+// Every printable ASCII byte a palette may hold as a symbol (not the blank,
+// nor the full stop of empty cells), each used once in one row.
 std::string everyPrintableSymbol()
 {
     std::string symbols;
-    for (char c = ' '; c <= '~'; ++c)
-        symbols += c;
+    for (char c = '!'; c <= '~'; ++c)
+        if (c != '.')
+            symbols += c;
     return symbols;
 }
 
@@ -312,7 +314,7 @@ TEST_F(InstructionCommand, SymbolsThatAreLatexSyntaxGetNamesOfTheirOwn)
     for (const std::string& name : defined)
         EXPECT_EQ(name.find_first_of(" !#$%&,:=>\\]^_{}~", 6), std::string::npos) << name;
     EXPECT_TRUE(defined.count("color_x26"));
-    EXPECT_TRUE(defined.count("color_a") && defined.count("color_."));
+    EXPECT_TRUE(defined.count("color_a") && defined.count("color_/"));
 }
 
 TEST_F(InstructionCommand, DocumentOfEveryPrintableSymbolCompiles)
@@ -346,4 +348,27 @@ TEST_F(InstructionCommand, DocumentCompilesWithPdflatex)
         "cd " + directory + " && pdflatex -interaction=nonstopmode -halt-on-error doc.tex >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << readFile(directory + "/doc.log");
     EXPECT_FALSE(readFile(directory + "/doc.pdf").empty());
+}
+
+TEST_F(InstructionCommand, LatexOnATerminalSaysHowToWriteThePdfGuide)
+{
+    const std::string hint = "That was the guide's LaTeX source; -o guide.pdf writes the PDF guide.";
+    file("p.txt", "a 1 0 0\n");
+    file("a.txt", "square\n\na\n\n");
+    // script gives the program a pseudo-terminal and copies what appears on it.
+    const auto onTerminal = [&](const std::string& redirection) {
+        const std::string command = "cd " + directory + " && script -qec '" + QUILTO_BINARY +
+                                    " instruction p.txt a.txt" + redirection + "' /dev/null > screen.txt";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return readFile(directory + "/screen.txt");
+    };
+    const std::string screen = onTerminal("");
+    EXPECT_NE(screen.find("\\end{document}"), std::string::npos);
+    EXPECT_NE(screen.find(hint), std::string::npos) << screen;
+    // Into a file or a pipe the LaTeX is wanted: nothing more is said.
+    EXPECT_EQ(onTerminal(" > doc.tex"), "");
+    const auto piped = instruction({"p.txt", "a.txt"});
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.out, readFile(directory + "/doc.tex"));
 }

@@ -236,7 +236,7 @@ TEST_F(PackCommand, WritesToTheNamedFile)
 
     const auto unopenable = pack("29", {in}, {"-o", "missing/out.txt"});
     EXPECT_EQ(unopenable.exitCode, 1);
-    EXPECT_EQ(unopenable.err, "Failed to open missing/out.txt\n");
+    EXPECT_EQ(unopenable.err, "Failed to open missing/out.txt: there is no folder missing\n");
 }
 
 TEST_F(PackCommand, RefusesWhatItCannotPack)
@@ -253,7 +253,8 @@ TEST_F(PackCommand, RefusesWhatItCannotPack)
         {{"pack", "round", "29", "palette.txt", in}, "Pattern type must be \"square\".\n"},
         {{"pack", "square", "0", "palette.txt", in}, "Panel size must be at least 1.\n"},
         {{"pack", "square", "29", "palette.txt", in, "hex.txt"}, "Pattern type in hex.txt is not \"square\".\n"},
-        {{"pack", "square", "29", "palette.txt", in, "missing.txt"}, "Failed to open missing.txt\n"},
+        {{"pack", "square", "29", "palette.txt", in, "missing.txt"},
+         "Failed to open missing.txt: there is no such file\n"},
         {{"pack", "square", "29", "palette.txt", in, "empty.txt", "-o", "out.txt"},
          "Pattern empty.txt holds no layer.\n"},
         // Would wrap around to one panel of 2^32 - 1 pegs.

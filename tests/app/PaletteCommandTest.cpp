@@ -66,12 +66,13 @@ TEST(PaletteCommandTest, Failures)
     const std::string directory = makeTempDirectory();
     RunResult result = runQuilto({"palette", directory + "/none.ppm", directory + "/out.txt"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed to open " + directory + "/none.ppm\n");
+    EXPECT_EQ(result.err, "Failed to open " + directory + "/none.ppm: there is no such file\n");
 
     writeFile(directory + "/in.ppm", ppm({{1, 2, 3}}));
     result = runQuilto({"palette", directory + "/in.ppm", directory + "/missing/out.txt"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed to open " + directory + "/missing/out.txt\n");
+    EXPECT_EQ(result.err,
+              "Failed to open " + directory + "/missing/out.txt: there is no folder " + directory + "/missing\n");
 }
 
 TEST(PaletteCommandTest, PictureMapsBackToItsOwnPalette)

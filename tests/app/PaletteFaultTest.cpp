@@ -115,3 +115,52 @@ TEST_F(PaletteFault, EveryLineEndAnEditorWritesEndsAnEntry)
         }
     }
 }
+
+TEST_F(PaletteFault, FilesAsEditorsSaveThemAreRead)
+{
+    // A byte-order mark, a Latin-1 symbol saved as UTF-8, blank lines at the end;
+    // the pattern's cell is the Latin-1 byte.
+    writeFile(directory + "/mine.txt",
+              "\xEF\xBB\xBF"
+              "a 1 1 1\n\xC3\xA9 0 0 0\n\n  \n");
+    writeFile(directory + "/pattern.txt", "square\n\na\xE9\n\n");
+    const RunResult shown = runQuilto({"show", "mine.txt", "pattern.txt", "out.ppm"}, directory);
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(shown.err, "");
+    const RunResult picked = runQuilto({"picture", "in.ppm", "mine.txt", "out.txt"}, directory);
+    EXPECT_EQ(picked.exitCode, 0) << picked.err;
+    EXPECT_EQ(readFile(directory + "/out.txt"), "square\n\n\xE9\n\n");
+}
+
+TEST_F(PaletteFault, ASymbolDefinedAgainWarnsAndTheLaterColourHolds)
+{
+    writeFile(directory + "/mine.txt", "a 0 0 0\nb 0.5 0.5 0.5\nc 0.2 0.2 0.2\nd 0 0 1\na 1 1 1\n");
+    const RunResult result = runQuilto({"picture", "in.ppm", "mine.txt", "out.txt"}, directory);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "mine.txt, line 5: symbol a is defined again (line 1); the later colour is used\n");
+    // The black pixel takes the nearest colour left: a is white now.
+    EXPECT_EQ(readFile(directory + "/out.txt"), "square\n\nc\n\n");
+}
+
+TEST_F(PaletteFault, SymbolsNoPatternCanHoldAreRefusedWithTheReason)
+{
+    const struct Case {
+        std::string line, err;
+    } cases[] = {
+        {". 0 0 0", "symbol . cannot be used: a pattern marks an empty cell with it. "},
+        {"  0 0 0", "the blank cannot be a symbol: hex patterns put blanks between their cells. "},
+        {std::string("\0 0 0 0", 7), "the zero byte cannot be a symbol: text tools end a line at it. "},
+        {"\xE2\x82\xAC 0 0 0",
+         "symbol \xE2\x82\xAC takes more than one byte; symbols are single bytes, so save the "
+         "palette in Latin-1 (ISO 8859-1) and use its characters only. "},
+        // Quoted input cannot reach the terminal as an escape sequence.
+        {"\x1b[31m 0 0 0", "String \"\\x1b[31m 0 0 0\" could not be parsed into \"palette entry\". "},
+    };
+    for (const Case& c : cases) {
+        writeFile(directory + "/mine.txt", "a 1 1 1\n" + c.line + "\n");
+        const RunResult result = runQuilto({"picture", "in.ppm", "mine.txt", "out.txt"}, directory);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, report + "mine.txt, line 2: " + c.err + "\n");
+        EXPECT_FALSE(std::ifstream(directory + "/out.txt"));
+    }
+}

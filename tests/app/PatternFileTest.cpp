@@ -120,3 +120,36 @@ TEST_F(PatternFile, ReadingStaysWithinASmallMultipleOfTheFile)
     EXPECT_LT(result.peakKilobytes, long(2 * length / 1024)) << "peak " << result.peakKilobytes << " KB";
 #endif
 }
+
+TEST_F(PatternFile, TextAsEditorsSaveItIsReadOrRefusedWithHowToSaveIt)
+{
+    const std::string utf8 =
+        "The cells are UTF-8 characters, some of more than one byte, where a cell is one byte: "
+        "save the pattern in Latin-1 (ISO 8859-1), as quilto writes it. \n";
+    writeFile(directory + "/pal.txt", "a 1 0 0\nb 0 0 1\n\xE9 0 1 0\n");
+    struct Case {
+        const char* what;
+        std::string text;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBFsquare\n\nab\nba\n\n", 0, ""},
+        {"Latin-1 cells",
+         "square\n\na\xE9\n\xE9"
+         "b\n\n",
+         0, ""},
+        {"UTF-8 rows of one length",
+         "square\n\na\xC3\xA9\n\xC3\xA9"
+         "b\n\n",
+         1, "bad.txt, line 3: " + utf8},
+        {"UTF-8 in a row too long", "square\n\nab\na\xC3\xA9\n\n", 1, "bad.txt, line 4: " + utf8},
+        {"UTF-8 before a row too short", "square\n\na\xC3\xA9\nab\n\n", 1, "bad.txt, line 4: " + utf8},
+    };
+    for (const Case& c : cases) {
+        writeFile(directory + "/bad.txt", c.text);
+        const RunResult result = runQuilto({"show", "pal.txt", "bad.txt", "out.ppm"}, directory);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.what;
+        EXPECT_EQ(result.err, c.message) << c.what;
+    }
+}

@@ -210,6 +210,8 @@ void expectResampledFromRows(const std::string& directory, const std::string& na
     EXPECT_LT(streamed.peakKilobytes, decodedKilobytes * share);
     // The whole picture is held where it must be.
     EXPECT_GT(whole.peakKilobytes, decodedKilobytes);
+#else
+    (void)share;
 #endif
 }
 

@@ -1,5 +1,7 @@
 // picture --perceptual run as a real process.
 #include "app/commands/QuiltoSubcommand.h"
+#include "bead/Palette.h"
+#include "framework/stream/CppInStream.h"
 #include "tests/app/PictureRun.h"
 
 #include <gtest/gtest.h>
@@ -72,5 +74,40 @@ TEST_F(PicturePerceptualTest, PhotoLikePicturesLookCloserWithEveryBuiltinPalette
             }
             EXPECT_LT(figure[1], figure[0]) << picture.name << " with " << name;
         }
+    }
+}
+
+TEST_F(PicturePerceptualTest, ColoursOfTheirOwnCostAFewSearchesEach)
+{
+    // Every pixel a colour of its own, scattered over the RGB cube: weighing
+    // the whole palette for each took over ten seconds.
+    constexpr unsigned side = 768;
+    Rows rows(side);
+    for (unsigned y = 0; y < side; ++y)
+        for (unsigned x = 0; x < side; ++x) {
+            const std::uint32_t colour = ((y * side + x) * 2654435761u) >> 8;
+            rows[y].insert(rows[y].end(),
+                           {std::uint8_t(colour >> 16), std::uint8_t(colour >> 8), std::uint8_t(colour)});
+        }
+    const RunResult result = run(ppm(rows), "brands/artkal-s.txt", {"--perceptual"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_LT(result.cpuSeconds, 5.0);
+
+    std::ifstream file(std::string(QUILTO_SOURCE_DIR) + "/resources/brands/artkal-s.txt", std::ios::binary);
+    ZARV::CppInStream stream(file);
+    Quilto::Palette palette;
+    Quilto::readPalette(stream, palette);
+    // A range's beads of other finishes than solid are left out unless asked for.
+    Quilto::Palette solid;
+    for (const std::uint8_t symbol : palette.definedSymbols())
+        if (palette.finishOf(symbol) == "solid")
+            solid.set(symbol, palette.colorOf(symbol));
+    const ZARV::ciede2000Distance distance(solid.definedColors());
+    const std::string found = cells();
+    ASSERT_EQ(found.size(), std::size_t(side) * side);
+    for (std::size_t cell = 0; cell < found.size(); cell += 97) {
+        const std::uint8_t* rgb = &rows[cell / side][cell % side * 3];
+        const ZARV::Color colour(float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f);
+        ASSERT_EQ(std::uint8_t(found[cell]), solid.nearest(colour, distance)) << cell;
     }
 }

@@ -56,9 +56,9 @@ TEST(PictureRecognition, InputsThatAreNoPicturesNameTheFile)
     const std::vector<Case> cases = {
         {{"palette", "empty.txt", "out.txt"}, "Failed to load empty.txt\n" + formats},
         {{"picture", "guide.tex", "palettes/hama.txt", "out.txt"}, "Failed to load guide.tex\n" + formats},
-        {{"picture", "folder", "palettes/hama.txt", "out.txt"}, "Failed to open folder\n"},
+        {{"picture", "folder", "palettes/hama.txt", "out.txt"}, "Failed to open folder: it is a folder\n"},
         {{"picture", "guide.tex", "folder", "out.txt"}, "Failed to load guide.tex\n" + formats},
-        {{"show", "folder", "empty.txt", "out.png"}, "Failed to open folder\n"},
+        {{"show", "folder", "empty.txt", "out.png"}, "Failed to open folder: it is a folder\n"},
     };
     for (const Case& c : cases) {
         const RunResult result = runQuilto(c.arguments, directory);

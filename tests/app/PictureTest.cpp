@@ -382,11 +382,11 @@ TEST_F(PictureTest, UnloadableInputs)
 {
     RunResult result = runQuilto({"picture", path("missing.ppm"), "palettes/hama.txt", path("out.txt")});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed to open " + path("missing.ppm") + "\n");
+    EXPECT_EQ(result.err, "Failed to open " + path("missing.ppm") + ": there is no such file\n");
     writeFile(path("in.ppm"), ppm({{1, 2, 3}}));
     result = runQuilto({"picture", path("in.ppm"), path("missing.txt"), path("out.txt")});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed to open " + path("missing.txt") + "\n");
+    EXPECT_EQ(result.err, "Failed to open " + path("missing.txt") + ": there is no such file\n");
     EXPECT_EQ(pattern(), "");
 }
 

@@ -194,10 +194,13 @@ TEST_P(FirstErrors, AreReportedAndWriteNothing)
 INSTANTIATE_TEST_SUITE_P(
     Commands, FirstErrors,
     testing::Values(
-        UserError{{"picture", "missing.png", "palette.txt", "out.txt"}, "Failed to open missing.png\n"},
-        UserError{{"picture", "picture.png", "missing.txt", "out.txt"}, "Failed to open missing.txt\n"},
+        UserError{{"picture", "missing.png", "palette.txt", "out.txt"},
+                  "Failed to open missing.png: there is no such file\n"},
+        UserError{{"picture", "picture.png", "missing.txt", "out.txt"},
+                  "Failed to open missing.txt: there is no such file\n"},
         UserError{{"picture", "picture.png", "palettes/HAMA.txt", "out.txt"},
-                  "Failed to open palettes/HAMA.txt\nThe closest built-in name is palettes/hama.txt (quilto builtin "
+                  "Failed to open palettes/HAMA.txt: there is no folder palettes\nThe closest built-in name is "
+                  "palettes/hama.txt (quilto builtin "
                   "lists them all).\n"},
         UserError{{"picture", "palette.txt", "palette.txt", "out.txt"},
                   "Failed to load palette.txt\nIt is no picture quilto reads: " + ZARV::Codecs::readFormats() +
@@ -211,12 +214,15 @@ INSTANTIATE_TEST_SUITE_P(
         UserError{{"picture", "picture.png", "palette.txt", "out.txt", "--pegboard", "square", "-"},
                   "ZARV class ZARV::Text::ConversionException: Failed to convert \"-\" to unsigned int.\n"},
         UserError{{"show", "palette.txt", "pattern.txt", "out.xyz"}, "out.xyz is not a supported format. \n"},
-        UserError{{"show", "palette.txt", "missing.txt", "out.png"}, "Failed to open missing.txt\n"},
+        UserError{{"show", "palette.txt", "missing.txt", "out.png"},
+                  "Failed to open missing.txt: there is no such file\n"},
         UserError{{"pack", "-o", "out.txt", "square", "0", "palette.txt", "palette.txt"},
                   "Panel size must be at least 1.\n"},
         UserError{{"pack", "-o", "out.txt", "hex", "8", "palette.txt", "palette.txt"},
                   "Pattern type must be \"square\".\n"},
-        UserError{{"instruction", "palette.txt", "missing.txt", "--mirror"}, "Failed to open missing.txt\n"},
-        UserError{{"create", "square", "3", "-o", "missing/out.txt"}, "Failed to open missing/out.txt\n"}));
+        UserError{{"instruction", "palette.txt", "missing.txt", "--mirror"},
+                  "Failed to open missing.txt: there is no such file\n"},
+        UserError{{"create", "square", "3", "-o", "missing/out.txt"},
+                  "Failed to open missing/out.txt: there is no folder missing\n"}));
 
 } // namespace

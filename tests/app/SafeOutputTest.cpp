@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,7 +165,7 @@ TEST_F(SafeOutput, AFailingLayerLeavesNoNewImageAndTheOldOnesUntouched)
     fs::create_directory(path("board_1.ppm"));
     result = run({"show", "pal.txt", "three.txt", "board.ppm"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed to open board_1.ppm\n");
+    EXPECT_EQ(result.err, "Failed to open board_1.ppm: it is a folder\n");
     EXPECT_EQ(read("board.ppm"), "old image");
     EXPECT_EQ(read("board_2.ppm"), "old layer");
     EXPECT_EQ(names().size(), before.size() + 2);
@@ -189,6 +190,24 @@ TEST_F(SafeOutput, ReplacedFilesKeepTheirLinkAndPermissions)
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST_F(SafeOutput, ReplacedFilesKeepTheirOwnerWhereTheProcessMayGiveIt)
+{
+    write("theirs.txt", "old");
+    fs::permissions(path("theirs.txt"), fs::perms::owner_all | fs::perms::group_read | fs::perms::set_gid);
+    // Root may give a file to anyone; others keep their own.
+    const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+    const gid_t group = geteuid() == 0 ? 65534 : getegid();
+    ASSERT_EQ(chown(path("theirs.txt").c_str(), owner, group), 0);
+    const RunResult result = run({"create", "square", "1", "-o", "theirs.txt"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(read("theirs.txt"), "square\n\n.\n\n");
+    struct stat replaced = {};
+    ASSERT_EQ(stat(path("theirs.txt").c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_uid, owner);
+    EXPECT_EQ(replaced.st_gid, group);
+    EXPECT_EQ(replaced.st_mode & 07777, mode_t(02740));
+}
+
 TEST_F(SafeOutput, AnUnwritableFolderIsReportedAndLeavesNothing)
 {
     for (const std::vector<std::string>& arguments :
@@ -197,7 +216,7 @@ TEST_F(SafeOutput, AnUnwritableFolderIsReportedAndLeavesNothing)
           std::vector<std::string>{"create", "square", "2", "-o", "missing/out.txt"}}) {
         const RunResult result = run(arguments);
         EXPECT_EQ(result.exitCode, 1) << arguments[0];
-        EXPECT_EQ(result.err, "Failed to open missing/out.txt\n") << arguments[0];
+        EXPECT_EQ(result.err, "Failed to open missing/out.txt: there is no folder missing\n") << arguments[0];
     }
     EXPECT_FALSE(fs::exists(path("missing")));
 }

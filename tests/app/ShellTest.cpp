@@ -162,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "  --help        print this help message \n",
                   ""},
         // The escape passes a name like an option: processing succeeds and the palette is opened.
-        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "", "-o"}, 1, "", "Failed to open p.txt\n"},
+        ShellCase{{"pack", "square", "29", "p.txt", "a.txt", "", "-o"},
+                  1,
+                  "",
+                  "Failed to open p.txt: there is no such file\n"},
         ShellCase{{"pack", "square", "-1", "p.txt", "a.txt"},
                   1,
                   "",
@@ -176,10 +179,10 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "Usage: quilto picture [--crop x y width height] [--crop-transparent]\n"
               "        [--hsv-weights H S V] [--transparent-color R G B]\n"
               "        [--transparent-threshold x] [--transparent-position x y]\n"
-              "        [--transparent-alpha] [--pegboard type size] [--dithering] [--sharp]\n"
-              "        [--perceptual] [--only list] [--exclude list] [--finish list]\n"
-              "        [--max-colors N] [--clean] [--min-count N] [--help] picture palette\n"
-              "        pattern\n"
+              "        [--transparent-alpha] [--pegboard type size] [--boards CxR]\n"
+              "        [--dithering] [--sharp] [--perceptual] [--only list] [--exclude list]\n"
+              "        [--finish list] [--max-colors N] [--clean] [--min-count N] [--help]\n"
+              "        picture palette pattern\n"
               "\n"
               "picture -- Generate pattern from a picture and palette. \n"
               "\n"
@@ -197,6 +200,8 @@ TEST(SubcommandHelp, WrapsUsageAndRows)
               "  --transparent-position x y  position in image to pick transparent color \n"
               "  --transparent-alpha  transparent where alpha is below 128 \n"
               "  --pegboard type size  pegboard types are square | hex | circle \n"
+              "  --boards CxR  C x R square boards of the palette's board size, for \n"
+              "                --pegboard \n"
               "  --dithering   dithering \n"
               "  --sharp       pegboard cells take the mean of the pixels they cover, pixel \n"
               "                art keeps its pixels \n"

@@ -199,7 +199,7 @@ TEST_F(ShowCommand, RefusesUnsupportedNamesAndUnopenableFiles)
 
     result = show("square\n\nr\n\n", {}, "missing/out.png");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed to open missing/out.png\n");
+    EXPECT_EQ(result.err, "Failed to open missing/out.png: there is no folder missing\n");
 
     result = show("square\n\nr\n\n", {"-s", "0"});
     EXPECT_EQ(result.exitCode, 1);
@@ -327,6 +327,49 @@ TEST_F(ShowCommand, PngRowsGoToTheFileAsTheyAreCompressed)
     const std::string header = "P6\n2500\n2500\n255\n";
     ASSERT_EQ(ppm.substr(0, header.size()), header);
     EXPECT_TRUE(std::string(image.bytes.begin(), image.bytes.end()) == ppm.substr(header.size()));
+}
+
+TEST_F(ShowCommand, EachLayersFileLetsGoOfItsBufferWhenClosed)
+{
+    // 1000 layers of one bead: each file's write buffer of 64 KiB, kept until
+    // the last file is written, came to 63 MiB.
+    std::string pattern = "square\n\n";
+    for (int layer = 0; layer < 1000; ++layer)
+        pattern += "r\n\n";
+    std::filesystem::create_directory(directory + "/layers");
+    const auto result = show(pattern, {"-s", "1"}, "layers/bead.png");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(exists("layers/bead_999.png"));
+#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
+    EXPECT_LT(result.peakKilobytes, 32 * 1024) << "peak " << result.peakKilobytes << " KB";
+#endif
+}
+
+TEST_F(ShowCommand, APngIsDrawnAndCompressedABandOfRowsAtATime)
+{
+    // 100 × 100 beads at 50 pixels each: an image of 6250 × 6250 pixels, 112 MiB.
+    std::mt19937 random(3);
+    std::string pattern = "square\n\n";
+    for (int row = 0; row < 100; ++row) {
+        for (int column = 0; column < 100; ++column)
+            pattern += "rgb"[random() % 3];
+        pattern += "\n";
+    }
+    const auto result = show(pattern + "\n", {"-s", "50"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Picture image = picture();
+    EXPECT_EQ(image.width, 6250u);
+    EXPECT_EQ(image.height, 6250u);
+#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
+    EXPECT_LT(result.peakKilobytes, 32 * 1024) << "peak " << result.peakKilobytes << " KB";
+#endif
+    // The same pixels as the image drawn whole, as a PPM is.
+    ASSERT_EQ(show(pattern + "\n", {"-s", "50"}, "out.ppm").exitCode, 0);
+    const std::string whole = QuiltoTest::readFile(directory + "/out.ppm");
+    const std::string header = "P6\n6250\n6250\n255\n";
+    ASSERT_EQ(whole.substr(0, header.size()), header);
+    EXPECT_TRUE(whole.compare(header.size(), std::string::npos, std::string(image.bytes.begin(), image.bytes.end())) ==
+                0);
 }
 
 // Ironed beads touch their neighbours: colour between two beads, the

@@ -89,7 +89,7 @@ TEST(Palette, NearestPassesThePaletteColorFirst)
     EXPECT_EQ(palette.nearest(Color(0.0f, 0.0f, 0.0f), redOfFirst), 'b');
 }
 
-enum class Outcome { Defines, Parse, Conversion };
+enum class Outcome { Defines, Parse, Conversion, Refused };
 
 struct ReadCase {
     const char* name;
@@ -118,14 +118,17 @@ TEST_P(PaletteRead, Entry)
         return;
     case Outcome::Parse:
     case Outcome::Conversion:
+    case Outcome::Refused:
         try {
             Quilto::readPalette(source.stream, palette);
             FAIL() << "no exception";
         } catch (const Quilto::PaletteLineException& e) {
             if (c.outcome == Outcome::Parse)
                 EXPECT_NE(dynamic_cast<const ParseException*>(e.fault.get()), nullptr) << e.message();
-            else
+            else if (c.outcome == Outcome::Conversion)
                 EXPECT_NE(dynamic_cast<const Text::ConversionException*>(e.fault.get()), nullptr) << e.message();
+            else
+                EXPECT_NE(dynamic_cast<const Quilto::RefusedSymbolException*>(e.fault.get()), nullptr) << e.message();
         }
         return;
     }
@@ -136,7 +139,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReadCase{"White", "0 1.0 1.0 1.0\n", Outcome::Defines, '0', 1, 1, 1},
         ReadCase{"LaterLineReplaces", "a 1 0 0\na 0 0 1\n", Outcome::Defines, 'a', 0, 0, 1},
-        ReadCase{"BlankSymbol", "  1 2 3\n", Outcome::Defines, ' ', 1, 2, 3},
+        // Symbols a pattern cannot hold: the blank, the empty cell's full stop, the zero byte.
+        ReadCase{"BlankSymbol", "  1 2 3\n", Outcome::Refused, 0, 0, 0, 0},
+        ReadCase{"EmptyCellSymbol", ". 1 2 3\n", Outcome::Refused, 0, 0, 0, 0},
+        ReadCase{"ZeroByteSymbol", std::string("\0 1 2 3\n", 8), Outcome::Refused, 0, 0, 0, 0},
+        // A Latin-1 symbol an editor saved as UTF-8 is the Latin-1 byte; beyond Latin-1 is refused.
+        ReadCase{"Latin1SavedAsUtf8", "\xC3\xA9 1 2 3\n", Outcome::Defines, '\xE9', 1, 2, 3},
+        ReadCase{"ControlSavedAsUtf8", "\xC2\x85 1 2 3\n", Outcome::Defines, '\x85', 1, 2, 3},
+        ReadCase{"BeyondLatin1", "\xE2\x82\xAC 1 2 3\n", Outcome::Refused, 0, 0, 0, 0},
+        ReadCase{"ByteOrderMark",
+                 "\xEF\xBB\xBF"
+                 "a 1 2 3\n",
+                 Outcome::Defines, 'a', 1, 2, 3},
         ReadCase{"TabsAndTrailingCarriageReturn", "x\t0.5\t.25\t1.  \r\n", Outcome::Defines, 'x', 0.5f, 0.25f, 1},
         ReadCase{"ZeroByteIsWhitespace",
                  std::string("x\0"
@@ -145,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Outcome::Defines, 'x', 1, 2, 3},
         ReadCase{"LongFraction", "x 0.1176470588235294117647058823529412 0 0\n", Outcome::Defines, 'x', 30.0f / 255.0f,
                  0, 0},
-        ReadCase{"EmptyLine", "\n", Outcome::Parse, 0, 0, 0, 0},
+        ReadCase{"EmptyLineBetweenEntries", "a 1 2 3\n\nb 1 2 3\n", Outcome::Parse, 0, 0, 0, 0},
+        ReadCase{"BlankLinesAtTheEnd", "a 1 2 3\n\n \t\n\n", Outcome::Defines, 'a', 1, 2, 3},
         ReadCase{"TwoNumbers", "x 1 2\n", Outcome::Parse, 0, 0, 0, 0},
         // After the three numbers the rest of the line is a name.
         ReadCase{"FourthNumberIsAName", "x 1 2 3 4\n", Outcome::Defines, 'x', 1, 2, 3, "4"},
@@ -223,7 +238,7 @@ TEST(Palette, WritesDefinedSymbolsInByteOrderWithSixDigits)
 TEST(Palette, WrittenPaletteReadsBack)
 {
     Palette palette;
-    palette.set(0, Color(0.1f, 0.2f, 0.3f));
+    palette.set(1, Color(0.1f, 0.2f, 0.3f));
     palette.set('\t', Color(1.0f, 0.0f, 0.5f));
     palette.set('Q', Color(0.123456f, 0.654321f, 0.999999f));
     palette.set(0xFF, Color(2.0f, 0.0f, 0.75f));

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +91,23 @@ TEST(FixedNotation, WritesSpecialValuesAndRefusesTooSmallRoom)
     const auto result = ZARV::toCharsFixed(text, text + sizeof text, 12.5, 2);
     EXPECT_EQ(result.ec, std::errc::value_too_large);
     EXPECT_EQ(result.ptr, text + sizeof text);
+}
+
+TEST(FixedNotation, WritesShortFloatsAsTheNativeLibrary)
+{
+    std::mt19937 random(3);
+    std::vector<float> values = {0.0f, -0.0f,       5.0f,      2.6f,       4.7f,  10.0f,
+                                 0.1f, 1.0f / 3.0f, 123456.7f, 9999999.0f, 0.001f};
+    for (int trial = 0; trial < 20000; ++trial)
+        values.push_back(std::ldexp(float(random() % 16777216), int(random() % 34) - 37));
+    for (const float value : values) {
+        // Where the native library picks scientific notation, the two differ by design.
+        if (value != 0 && (std::fabs(value) < 1e-4f || std::fabs(value) >= 1e7f))
+            continue;
+        char expected[64];
+        const auto want = std::to_chars(expected, expected + sizeof expected, value);
+        ASSERT_EQ(ZARV::shortestFixed(value), std::string(expected, want.ptr)) << std::hexfloat << value;
+    }
 }
 
 TEST(FixedNotation, ReadsAsTheNativeLibrary)

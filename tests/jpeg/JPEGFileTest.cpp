@@ -60,14 +60,16 @@ TEST_F(JPEGFileTest, FileDecodesAsTheReferenceDoes)
 TEST_F(JPEGFileTest, TruncatedFilesFailWithTheStreamsMessages)
 {
     const Bytes file = JPEGOracle::encode(JPEGOracle::photoLike(40, 30, 3, 9), {true, 90, 2, 2, 0});
+    // The stream's message, and then the file it came from.
     const std::string stream = "ZARV class ZARV::StreamException: Failed to read from input stream. \n";
+    const std::string cutShort = " ends early: the file looks cut short, as by a download or copy that stopped.\n";
     const struct {
         const char* name;
         std::size_t size;
         std::string error;
     } cases[] = {
-        {"InHeader", 30, stream},
-        {"InEntropyData", file.size() / 2, stream},
+        {"InHeader", 30, stream + "InHeader.jpg" + cutShort},
+        {"InEntropyData", file.size() / 2, stream + "InEntropyData.jpg" + cutShort},
         {"BeforeEndOfImage", file.size() - 2,
          "ZARV class ZARV::Migration::FormatException: jpeg : Unexpected end of stream, no end of image segment "
          "detected. \n"},

@@ -11,6 +11,8 @@ struct RunResult {
     std::string err;
     // The largest resident set the program reached.
     long peakKilobytes = 0;
+    // The processor time it took, user and system.
+    double cpuSeconds = 0.0;
 };
 
 // Runs the built quilto binary with the given arguments in `directory`

@@ -8,6 +8,7 @@
 #include "app/guide/ShoppingList.h"
 #include "bead/PatternFile.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FixedNotation.h"
 #include "framework/stream/CppOutStream.h"
 #include "web/engine/PatternJobs.h"
 #include "web/engine/WebInputs.h"
@@ -44,13 +45,13 @@ val bytes(const std::string& data)
     return val::global("Uint8Array").new_(emscripten::typed_memory_view(data.size(), data.data())).call<val>("slice");
 }
 
-// The bytes of a Uint8Array, copied in one go (embind's own conversion goes byte by byte).
-std::string bytesFrom(const val& array)
+// The bytes of a Uint8Array as the named input, copied in one go (embind's
+// own conversion goes byte by byte).
+void addBytes(WebInputs& inputs, const std::string& name, const val& array)
 {
-    std::string data(array["length"].as<std::size_t>(), '\0');
-    val(emscripten::typed_memory_view(data.size(), reinterpret_cast<unsigned char*>(data.data())))
-        .call<void>("set", array);
-    return data;
+    const std::size_t size = array["length"].as<std::size_t>();
+    auto* room = reinterpret_cast<unsigned char*>(inputs.reserve(name, size));
+    val(emscripten::typed_memory_view(size, room)).call<void>("set", array);
 }
 
 template <class T>
@@ -59,6 +60,8 @@ std::vector<T> listOf(const val& array, const std::function<T(const val&)>& item
     std::vector<T> items;
     if (array.isUndefined() || array.isNull())
         return items;
+    if (!array.isArray())
+        throw Failure("A list was expected.");
     const unsigned count = array["length"].as<unsigned>();
     for (unsigned i = 0; i < count; ++i)
         items.push_back(item(array[i]));
@@ -80,7 +83,7 @@ val guarded(const std::function<val()>& job)
     try {
         return job();
     } catch (const Failure& failure) {
-        return failed(failure.what());
+        return failed(failure.plain());
     } catch (const ZARV::Exception& error) {
         // The command line's report without the C++ class it names.
         std::ostringstream message;
@@ -141,12 +144,21 @@ val colourOf(const Palette& palette, std::uint8_t symbol)
     const std::size_t rest = name.find_first_not_of(" \t", code.size());
     colour.set("code", text(code));
     colour.set("name", text(rest == std::string::npos ? "" : name.substr(rest)));
-    colour.set("finish", std::string("solid"));
+    colour.set("finish", text(palette.finishOf(symbol)));
     const ZARV::Color rgb = palette.colorOf(symbol);
     val channels = val::array();
     channels.call<void>("push", channel(rgb.red()), channel(rgb.green()), channel(rgb.blue()));
     colour.set("rgb", channels);
     return colour;
+}
+
+// The pitch as the range's file writes it (2.6, not the float's 2.5999999).
+double millimetres(float pitch)
+{
+    const std::string digits = ZARV::shortestFixed(pitch);
+    double value = 0;
+    ZARV::fromCharsFixed(digits.data(), digits.data() + digits.size(), value);
+    return value;
 }
 
 val stringList(const std::vector<std::string>& items)
@@ -171,9 +183,10 @@ val catalog()
                 colours.call<void>("push", colourOf(palette, symbol));
             val entry = val::object();
             entry.set("name", text(name));
-            entry.set("title", text(name.substr(name.find('/') + 1)));
-            entry.set("pitchMm", val::null());
-            entry.set("board", val::null());
+            entry.set("title", text(palette.title.empty() ? name.substr(name.find('/') + 1) : palette.title));
+            entry.set("pitchMm",
+                      palette.pitchMillimetres > 0 ? val(millimetres(palette.pitchMillimetres)) : val::null());
+            entry.set("board", palette.boardPegs > 0 ? val(palette.boardPegs) : val::null());
             entry.set("colors", colours);
             palettes.call<void>("push", entry);
         }
@@ -187,14 +200,23 @@ PictureOptions pictureOptions(WebInputs& inputs, const val& message)
 {
     PictureOptions options;
     options.picture = message["fileName"].isString() ? message["fileName"].as<std::string>() : "picture";
-    inputs.add(options.picture, bytesFrom(message["picture"]));
+    addBytes(inputs, options.picture, message["picture"]);
     options.palette = paletteInput(inputs, message);
     const val choices = message["options"];
     if (choices.isUndefined() || choices.isNull())
         return options;
     const val pegboard = choices["pegboard"];
-    if (!pegboard.isUndefined() && !pegboard.isNull())
-        options.pegboard = Pegboard{pegboard["type"].as<std::string>(), pegboard["size"].as<unsigned>()};
+    if (!pegboard.isUndefined() && !pegboard.isNull()) {
+        const std::string type = pegboard["type"].as<std::string>();
+        // Width and height, or one size for both.
+        if (pegboard["width"].isNumber())
+            options.pegboard = Pegboard{type, pegboard["width"].as<unsigned>(), pegboard["height"].as<unsigned>()};
+        else
+            options.pegboard = Pegboard{type, pegboard["size"].as<unsigned>()};
+    }
+    const val boards = choices["boards"];
+    if (!boards.isUndefined() && !boards.isNull())
+        options.boards = std::array<unsigned, 2>{boards["columns"].as<unsigned>(), boards["rows"].as<unsigned>()};
     options.sharp = choices["sharp"].as<bool>();
     options.perceptual = choices["perceptual"].as<bool>();
     options.dithering = choices["dithering"].as<bool>();
@@ -212,6 +234,14 @@ PictureOptions pictureOptions(WebInputs& inputs, const val& message)
     };
     options.only = joined("only");
     options.exclude = joined("exclude");
+    const val finish = choices["finish"];
+    if (finish.isString())
+        options.finish = finish.as<std::string>();
+    else if (finish.isArray())
+        options.finish = joined("finish");
+    options.clean = choices["clean"].isTrue();
+    if (choices["minCount"].isNumber() && choices["minCount"].as<unsigned>() > 0)
+        options.minCount = choices["minCount"].as<unsigned>();
     return options;
 }
 
@@ -249,6 +279,7 @@ val show(const val& message, const val& progress)
         options.pattern = "pattern.txt";
         inputs.add(options.pattern, message["pattern"].as<std::string>());
         options.image = "board.png";
+        options.fused = message["fused"].isTrue();
         if (message["scale"].isNumber())
             options.pixels = message["scale"].as<float>();
         const val background = message["background"];
@@ -307,6 +338,8 @@ val guide(const val& message, const val& progress)
         if (message["pitch"].isString())
             options.pitch = message["pitch"].as<std::string>();
         options.mirror = message["mirror"].isTrue();
+        // A pitch of the page's choosing, as --pitch; otherwise the range's own.
+        options.sizeChosen = message["pitch"].isString();
         // The PDF's pages report their progress; the CSV is quickly made.
         Engine pdfEngine(inputs.host(progressTo(progress))), csvEngine(inputs.host());
         val result = val::object();
@@ -379,13 +412,20 @@ Palette paletteOf(const val& message)
 val recolorPattern(const val& message)
 {
     return guarded([&] {
-        BeadPattern pattern = patternOf(message);
-        const auto pairs = listOf<std::pair<std::string, std::string>>(message["replace"], [](const val& pair) {
-            return std::pair{pair[0].as<std::string>(), pair[1].as<std::string>()};
-        });
-        recolor(pattern, paletteOf(message), pairs);
+        WebInputs inputs;
+        RecolorOptions options;
+        options.palette = paletteInput(inputs, message);
+        options.pattern = "pattern.txt";
+        inputs.add(options.pattern, message["pattern"].as<std::string>());
+        for (const auto& [from, to] :
+             listOf<std::pair<std::string, std::string>>(message["replace"], [](const val& pair) {
+                 return std::pair{pair[0].as<std::string>(), pair[1].as<std::string>()};
+             }))
+            options.replace += (options.replace.empty() ? "" : ",") + from + "=" + to;
+        const BeadPattern pattern = Engine(inputs.host()).recolor(options);
         val result = val::object();
         result.set("pattern", patternText(pattern));
+        result.set("notices", stringList(inputs.notices));
         return result;
     });
 }
@@ -399,7 +439,11 @@ val patternCounts(const val& message)
         ShoppingList list(palette);
         val boards = val::array();
         std::size_t boardCount = 0;
-        for (const GuideSection& section : layoutSections(patterns, GuideSettings()))
+        // The guide's boards: the range's own size, where it states one.
+        GuideSettings settings;
+        if (palette.boardPegs > 0)
+            settings.board = palette.boardPegs;
+        for (const GuideSection& section : layoutSections(patterns, palette, settings))
             for (const GuideBoard& board : section.boards) {
                 list.addBoard(board.label);
                 for (const GuidePeg& peg : board.pegs)

@@ -2,7 +2,6 @@
 
 #include "app/engine/Engine.h"
 
-#include <array>
 #include <cmath>
 #include <map>
 
@@ -88,44 +87,16 @@ void paint(BeadPattern& pattern, const std::vector<CellAddress>& cells, char sym
             throw Failure("The pattern has no layer " + std::to_string(cell.layer) + ".");
         PatternLayer& layer = pattern.layer(cell.layer);
         const PatternType type = pattern.type();
-        const std::uint64_t start = lineStart(type, layer.size, cell.row);
-        const std::uint64_t next = lineStart(type, layer.size, std::uint64_t(cell.row) + 1);
+        // Rows (rings) of the layer only: the start of a far one would overflow.
+        const std::uint32_t lines = type == Circle ? layer.size[0] : layer.size[1];
+        const std::uint64_t start = cell.row < lines ? lineStart(type, layer.size, cell.row) : 0;
+        const std::uint64_t next = cell.row < lines ? lineStart(type, layer.size, std::uint64_t(cell.row) + 1) : 0;
         const std::uint64_t index = start + cell.column;
         if (index >= next || index >= layer.symbols.size() || !placesOf(places, pattern, cell.layer)[index])
             throw Failure("Layer " + std::to_string(cell.layer) + " has no cell at row " + std::to_string(cell.row) +
                           ", column " + std::to_string(cell.column) + ".");
         layer.symbols[index] = symbol;
     }
-}
-
-namespace {
-
-// The defined symbol a user means by text: the symbol itself or a code of the palette.
-std::uint8_t symbolNamed(const Palette& palette, const std::string& text)
-{
-    if (text.size() == 1 && !palette.isFree(std::uint8_t(text[0])))
-        return std::uint8_t(text[0]);
-    const std::vector<std::uint8_t> symbols = palette.symbolsOfCode(text);
-    if (symbols.empty())
-        throw Failure("The palette has no symbol or code " + text + ".");
-    return symbols.front();
-}
-
-} // namespace
-
-void recolor(BeadPattern& pattern, const Palette& palette,
-             const std::vector<std::pair<std::string, std::string>>& replacements)
-{
-    std::array<char, 256> target;
-    for (std::size_t symbol = 0; symbol < target.size(); ++symbol)
-        target[symbol] = char(symbol);
-    for (const auto& [from, to] : replacements) {
-        const std::uint8_t replaced = from.size() == 1 ? std::uint8_t(from[0]) : symbolNamed(palette, from);
-        target[replaced] = to == "." ? '.' : char(symbolNamed(palette, to));
-    }
-    for (std::uint32_t k = 0; k < pattern.layerCount(); ++k)
-        for (LayerCursor cell = pattern.cursor(k); !cell.atEnd(); cell.next())
-            cell.symbol() = target[std::uint8_t(cell.symbol())];
 }
 
 } // namespace Quilto::Web

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "bead/BeadPattern.h"
-#include "bead/Palette.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace Quilto::Web {
@@ -23,9 +21,4 @@ std::optional<CellAddress> cellAt(BeadPattern& pattern, std::uint32_t layer, flo
 // Sets the cells to symbol; a place outside the layer or in a gap of a hex
 // row is refused with a Failure.
 void paint(BeadPattern& pattern, const std::vector<CellAddress>& cells, char symbol);
-// Every cell of each from symbol becomes its to symbol, all at once; both
-// are symbols or codes of the palette ('.' as to empties).
-void recolor(BeadPattern& pattern, const Palette& palette,
-             const std::vector<std::pair<std::string, std::string>>& replacements);
-
 } // namespace Quilto::Web

@@ -1,6 +1,9 @@
 #include "web/engine/WebInputs.h"
 
+#include "framework/core/UniqueForOverwrite.h"
 #include "framework/stream/CppInStream.h"
+
+#include <cstring>
 
 #include <istream>
 #include <streambuf>
@@ -13,11 +16,7 @@ namespace {
 // so that a file cut short gets the message a file on disk gets.
 class BorrowedBuffer : public std::streambuf {
 public:
-    explicit BorrowedBuffer(const std::string& bytes)
-    {
-        char* first = const_cast<char*>(bytes.data()); // only ever read
-        setg(first, first, first + bytes.size());
-    }
+    BorrowedBuffer(char* bytes, std::size_t size) { setg(bytes, bytes, bytes + size); }
 
 protected:
     pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode) override
@@ -39,7 +38,7 @@ protected:
 
 class BorrowedBytes : public ZARV::RandomReadStream {
 public:
-    explicit BorrowedBytes(const std::string& bytes) : buffer(bytes), input(&buffer), stream(input) {}
+    BorrowedBytes(char* bytes, std::size_t size) : buffer(bytes, size), input(&buffer), stream(input) {}
     void read(void* destination, std::uint64_t count) override { stream.read(destination, count); }
     bool atEnd() override { return stream.atEnd(); }
     void seek(std::uint64_t position) override { stream.seek(position); }
@@ -54,6 +53,19 @@ private:
 
 } // namespace
 
+void WebInputs::add(const std::string& name, const std::string& bytes)
+{
+    std::memcpy(reserve(name, bytes.size()), bytes.data(), bytes.size());
+}
+
+char* WebInputs::reserve(const std::string& name, std::size_t size)
+{
+    Input& input = inputs[name];
+    input.bytes = ZARV::makeUniqueForOverwrite<char[]>(size);
+    input.size = size;
+    return input.bytes.get();
+}
+
 EngineHost WebInputs::host(std::function<void(const std::string&, double)> progress)
 {
     EngineHost host;
@@ -61,7 +73,7 @@ EngineHost WebInputs::host(std::function<void(const std::string&, double)> progr
         const auto found = inputs.find(name);
         if (found == inputs.end())
             return nullptr;
-        return std::make_unique<BorrowedBytes>(found->second);
+        return std::make_unique<BorrowedBytes>(found->second.bytes.get(), found->second.size);
     };
     host.warn = [this](const std::string& message) { notices.push_back(message); };
     host.progress = std::move(progress);

@@ -6,8 +6,8 @@ export function save(document, bytes, fileName, type) {
   document.body.append(link);
   link.click();
   link.remove();
-  // The download has taken the bytes once the click's task is over.
-  setTimeout(() => URL.revokeObjectURL(url), 0);
+  // Revoked at once, a busy browser may not have begun reading it.
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
 // "holiday photo.jpg" → "holiday photo"

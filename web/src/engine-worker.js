@@ -35,18 +35,6 @@ function checked(result) {
   return result;
 }
 
-// Options the engine does not have yet are refused rather than ignored.
-function refuseUnavailable(options = {}) {
-  const unavailable = [];
-  if (options.pegboard && (options.pegboard.width !== undefined || options.pegboard.height !== undefined))
-    unavailable.push('a pegboard of width and height');
-  if (options.boards) unavailable.push('boards');
-  if (options.finish !== undefined && options.finish !== null) unavailable.push('finish');
-  if (options.clean) unavailable.push('clean');
-  if (options.minCount) unavailable.push('minCount');
-  if (unavailable.length) throw new Refusal(`Not available yet: ${unavailable.join(', ')}.`);
-}
-
 const withPicture = (message) => ({ ...message, picture: new Uint8Array(message.picture) });
 
 const jobs = {
@@ -64,13 +52,11 @@ const jobs = {
   // gives it back when they end.
   // {picture: ArrayBuffer, fileName, palette | paletteText, options} → {pattern, notices, counts}.
   async picture(message, progress) {
-    refuseUnavailable(message.options);
     return (await instance()).picture(withPicture(message), progress);
   },
   // {pattern, palette | paletteText, scale, fused, background: [r, g, b] from 0 to 1 | null}
   // → {png, layers, width, height, notices}.
   async show(message, progress) {
-    if (message.fused) throw new Refusal('Not available yet: the fused look.');
     return (await instance()).show(message, progress);
   },
   // {patterns, names?, palette | paletteText, paper, pitch, mirror} → {pdf, csv, notices}.
@@ -89,7 +75,7 @@ const jobs = {
   async paint(message) {
     return (await sharedInstance()).paint(message);
   },
-  // {pattern, palette | paletteText, replace: [[from, to]]} (symbols or codes) → {pattern}.
+  // {pattern, palette | paletteText, replace: [[from, to]]} (symbols or codes) → {pattern, notices}.
   async recolor(message) {
     return (await sharedInstance()).recolor(message);
   },
@@ -123,6 +109,9 @@ async function answer(message, post) {
     const result = checked(await jobs[job](message, progress));
     post({ id, type: 'done', result }, transferables(result));
   } catch (error) {
+    // An exception thrown through the module may leave its stack behind: the
+    // next small job gets a fresh instance.
+    if (!(error instanceof Refusal)) shared = null;
     post({ id, type: 'failed', message: failureMessage(error) });
   }
 }

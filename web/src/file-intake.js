@@ -4,7 +4,13 @@
 export function watchFiles(document, onFile) {
   const input = document.getElementById('file-input');
   const zone = document.getElementById('drop-zone');
-  const take = (file) => file && read(file).then(onFile);
+  // The last file given wins, however long an earlier one takes to read.
+  let latest = 0;
+  const take = (file) => {
+    if (!file) return;
+    const mine = ++latest;
+    read(file).then((taken) => mine === latest && onFile(taken));
+  };
 
   input.addEventListener('change', () => {
     take(input.files[0]);

@@ -27,19 +27,21 @@ let image = null; // the last `show` result with its scale
 let generation = 0;
 let guideCache = null;
 
-// Runs one chain; a chain that a newer one replaced ends silently.
+// Runs one chain; a chain that a newer one replaced ends silently. The
+// controls are set before the state, which is what scripts wait on.
 async function chain(text, steps) {
   const mine = ++generation;
   status.working(text);
   setBusy(true);
   try {
     await steps(() => mine !== generation);
-    if (mine === generation) status.done('ready', readyText());
+    if (mine !== generation) return;
+    setBusy(false);
+    status.done('ready', readyText());
   } catch (error) {
     if (error instanceof Superseded || mine !== generation) return;
+    setBusy(false);
     status.failed(error.message);
-  } finally {
-    if (mine === generation) setBusy(false);
   }
 }
 
@@ -69,9 +71,9 @@ function makePattern() {
 }
 
 function openPattern(file) {
-  const text = new TextDecoder().decode(file.bytes);
+  const text = latin1(new Uint8Array(file.bytes));
   chain(`Opening the pattern ${file.name}…`, async (stale) => {
-    const result = await job('pattern', { text });
+    const result = await job('pattern', { text, fileName: file.name });
     if (stale()) return;
     history.reset(result.pattern);
     showNotices([]);
@@ -90,7 +92,11 @@ async function draw(stale) {
   const layout = patternLayout(pattern, form.selectedPalette()?.board ?? 29);
   const scale = previewScale(layout);
   const fused = $('view-fused').checked;
-  const shown = await job('show', { pattern, ...palette(), scale, fused, background: null });
+  const shown = await job('show', { pattern, ...palette(), scale, fused, background: null }).catch((error) => {
+    // An engine without the ironed look refuses it: the next drawing is of beads.
+    if (fused && !(error instanceof Superseded)) $('view-beads').checked = true;
+    throw error;
+  });
   if (stale()) return;
   const counts = await job('counts', { pattern, ...palette() });
   if (stale()) return;
@@ -102,6 +108,13 @@ async function draw(stale) {
   list.show(counts, form.selectedPalette()?.title);
   guideCache = null;
   document.body.dataset.pattern = String(Number(document.body.dataset.pattern || 0) + 1);
+}
+
+// Pattern texts hold one character a byte, as their files do.
+function latin1(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return text;
 }
 
 function readyText() {
@@ -193,6 +206,8 @@ async function guide() {
   const guideForm = $('guide-options').elements;
   const args = {
     patterns: [history.current],
+    // The guide is titled by the pattern file the page saves.
+    names: [`${baseName(source?.name)}.txt`],
     ...palette(),
     paper: guideForm.paper.value,
     pitch: guideForm.pitch.value.trim() || null,
@@ -208,7 +223,7 @@ async function guide() {
 function download(what) {
   const base = baseName(source?.name);
   if (what === 'pattern') {
-    save(document, new TextEncoder().encode(history.current), `${base}.txt`, 'text/plain');
+    save(document, Uint8Array.from(history.current, (c) => c.charCodeAt(0)), `${base}.txt`, 'text/plain');
     return;
   }
   if (what === 'image') {

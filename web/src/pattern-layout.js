@@ -11,7 +11,11 @@ export function patternLayout(text, boardPegs) {
   }
   const longest = Math.max(1, ...rows.map((row) => row.length));
   if (type === 'square') {
-    return { type, columns: longest, rows: Math.max(1, rows.length), seams: boardPegs ?? null };
+    const height = Math.max(1, rows.length);
+    // Boards are cut around the beads; only a whole number of boards each way
+    // leaves no doubt where the seams fall.
+    const whole = boardPegs && longest % boardPegs === 0 && height % boardPegs === 0;
+    return { type, columns: longest, rows: height, seams: whole ? boardPegs : null };
   }
   // Hex rows hold a bead every other character; a circle's lines are its rings.
   if (type === 'hex') return { type, columns: Math.ceil(longest / 2), rows: Math.max(1, rows.length), seams: null };

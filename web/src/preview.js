@@ -27,7 +27,7 @@ export class Preview {
     this.setTool('pan');
   }
 
-  // layout: {columns, rows, seams: {width, height} | null} in pegs, for the grid.
+  // layout: {type, columns, rows, seams: pegs between board seams | null}, for the grid.
   async show(png, layout) {
     const bitmap = await createImageBitmap(new Blob([png], { type: 'image/png' }), {
       premultiplyAlpha: 'none', colorSpaceConversion: 'none',
@@ -165,10 +165,10 @@ export class Preview {
     context.clearRect(0, 0, overlay.width, overlay.height);
     if (!layout) return;
     const across = overlay.width / layout.columns, down = overlay.height / layout.rows;
-    if (this.gridBox.checked && layout.seams) {
+    if (this.gridBox.checked && layout.type === 'square') {
       const line = Math.max(1, Math.round(across / 8));
       lines(context, layout.columns, layout.rows, across, down, 10, line, 'rgb(255 255 255 / 55%)');
-      lines(context, layout.columns, layout.rows, across, down, layout.seams, line * 2, 'rgb(20 20 30 / 85%)');
+      if (layout.seams) lines(context, layout.columns, layout.rows, across, down, layout.seams, line * 2, 'rgb(20 20 30 / 85%)');
     }
     if (this.cursor) {
       const point = this.cursorPoint();
@@ -182,12 +182,11 @@ export class Preview {
 }
 
 function lines(context, columns, rows, across, down, every, width, colour) {
-  const stepX = every.width ?? every, stepY = every.height ?? every;
   context.fillStyle = colour;
-  for (let column = stepX; column < columns; column += stepX) {
+  for (let column = every; column < columns; column += every) {
     context.fillRect(Math.round(column * across - width / 2), 0, width, rows * down);
   }
-  for (let row = stepY; row < rows; row += stepY) {
+  for (let row = every; row < rows; row += every) {
     context.fillRect(0, Math.round(row * down - width / 2), columns * across, width);
   }
 }

@@ -2,7 +2,7 @@
 // fresh profile, the native quilto for the expected bytes, and a PNG reader.
 
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, readFileSync, readdirSync } from 'node:fs';
+import { mkdtempSync, rmSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,10 +17,12 @@ export function scratch() {
   return mkdtempSync(join(tmpdir(), 'quilto-web-'));
 }
 
-// web/serve on a free port; resolves once it listens.
+// web/serve (or the server QUILTO_WEB_SERVE names, which takes a port and
+// prints it as http.server does) on a free port; resolves once it listens.
 export function serve() {
+  const command = process.env.QUILTO_WEB_SERVE ?? join(webDir, 'serve');
   return new Promise((resolvePromise, reject) => {
-    const server = spawn(join(webDir, 'serve'), ['0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const server = spawn(command, ['0'], { stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     server.stdout.on('data', (chunk) => {
       output += chunk;
@@ -65,7 +67,7 @@ export async function openPage(browser, url, { width = 1280, height = 900 } = {}
   await page.setViewport({ width, height });
   const downloads = scratch();
   const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true });
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
@@ -114,46 +116,76 @@ export async function pick(page, file) {
   });
 }
 
-// A real drop event carrying the file, as a file manager sends it.
-export function dropEvent(page, file, name) {
+// A real drop event carrying the file, as a file manager sends it, or a
+// paste of it, as from a clipboard.
+export function handOver(page, file, name, how = 'drop') {
   const base64 = readFileSync(file).toString('base64');
   return page.evaluate(
-    (data, fileName) => {
+    (data, fileName, kind) => {
       const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
       const transfer = new DataTransfer();
       transfer.items.add(new File([bytes], fileName));
+      if (kind === 'paste') {
+        document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+        return;
+      }
       const zone = document.getElementById('drop-zone');
       zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
       zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
     },
     base64,
     name,
+    how,
   );
 }
 
-// Clicks a download button and gives the saved file's bytes.
+// Clicks a download button and gives the saved file's name and bytes. Files
+// are saved under their download's id, so no two downloads mix. Chromium
+// drops downloads that come faster than about ten a second, as these tests
+// ask for them: a click that starts none is made again.
 export async function download(opened, button) {
-  const before = new Set(readdirSync(opened.downloads));
-  const done = new Promise((resolvePromise, reject) => {
-    const listener = (event) => {
-      if (event.state === 'inProgress') return;
-      opened.session.off('Browser.downloadProgress', listener);
+  const { session, page } = opened;
+  let begun = null, signal;
+  const begin = (event) => {
+    begun ??= event;
+    signal?.();
+  };
+  session.on('Browser.downloadWillBegin', begin);
+  const completed = new Promise((resolvePromise, reject) => {
+    const progress = (event) => {
+      if (event.guid !== begun?.guid || event.state === 'inProgress') return;
+      session.off('Browser.downloadProgress', progress);
       if (event.state === 'completed') resolvePromise();
       else reject(new Error(`download ${event.state}`));
     };
-    opened.session.on('Browser.downloadProgress', listener);
+    session.on('Browser.downloadProgress', progress);
   });
-  await opened.page.click(button);
-  await done;
-  const added = readdirSync(opened.downloads).filter((name) => !before.has(name) && !name.endsWith('.crdownload'));
-  if (added.length !== 1) throw new Error(`expected one new download, found ${added.join(', ')}`);
-  return { name: added[0], bytes: readFileSync(join(opened.downloads, added[0])) };
+  try {
+    for (let attempt = 0; attempt < 3 && !begun; attempt++) {
+      const started = new Promise((resolvePromise) => {
+        signal = resolvePromise;
+        setTimeout(resolvePromise, 2000).unref();
+      });
+      await page.click(button);
+      await started;
+    }
+  } finally {
+    session.off('Browser.downloadWillBegin', begin);
+  }
+  if (!begun) throw new Error(`no download from ${button}`);
+  await completed;
+  return { name: begun.suggestedFilename, bytes: readFileSync(join(opened.downloads, begun.guid)) };
 }
 
 // The native command; resolves to its standard output, or throws with its
 // standard error.
 export function native(...args) {
-  const result = spawnSync(quilto, args, { maxBuffer: 1 << 28 });
+  return nativeIn(undefined, ...args);
+}
+
+// The same in a folder: the guide's title is the pattern file's name as given.
+export function nativeIn(cwd, ...args) {
+  const result = spawnSync(quilto, args, { cwd, maxBuffer: 1 << 28 });
   if (result.status !== 0) {
     const error = new Error(`quilto ${args.join(' ')} failed: ${result.stderr}`);
     error.stderr = String(result.stderr);

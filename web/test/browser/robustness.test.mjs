@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { rootDir, scratch, serve, launch, openPage, pick, settled, errorText, nativeFailure, magick } from './harness.mjs';
+import { rootDir, scratch, serve, launch, openPage, pick, settled, errorText, native, nativeFailure, magick, redraw, download } from './harness.mjs';
 
 const sample = join(rootDir, 'docs/sample.png');
 let server, chromium, work;
@@ -42,6 +42,29 @@ test('a broken file shows the engine message and the next good file works', asyn
     assert.doesNotMatch(shown, /::|\bclass\b/);
     await pick(page, sample);
     assert.equal(await errorText(page), '');
+  }
+  await page.close();
+});
+
+test('a picture picked while another is read or matched replaces it', async () => {
+  const opened = await openPage(chromium.browser, server.url);
+  const { page } = opened;
+  const photo = join(work, 'photo.png');
+  magick('-seed', '3', '-size', '4000x3000', 'plasma:', photo);
+  const small = join(work, 'expected.txt');
+  native('picture', sample, 'brands/hama-midi.txt', small, '--pegboard', 'square', '29');
+  // The second file comes while the first is still being read, then while it is being matched.
+  const waits = [async () => {}, () => page.waitForFunction(() => document.body.dataset.state === 'working')];
+  for (const wait of waits) {
+    await redraw(page, async () => {
+      const input = await page.$('#file-input');
+      await input.uploadFile(photo);
+      await wait();
+      await input.uploadFile(sample);
+    });
+    await settled(page, ['ready']);
+    assert.equal(await page.$eval('#source-name', (element) => element.textContent), 'sample.png');
+    assert.deepEqual((await download(opened, '#download-pattern')).bytes, readFileSync(small));
   }
   await page.close();
 });
@@ -86,5 +109,42 @@ test('every control is reached by Tab and has a name', async () => {
     for (const child of node.children ?? []) walk(child);
   })(tree);
   assert.deepEqual(unnamed, []);
+  await page.close();
+});
+
+test('text keeps AA contrast against its background, at desktop and phone sizes', async () => {
+  const { page } = await openPage(chromium.browser, server.url);
+  await pick(page, sample);
+  await page.click('#owned summary');
+  for (const width of [1280, 390]) {
+    await page.setViewport({ width, height: 900 });
+    const failures = await page.evaluate(() => {
+      const rgb = (text) => text.match(/[\d.]+/g).map(Number);
+      const luminance = ([r, g, b]) => {
+        const linear = (c) => ((c /= 255) <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+        return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+      };
+      // The first opaque background behind an element; the page's is white.
+      const background = (element) => {
+        for (let at = element; at; at = at.parentElement) {
+          const [r, g, b, a = 1] = rgb(getComputedStyle(at).backgroundColor);
+          if (a > 0.5 && !getComputedStyle(at).backgroundImage.includes('gradient')) return [r, g, b];
+        }
+        return [255, 255, 255];
+      };
+      const failing = [];
+      for (const element of document.querySelectorAll('body *')) {
+        const text = [...element.childNodes].filter((node) => node.nodeType === 3).map((node) => node.textContent).join('').trim();
+        if (!text || !element.checkVisibility() || element.closest(':disabled, [aria-disabled="true"]')) continue;
+        const style = getComputedStyle(element);
+        const large = parseFloat(style.fontSize) >= 24 || (parseFloat(style.fontSize) >= 18.66 && Number(style.fontWeight) >= 700);
+        const [l1, l2] = [luminance(rgb(style.color)), luminance(background(element))].sort((a, b) => b - a);
+        const ratio = (l1 + 0.05) / (l2 + 0.05);
+        if (ratio < (large ? 3 : 4.5)) failing.push(`${text.slice(0, 30)}: ${ratio.toFixed(2)}`);
+      }
+      return failing;
+    });
+    assert.deepEqual(failures, [], `at ${width} px`);
+  }
   await page.close();
 });

@@ -44,6 +44,12 @@ test('init gives the version and the catalog lists every built-in palette with i
   assert.deepEqual(result.palettes.map((palette) => palette.name), names);
   const midi = result.palettes.find((palette) => palette.name === 'brands/hama-midi.txt');
   assert.deepEqual(midi.colors.find((colour) => colour.symbol === '0'), { symbol: '0', code: 'H01', name: 'White', finish: 'solid', rgb: [229, 236, 241] });
+  // Each brand range's pitch, board and title as `quilto builtin` lists them.
+  for (const row of runNative(['builtin']).stdout.split('\n').filter((line) => line.startsWith('  brands/'))) {
+    const [, name, pitch, board, title] = /^ {2}(\S+) +(\? |\S+ mm) +(\?|\d+ x \d+) +(.*)$/.exec(row);
+    const palette = result.palettes.find((p) => p.name === name);
+    assert.deepEqual([palette.pitchMm, palette.board, palette.title], [pitch === '? ' ? null : parseFloat(pitch), board === '?' ? null : parseFloat(board), title], row);
+  }
   const artkal = result.palettes.find((palette) => palette.name === 'brands/artkal-a.txt');
   const latte = artkal.colors.find((colour) => colour.symbol === '\xc5');
   assert.deepEqual([latte.code, latte.name], ['A110', 'Caffe Latté']);
@@ -54,6 +60,7 @@ const pegboards = [
   [{ type: 'hex', size: 20 }, ['--pegboard', 'hex', '20']],
   [{ type: 'circle', size: 12 }, ['--pegboard', 'circle', '12']],
   [null, []],
+  [{ type: 'square', width: 30, height: 18 }, ['--pegboard', 'square', '30x18']],
 ];
 
 test('the picture job gives the pattern the command writes, for every format and board type', async () => {
@@ -73,6 +80,23 @@ test('the picture job gives the pattern the command writes, for every format and
     cells.delete('.');
     assert.deepEqual(counted, cells, picture);
   }
+});
+
+test('the crafter choices: finishes, tidying and the fused look', async () => {
+  const cases = [
+    [{ finish: 'all', clean: true }, ['--finish', 'all', '--clean']],
+    [{ finish: ['solid', 'translucent'], minCount: 4 }, ['--finish', 'solid,translucent', '--min-count', '4']],
+  ];
+  for (const [choices, flags] of cases) {
+    const expected = nativeFile(['picture', 'sample.png', 'brands/hama-midi.txt', 'expected.txt', '--pegboard', 'square', '29', ...flags], 'expected.txt');
+    const options = { pegboard: { type: 'square', size: 29 }, ...choices };
+    const answer = await done('picture', { picture: bytesOf('sample.png'), fileName: 'sample.png', palette: 'brands/hama-midi.txt', options });
+    assert.equal(answer.result.pattern, latin1(expected), flags.join(' '));
+  }
+  const pattern = latin1(readFileSync(join(folder, 'expected.txt')));
+  const fused = nativeFile(['show', 'brands/hama-midi.txt', 'expected.txt', 'fused.png', '-s', '5', '--fused'], 'fused.png');
+  const shown = await done('show', { pattern, palette: 'brands/hama-midi.txt', scale: 5, fused: true, background: null });
+  assert.ok(Buffer.from(shown.result.png).equals(fused));
 });
 
 test('a palette given as text is the palette of that file', async () => {
@@ -129,14 +153,23 @@ test('failures come back as the command line messages, without C++ class names',
   const cut = runNative(['picture', 'cut.jpg', 'palettes/hama.txt', 'x.txt'], folder);
   const answer = await engine.call('picture', cases[0][0]);
   assert.equal(answer.message, cut.stderr.replace(/^ZARV class [\w:]+: /gm, '').trimEnd());
+  // Arguments of the wrong kind are refused, and the worker goes on.
+  for (const [job, args] of [['picture', { fileName: 'x.png', palette: 'palettes/hama.txt' }], ['cellAt', { scale: 8, x: 1, y: 1 }], ['paint', { pattern: 'square\n\n0\n', cells: 7, symbol: '1' }], ['nonsense', {}]])
+    assert.equal((await engine.call(job, args)).type, 'failed', job);
+  assert.equal((await done('pattern', { text: 'square\n\n0\n' })).result.layers, 1);
   const broken = await engine.call('pattern', { text: 'square\n\nab\nc\n' });
   assert.equal(broken.type, 'failed');
   writeBytes(join(folder, 'broken.txt'), 'square\n\nab\nc\n');
   const expected = runNative(['show', 'palettes/hama.txt', 'broken.txt', 'x.png'], folder).stderr;
   assert.equal(broken.message, expected.split('\n')[0].replace('broken.txt', 'pattern').trimEnd());
-  const options = await engine.call('picture', { picture: bytesOf('sample.png'), fileName: 'sample.png', palette: 'palettes/hama.txt', options: { clean: true, minCount: 3 } });
-  assert.equal(options.type, 'failed');
-  assert.match(options.message, /clean, minCount/);
+});
+
+test('boards across and down give the pattern the command writes for them', async () => {
+  const expected = nativeFile(['picture', 'sample.png', 'brands/hama-midi.txt', 'expected.txt', '--boards', '2x1'], 'expected.txt');
+  const options = { pegboard: null, boards: { columns: 2, rows: 1 }, sharp: false, perceptual: false, dithering: false, maxColors: 0, only: [], exclude: [] };
+  const answer = await done('picture', { picture: bytesOf('sample.png'), fileName: 'sample.png', palette: 'brands/hama-midi.txt', options });
+  assert.equal(answer.result.pattern, latin1(expected));
+  assert.match(answer.result.pattern, /^square\n/);
 });
 
 test('pattern, cellAt, paint, recolor and counts edit and read the pattern as the commands see it', async () => {
@@ -153,10 +186,33 @@ test('pattern, cellAt, paint, recolor and counts edit and read the pattern as th
   for (const [x, y, cell] of cases) assert.deepEqual((await done('cellAt', { pattern: text, scale: 8, x, y })).result, cell, `${x}, ${y}`);
   const painted = await done('paint', { pattern: text, palette: 'palettes/hama.txt', cells: [{ layer: 0, row: 1, column: 0 }, { layer: 0, row: 0, column: 2 }], symbol: '.' });
   assert.equal(painted.result.pattern, 'square\n\n01.\n.45\n\n');
-  const outside = await engine.call('paint', { pattern: text, cells: [{ layer: 0, row: 2, column: 0 }], symbol: '1' });
-  assert.equal(outside.type, 'failed');
+  const circle = 'circle\n\n0\n123456\n\n';
+  const hex = 'hex\n\n0 1 \n 2 3\n\n';
+  const places = [
+    [text, { layer: 0, row: 2, column: 0 }],
+    [text, { layer: 1, row: 0, column: 0 }],
+    [text, { layer: 0, row: 0, column: 3 }],
+    [hex, { layer: 0, row: 0, column: 1 }], // the gap between two pegs
+    [circle, { layer: 0, row: 0, column: 1 }],
+    [circle, { layer: 0, row: 4294967295, column: 4294967295 }],
+  ];
+  for (const [pattern, cell] of places) {
+    const outside = await engine.call('paint', { pattern, cells: [cell], symbol: '1' });
+    assert.equal(outside.type, 'failed', JSON.stringify(cell));
+    assert.match(outside.message, /has no (cell|layer)/);
+  }
+  assert.equal((await done('paint', { pattern: circle, cells: [{ layer: 0, row: 1, column: 5 }], symbol: '9' })).result.pattern, 'circle\n\n0\n123459\n\n');
+  assert.equal((await done('paint', { pattern: hex, cells: [{ layer: 0, row: 1, column: 3 }], symbol: '9' })).result.pattern, 'hex\n\n0 1 \n 2 9\n\n');
   const recolored = await done('recolor', { pattern: text, palette: 'palettes/hama.txt', replace: [['0', '1'], ['1', '0']] });
   assert.equal(recolored.result.pattern, 'square\n\n102\n345\n\n');
+  // Per board as the guide's CSV counts them, on the range's own boards (hama-mini's are 48 pegs wide).
+  const wide = `square\n\n${'0'.repeat(60)}\n\n`;
+  writeBytes(join(folder, 'wide.txt'), wide);
+  const csv = latin1(nativeFile(['instruction', 'brands/hama-mini.txt', 'wide.txt', '-o', 'wide.csv'], 'wide.csv'));
+  const perBoard = (await done('counts', { pattern: wide, palette: 'brands/hama-mini.txt' })).result;
+  const row = csv.split(/\r?\n/)[2].split(',');
+  assert.deepEqual(perBoard.colors.map(({ perBoard }) => perBoard), [row.slice(-perBoard.boards.length).map(Number)]);
+  assert.deepEqual(perBoard.boards.map(({ label }) => label), ['A1', 'A2']);
   const counts = await done('counts', { pattern: 'square\n\n0010\n\n', palette: 'brands/hama-midi.txt' });
   assert.deepEqual(counts.result.boards, [{ label: 'A1' }]);
   assert.deepEqual(counts.result.colors.map(({ symbol, code, total, perBoard }) => [symbol, code, total, perBoard]), [
