@@ -53,6 +53,16 @@ std::vector<std::uint8_t> Container::readFile(ReadStream& stream)
     return file;
 }
 
+void Container::readAt(std::uint64_t at, void* destination, std::size_t count)
+{
+    // Chunks that follow each other are read without a seek, which would
+    // drop the stream's buffer: a file of many small chunks stays quick.
+    if (at != position)
+        stream.seek(at);
+    stream.read(destination, count);
+    position = at + count;
+}
+
 bool Container::RawChunk::is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
 
 bool Container::chunkAt(std::uint64_t at, std::uint64_t end, RawChunk& chunk)
@@ -60,8 +70,7 @@ bool Container::chunkAt(std::uint64_t at, std::uint64_t end, RawChunk& chunk)
     if (end - at < CHUNK_HEADER)
         return false;
     std::uint8_t header[CHUNK_HEADER];
-    stream.seek(at);
-    stream.read(header, CHUNK_HEADER);
+    readAt(at, header, CHUNK_HEADER);
     std::memcpy(chunk.type, header, 4);
     const std::uint32_t size = ByteReader(header, CHUNK_HEADER).u32(4);
     if (size > end - at - CHUNK_HEADER)
@@ -87,18 +96,17 @@ Container::Chunk Container::keep(const RawChunk& chunk, std::vector<std::uint8_t
 {
     // The stream holds the chunk: its size was checked against the stream's.
     bytes.resize(std::size_t(std::min(chunk.size, most)));
-    stream.seek(chunk.at);
-    stream.read(bytes.data(), bytes.size());
+    readAt(chunk.at, bytes.data(), bytes.size());
     return {bytes.data(), bytes.size(), true};
 }
 
 Container::Container(RandomReadStream& stream) : stream(stream)
 {
-    const std::uint64_t start = stream.tell();
+    const std::uint64_t start = position = stream.tell();
     if (stream.size() - start < RIFF_HEADER)
         fail("file too short for a RIFF header");
     std::uint8_t header[RIFF_HEADER];
-    stream.read(header, RIFF_HEADER);
+    readAt(start, header, RIFF_HEADER);
     if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WEBP", 4) != 0)
         fail("not a RIFF file of type WEBP");
     const std::uint32_t riffSize = ByteReader(header, RIFF_HEADER).u32(4);

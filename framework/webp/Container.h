@@ -73,7 +73,11 @@ private:
     // Checks the bitstream's own size against the frame's and the limit.
     void readBitstreamSize(bool extended);
 
+    void readAt(std::uint64_t at, void* destination, std::size_t count);
+
     RandomReadStream& stream;
+    // Where the stream is after the last read.
+    std::uint64_t position = 0;
     std::vector<std::uint8_t> bitstreamBytes, alphaBytes, exifBytes;
 };
 
