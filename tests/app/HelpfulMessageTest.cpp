@@ -180,6 +180,8 @@ TEST_F(HelpfulMessage, QuotedArgumentsCannotSendEscapeSequences)
         {{"\x1b[31mpicture"}, "\\x1b[31mpicture is not a recognized subcommand. "},
         {{"picture", "in.ppm", "pal.txt", "out.txt", "--pegboard", "\x1b[0m", "29"},
          "Pegboard type \\x1b[0m is not supported. "},
+        {{"instruction", "pal.txt", "p.txt", "-o", "guide\x1b[2J"},
+         "Output guide\\x1b[2J: the extension chooses the document, .pdf, .csv or .tex."},
         {{"picture", "in.ppm", "pal.txt", "out.txt", "--only", "\x1b[2J"},
          "--only: \\x1b[2J is not a symbol or code of pal.txt"},
     };
