@@ -22,19 +22,29 @@ bool isNumber(const std::string& text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The message for a size given where the type belongs.
+std::string missingType(const std::string& option)
+{
+    return option + " takes a type and a size: " + option + " square 29";
+}
+
 } // namespace
 
 PegboardArgument::PegboardArgument(bool required, std::string option, bool rectangles, std::vector<PatternType> types)
     : parameter(type, required, pegboardDescription(types)), option(std::move(option)), rectangles(rectangles)
 {
     parameter.values.push_back(&size);
+    // "--pegboard 29" at the end of the arguments: the size taken for the type.
+    if (this->option.rfind("--", 0) == 0)
+        parameter.shortfall = [option = this->option](const std::vector<std::string>& given) {
+            return given.size() == 1 && isNumber(given[0]) ? missingType(option) : std::string();
+        };
 }
 
 Pegboard PegboardArgument::pegboard() const
 {
-    const std::string form = option + " square 29";
     if (isNumber(type.value))
-        throw Failure(option + " takes a type and a size: " + form);
+        throw Failure(missingType(option));
     std::string name = type.value;
     for (char& c : name)
         c = char(std::tolower(static_cast<unsigned char>(c)));

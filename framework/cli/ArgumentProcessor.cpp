@@ -181,6 +181,11 @@ std::string ArgumentProcessor::assignParameter(Parameter& parameter, bool positi
     }
     while (value != parameter.values.end() && (*value)->isSatisfied())
         ++value;
+    const std::string shortfall = value != parameter.values.end() && parameter.shortfall
+                                      ? parameter.shortfall(std::vector<std::string>(argv + start, argv + index))
+                                      : "";
+    if (!shortfall.empty())
+        return shortfall;
     if (value != parameter.values.end())
         return "Could only assign " + std::to_string(index - start) + " of " + std::to_string(parameter.values.size()) +
                " values of option, end of argument list reached. ";

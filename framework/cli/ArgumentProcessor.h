@@ -5,6 +5,7 @@
 #include "framework/stream/TextWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -95,6 +96,9 @@ public:
         bool required;
         std::string description;
         std::vector<Value*> values;
+        // Where the arguments end before every value is given: what to say
+        // of the texts that were, or nothing for the general message.
+        std::function<std::string(const std::vector<std::string>& given)> shortfall;
     };
 
     class ActionHandler {

@@ -4,6 +4,7 @@
 #include "framework/core/Hexadecimal.h"
 #include "framework/image/PictureLimit.h"
 #include "framework/netpbm/Failure.h"
+#include "framework/netpbm/Whitespace.h"
 
 #include <array>
 #include <optional>
@@ -32,8 +33,6 @@ constexpr std::array<TupleType, 6> tupleTypes{{{"BLACKANDWHITE", 1},
                                                {"RGB", 3},
                                                {"RGB_ALPHA", 4}}};
 
-bool isBlank(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\v' || byte == '\f'; }
-
 // Text of the file as a message may show it: printable ASCII, other bytes as
 // \x and two digits, cut short.
 std::string quoted(const std::string& text)
@@ -49,9 +48,9 @@ std::string quoted(const std::string& text)
 std::string trimmed(const std::string& text)
 {
     std::size_t begin = 0, end = text.size();
-    while (begin < end && isBlank(text[begin]))
+    while (begin < end && isWhitespace(text[begin]))
         ++begin;
-    while (end > begin && isBlank(text[end - 1]))
+    while (end > begin && isWhitespace(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
 }
@@ -140,7 +139,7 @@ PamHeader readPamHeader(ReadStream& stream)
         if (line == "ENDHDR")
             break;
         std::size_t split = 0;
-        while (split < line.size() && !isBlank(line[split]))
+        while (split < line.size() && !isWhitespace(line[split]))
             ++split;
         readField(header, seen, line.substr(0, split), trimmed(line.substr(split)), number);
     }

@@ -155,6 +155,12 @@ TEST_F(HelpfulMessage, SlipsShowWhatToTypeOrAreTakenAsMeant)
         EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[3];
         EXPECT_EQ(result.err, c.err) << c.arguments[3];
     }
+    // The size where the type belongs at the end of the arguments: the same
+    // words, then the usage, as for any argument that ends too soon.
+    const RunResult last = run(with({"--pegboard", "29"}));
+    EXPECT_EQ(last.exitCode, 1);
+    EXPECT_EQ(last.err.substr(0, last.err.find("Usage:")),
+              "--pegboard takes a type and a size: --pegboard square 29\n\n");
     // A prefix that fits several built-in names lists them.
     const RunResult several = run({"picture", "in.ppm", "brands/hama-m", "out.txt"});
     EXPECT_EQ(
