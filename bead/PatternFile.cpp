@@ -6,7 +6,6 @@
 #include "framework/text/Excerpt.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace Quilto {
 
@@ -16,11 +15,8 @@ namespace {
 
 bool refused(const std::string& source, std::uint32_t lineNumber, const std::string& problem, std::string* message)
 {
-    const std::string text = source + ", line " + std::to_string(lineNumber) + ": " + problem;
     if (message)
-        *message = text;
-    else
-        std::cerr << text << std::endl;
+        *message = source + ", line " + std::to_string(lineNumber) + ": " + problem;
     return false;
 }
 

@@ -11,9 +11,9 @@ namespace Quilto {
 // (hex rows with blanks between the cells, circle layers ring by ring), each
 // layer ended by a blank line.
 
-// False, after a message naming source and the line (in problem, or else on
-// the standard error stream), when the file is no pattern or a row does not have the length its
-// layer needs; the layers finished before it are kept.
+// False, with a message naming source and the line in problem (when given),
+// when the file is no pattern or a row does not have the length its layer
+// needs; the layers finished before it are kept.
 bool readPattern(ZARV::ReadStream& stream, BeadPattern& pattern, const std::string& source = "pattern",
                  std::string* problem = nullptr);
 // A pattern of no known type is refused with a SupportException.

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "framework/core/Exception.h"
+#include "framework/stream/BufferStream.h"
 #include "framework/webp/Container.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace Fuzz {
 
@@ -17,8 +17,9 @@ namespace Fuzz {
 inline bool largeWebP(const std::uint8_t* data, std::size_t size, std::uint64_t largest)
 {
     try {
-        const std::vector<std::uint8_t> file(data, data + size);
-        const ZARV::Webp::Container container(file);
+        const ZARV::BorrowConstBuffer file(data, std::uint32_t(size));
+        ZARV::ConstBufferStream stream(file);
+        const ZARV::Webp::Container container(stream);
         return std::uint64_t(container.canvasWidth) * container.canvasHeight > largest;
     } catch (const ZARV::Exception&) {
         return false;

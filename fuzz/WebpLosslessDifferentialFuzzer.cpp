@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file(reinterpret_cast<const char*>(data), size);
     Decoded ours;
     try {
-        const std::vector<std::uint8_t> bytes(data, data + size);
-        if (!ZARV::Webp::Container(bytes).lossless)
+        const ZARV::BorrowConstBuffer bytes(data, std::uint32_t(size));
+        ZARV::ConstBufferStream stream(bytes);
+        if (!ZARV::Webp::Container(stream).lossless)
             return 0;
         ours = decodeWithImporter(file);
     } catch (const ZARV::Exception&) {

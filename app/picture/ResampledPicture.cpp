@@ -59,13 +59,21 @@ unsigned char halvedValue(unsigned i, unsigned count, At at)
     return (at(2 * i - 2) + 4 * at(2 * i - 1) + 6 * at(2 * i) + 4 * at(2 * i + 1) + at(2 * i + 2)) / 16;
 }
 
+// Where the processor has them, the sums take wider vectors; the integer
+// sums are the same.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTORS
+#endif
+
 // Outputs i to i + ROW_BLOCK - 1 of a row of C channels, away from its
 // ends. The kernel is summed at every input sample, which the compiler
 // vectorizes, and every other pixel's values are kept.
 constexpr unsigned ROW_BLOCK = 32;
 
 template <unsigned C>
-void halveRowBlock(const unsigned char* in, unsigned i, unsigned char* out)
+WIDE_VECTORS void halveRowBlock(const unsigned char* in, unsigned i, unsigned char* out)
 {
     unsigned char values[2 * ROW_BLOCK * C];
     const unsigned char* p = in + (2 * i - 2) * C;

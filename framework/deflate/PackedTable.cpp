@@ -53,30 +53,37 @@ void PackedTable::build(const PrefixCode& code, std::uint32_t bits, bool literal
         }
     }
     if (literals) {
-        pairLiterals(code, bits);
+        pairLiterals(code, bits, sorted, offsets);
     }
 }
 
 // A literal followed by one whose code fits in the root bits that remain:
-// every index whose low bits are the first code, and whose next bits begin
-// with the second, as the table of single entries resolves them.
-void PackedTable::pairLiterals(const PrefixCode& code, std::uint32_t bits)
+// every index whose low bits are the first code and whose next bits begin
+// with the second. Only the slots of pairs are visited, the seconds in
+// order of length up to the bits left, so that no step is spent on the
+// slots of lengths or of longer codes. `sorted` holds the symbols by code
+// length, those of length L from offsets[L].
+void PackedTable::pairLiterals(const PrefixCode& code, std::uint32_t bits, const std::uint16_t* sorted,
+                               const std::uint32_t* offsets)
 {
-    // The seconds take at most all root bits but one.
-    std::uint32_t single[1u << (MAX_ROOT_BITS - 1)];
-    std::copy(entries.begin(), entries.begin() + (std::ptrdiff_t(1) << (bits - 1)), single);
-    const std::uint32_t literalCount = std::min<std::uint32_t>(END_OF_BLOCK, std::uint32_t(code.entries.size()));
-    for (std::uint32_t symbol = 0; symbol < literalCount; ++symbol) {
-        const PrefixCode::Entry& first = code.entries[symbol];
-        if (first.length == 0 || first.length >= bits) {
+    for (std::uint32_t i = offsets[1]; i < offsets[bits]; ++i) {
+        const std::uint32_t symbol = sorted[i];
+        if (symbol >= END_OF_BLOCK) {
             continue;
         }
+        const PrefixCode::Entry& first = code.entries[symbol];
         const std::uint32_t left = bits - first.length;
-        for (std::uint32_t rest = 0; rest < (1u << left); ++rest) {
-            const std::uint32_t second = single[rest];
-            if ((second & LITERAL) && codeBits(second) <= left) {
-                entries[first.code | rest << first.length] =
-                    packed(first.length + codeBits(second), 2, LITERAL, symbol | (base(second) & 0xFF) << 8);
+        for (std::uint32_t j = offsets[1]; j < offsets[left + 1]; ++j) {
+            const std::uint32_t following = sorted[j];
+            if (following >= END_OF_BLOCK) {
+                continue;
+            }
+            const PrefixCode::Entry& second = code.entries[following];
+            const std::uint32_t length = first.length + second.length;
+            const std::uint32_t entry = packed(length, 2, LITERAL, symbol | following << 8);
+            const std::uint32_t start = first.code | second.code << first.length;
+            for (std::uint32_t index = start; index < (1u << bits); index += 1u << length) {
+                entries[index] = entry;
             }
         }
     }

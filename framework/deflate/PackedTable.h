@@ -44,7 +44,8 @@ public:
     static std::uint32_t base(std::uint32_t entry) { return entry >> 16; }
 
 private:
-    void pairLiterals(const PrefixCode& code, std::uint32_t bits);
+    void pairLiterals(const PrefixCode& code, std::uint32_t bits, const std::uint16_t* sorted,
+                      const std::uint32_t* offsets);
 
     std::uint32_t mask = 0;
     std::vector<std::uint32_t> entries;

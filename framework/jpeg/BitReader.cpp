@@ -2,7 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/jpeg/Marker.h"
-#include "framework/jpeg/SourceWindow.h"
+#include "framework/stream/SourceWindow.h"
 
 #include <bit>
 #include <cstring>

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-namespace ZARV::Jpeg {
-
+namespace ZARV {
 class SourceWindow;
+}
+
+namespace ZARV::Jpeg {
 
 // Entropy-coded bits, most significant first. Without a window, bytes are
 // fetched one at a time so that nothing past the last byte a scan needs is

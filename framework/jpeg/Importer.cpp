@@ -9,8 +9,8 @@
 #include "framework/jpeg/Failure.h"
 #include "framework/jpeg/Headers.h"
 #include "framework/jpeg/Marker.h"
-#include "framework/jpeg/SourceWindow.h"
 #include "framework/stream/BufferStream.h"
+#include "framework/stream/SourceWindow.h"
 
 #include <algorithm>
 #include <cstring>

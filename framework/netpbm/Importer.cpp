@@ -6,6 +6,7 @@
 #include "framework/image/PictureLimit.h"
 #include "framework/netpbm/Failure.h"
 #include "framework/netpbm/PamHeader.h"
+#include "framework/netpbm/Whitespace.h"
 
 #include <algorithm>
 
@@ -17,8 +18,6 @@ namespace {
 // so that a header promising more than the stream holds fails on reading
 // before it can claim the memory, even for a single row.
 constexpr std::uint32_t rowPiece = 1u << 16;
-
-bool isWhitespace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\0'; }
 
 bool endsToken(char byte) { return isWhitespace(byte) || byte == '#'; }
 

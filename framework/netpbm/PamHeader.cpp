@@ -1,9 +1,10 @@
 #include "framework/netpbm/PamHeader.h"
 
 #include "framework/core/Exception.h"
-#include "framework/core/Hexadecimal.h"
 #include "framework/image/PictureLimit.h"
 #include "framework/netpbm/Failure.h"
+#include "framework/netpbm/Whitespace.h"
+#include "framework/text/Excerpt.h"
 
 #include <array>
 #include <optional>
@@ -32,26 +33,15 @@ constexpr std::array<TupleType, 6> tupleTypes{{{"BLACKANDWHITE", 1},
                                                {"RGB", 3},
                                                {"RGB_ALPHA", 4}}};
 
-bool isBlank(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\v' || byte == '\f'; }
-
-// Text of the file as a message may show it: printable ASCII, other bytes as
-// \x and two digits, cut short.
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size() && i < longestQuote; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        out += byte >= ' ' && byte <= '~' ? std::string(1, char(byte)) : hexadecimal(byte, 2, "\\x", HexLetters::lower);
-    }
-    return out + (text.size() > longestQuote ? "…\"" : "\"");
-}
+// Text of the file as a message quotes it.
+std::string quoted(const std::string& text) { return "\"" + Text::excerpt(text, longestQuote) + "\""; }
 
 std::string trimmed(const std::string& text)
 {
     std::size_t begin = 0, end = text.size();
-    while (begin < end && isBlank(text[begin]))
+    while (begin < end && isWhitespace(text[begin]))
         ++begin;
-    while (end > begin && isBlank(text[end - 1]))
+    while (end > begin && isWhitespace(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
 }
@@ -140,7 +130,7 @@ PamHeader readPamHeader(ReadStream& stream)
         if (line == "ENDHDR")
             break;
         std::size_t split = 0;
-        while (split < line.size() && !isBlank(line[split]))
+        while (split < line.size() && !isWhitespace(line[split]))
             ++split;
         readField(header, seen, line.substr(0, split), trimmed(line.substr(split)), number);
     }

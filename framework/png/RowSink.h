@@ -35,7 +35,16 @@ public:
     }
 
 private:
+    // Rows unfiltered before conversion, for two to be made side by side
+    // while the one above them is kept.
+    static constexpr std::uint32_t ROWS = 3;
+
     void finishRow();
+    // The next `count` rows, from row on, unfiltered and handed on.
+    void unfilterRows(std::uint32_t count);
+    // Where row `index` is unfiltered: its place in the picture or a row kept.
+    std::uint8_t* line(std::uint32_t index);
+    void deliver(std::uint32_t index);
 
     const PixelFormat& format;
     const std::uint32_t width;
@@ -45,13 +54,16 @@ private:
     std::uint8_t* const out;
     const bool fill;
     Image::DataImporter::RowTaker* const taker;
-    // The row being filled, its filter byte first.
-    std::vector<std::uint8_t> filtered;
+    // Rows unfiltered straight into their place in the picture.
+    const bool direct;
+    // The rows being filled, their filter bytes first: the second while the
+    // first waits.
+    std::vector<std::uint8_t> filtered[2];
+    bool waiting = false;
     std::uint32_t filling = 0;
     std::uint32_t row = 0;
     std::vector<std::uint8_t> zeros;
-    // The unfiltered rows before conversion, this one and the one above.
-    std::vector<std::uint8_t> rows[2];
+    std::vector<std::uint8_t> rows[ROWS];
     // A row converted for the taker.
     std::vector<std::uint8_t> converted;
     std::uint64_t received = 0;

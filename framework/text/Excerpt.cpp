@@ -1,5 +1,7 @@
 #include "framework/text/Excerpt.h"
 
+#include "framework/core/Hexadecimal.h"
+
 namespace ZARV::Text {
 
 std::string excerpt(const std::string& text, std::size_t limit)
@@ -18,16 +20,25 @@ std::string escaped(const std::string& text)
     std::string shown;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
-            constexpr char digits[] = "0123456789abcdef";
-            shown += "\\x";
-            shown += digits[byte >> 4];
-            shown += digits[byte & 15];
-        } else {
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+            shown += hexadecimal(byte, 2, "\\x", HexLetters::lower);
+        else
             shown += c;
-        }
     }
     return shown;
+}
+
+std::string escapedLines(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t begin = 0;;) {
+        const std::size_t end = text.find('\n', begin);
+        shown += escaped(text.substr(begin, end - begin));
+        if (end == std::string::npos)
+            return shown;
+        shown += '\n';
+        begin = end + 1;
+    }
 }
 
 std::size_t utf8Length(const std::string& text)

@@ -19,41 +19,7 @@ constexpr std::size_t READ_PIECE = 1 << 20;
 constexpr std::size_t EXTENDED_HEADER = 10;
 constexpr std::size_t FRAME_HEADER = 16;
 constexpr std::size_t LOSSY_HEADER = 10;
-
-// One chunk in place: its type, payload, and where the next one starts.
-struct RawChunk {
-    char type[5] = {};
-    Container::Chunk payload;
-    const std::uint8_t* next = nullptr;
-
-    bool is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
-};
-
-// The chunk at `at`; none when it does not fit before `end`.
-bool chunkAt(const std::uint8_t* at, const std::uint8_t* end, RawChunk& chunk)
-{
-    if (std::size_t(end - at) < CHUNK_HEADER)
-        return false;
-    const std::uint32_t size = ByteReader(at, CHUNK_HEADER).u32(4);
-    if (size > std::size_t(end - at) - CHUNK_HEADER)
-        return false;
-    std::memcpy(chunk.type, at, 4);
-    chunk.payload = {at + CHUNK_HEADER, size};
-    // The pad byte after an odd payload may be missing at the very end.
-    chunk.next =
-        at + CHUNK_HEADER + size + std::min<std::size_t>(size & 1, std::size_t(end - at) - CHUNK_HEADER - size);
-    return true;
-}
-
-RawChunk requireChunkAt(const std::uint8_t* at, const std::uint8_t* end)
-{
-    RawChunk chunk;
-    if (std::size_t(end - at) < CHUNK_HEADER)
-        fail("chunk header cut short");
-    if (!chunkAt(at, end, chunk))
-        fail("chunk " + std::string(reinterpret_cast<const char*>(at), 4) + " larger than the file");
-    return chunk;
-}
+constexpr std::size_t LOSSLESS_HEADER = 5;
 
 } // namespace
 
@@ -69,23 +35,12 @@ bool looksLikeWebp(RandomReadStream& stream)
 
 std::vector<std::uint8_t> Container::readFile(ReadStream& stream)
 {
-    auto* random = dynamic_cast<RandomReadStream*>(&stream);
-    auto available = [&](std::uint64_t count) { return !random || random->size() - random->tell() >= count; };
     std::vector<std::uint8_t> file(RIFF_HEADER);
-    if (!available(RIFF_HEADER))
-        fail("file too short for a RIFF header");
     stream.read(file.data(), RIFF_HEADER);
     if (std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WEBP", 4) != 0)
         fail("not a RIFF file of type WEBP");
-    const std::uint32_t riffSize = ByteReader(file.data(), file.size()).u32(4);
-    if (riffSize < 4 + CHUNK_HEADER)
-        fail("RIFF size too small for a chunk");
-    std::uint64_t remaining = riffSize - 4;
-    if (!available(remaining))
-        fail("file ends before the RIFF size");
-    // What a stream of known size holds may be claimed at once.
-    if (random)
-        file.reserve(RIFF_HEADER + remaining);
+    std::uint64_t remaining = ByteReader(file.data(), file.size()).u32(4);
+    remaining -= std::min<std::uint64_t>(remaining, 4);
     while (remaining > 0) {
         const std::size_t piece = std::size_t(std::min<std::uint64_t>(remaining, READ_PIECE));
         if (stream.atEnd())
@@ -98,25 +53,96 @@ std::vector<std::uint8_t> Container::readFile(ReadStream& stream)
     return file;
 }
 
-Container::Container(const std::vector<std::uint8_t>& file)
+void Container::readAt(std::uint64_t at, void* destination, std::size_t count)
 {
-    if (file.size() < RIFF_HEADER)
+    // Chunks that follow each other are read without a seek, which would
+    // drop the stream's buffer: a file of many small chunks stays quick.
+    if (at != position)
+        stream.seek(at);
+    stream.read(destination, count);
+    position = at + count;
+}
+
+bool Container::RawChunk::is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
+
+bool Container::chunkAt(std::uint64_t at, std::uint64_t end, RawChunk& chunk)
+{
+    if (end - at < CHUNK_HEADER)
+        return false;
+    std::uint8_t header[CHUNK_HEADER];
+    readAt(at, header, CHUNK_HEADER);
+    std::memcpy(chunk.type, header, 4);
+    const std::uint32_t size = ByteReader(header, CHUNK_HEADER).u32(4);
+    if (size > end - at - CHUNK_HEADER)
+        return false;
+    chunk.at = at + CHUNK_HEADER;
+    chunk.size = size;
+    // The pad byte after an odd payload may be missing at the very end.
+    chunk.next = chunk.at + size + std::min<std::uint64_t>(size & 1, end - chunk.at - size);
+    return true;
+}
+
+Container::RawChunk Container::requireChunkAt(std::uint64_t at, std::uint64_t end)
+{
+    RawChunk chunk;
+    if (end - at < CHUNK_HEADER)
+        fail("chunk header cut short");
+    if (!chunkAt(at, end, chunk))
+        fail("chunk " + std::string(chunk.type, 4) + " larger than the file");
+    return chunk;
+}
+
+Container::Chunk Container::keep(const RawChunk& chunk, std::vector<std::uint8_t>& bytes, std::uint64_t most)
+{
+    // The stream holds the chunk: its size was checked against the stream's.
+    bytes.resize(std::size_t(std::min(chunk.size, most)));
+    readAt(chunk.at, bytes.data(), bytes.size());
+    return {bytes.data(), bytes.size(), true};
+}
+
+Container::Container(RandomReadStream& stream) : stream(stream)
+{
+    const std::uint64_t start = position = stream.tell();
+    if (stream.size() - start < RIFF_HEADER)
         fail("file too short for a RIFF header");
-    const std::uint8_t* end = file.data() + file.size();
-    const RawChunk first = requireChunkAt(file.data() + RIFF_HEADER, end);
+    std::uint8_t header[RIFF_HEADER];
+    readAt(start, header, RIFF_HEADER);
+    if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WEBP", 4) != 0)
+        fail("not a RIFF file of type WEBP");
+    const std::uint32_t riffSize = ByteReader(header, RIFF_HEADER).u32(4);
+    if (riffSize < 4 + CHUNK_HEADER)
+        fail("RIFF size too small for a chunk");
+    if (stream.size() - start - RIFF_HEADER < riffSize - 4)
+        fail("file ends before the RIFF size");
+    const std::uint64_t end = start + CHUNK_HEADER + riffSize;
+    const RawChunk first = requireChunkAt(start + RIFF_HEADER, end);
     if (first.is("VP8 ") || first.is("VP8L")) {
-        lossless = first.is("VP8L");
-        bitstream = first.payload;
+        takeBitstream(first);
         readBitstreamSize(false);
     } else if (first.is("VP8X")) {
-        readExtended(first.payload, first.next, end);
+        readExtended(first, end);
     } else {
         fail("first chunk " + std::string(first.type) + " is none of VP8, VP8L and VP8X");
     }
 }
 
-void Container::readExtended(const Chunk& header, const std::uint8_t* next, const std::uint8_t* end)
+void Container::takeBitstream(const RawChunk& chunk)
 {
+    lossless = chunk.is("VP8L");
+    if (!lossless) {
+        bitstream = keep(chunk, bitstreamBytes);
+        return;
+    }
+    const Chunk header = keep(chunk, bitstreamBytes, LOSSLESS_HEADER);
+    losslessHeader = LosslessDecoder::readHeader(header.data, header.size);
+    imageStreamAt = chunk.at + LOSSLESS_HEADER;
+    imageStreamSize = chunk.size - LOSSLESS_HEADER;
+}
+
+void Container::readExtended(const RawChunk& first, std::uint64_t end)
+{
+    std::vector<std::uint8_t> headerBytes;
+    const Chunk header = keep(first, headerBytes, EXTENDED_HEADER);
     if (header.size < EXTENDED_HEADER)
         fail("extended header cut short");
     const std::uint8_t flags = header.data[0];
@@ -134,7 +160,7 @@ void Container::readExtended(const Chunk& header, const std::uint8_t* next, cons
     // never see it.
     RawChunk frame;
     bool found = false;
-    for (const std::uint8_t* at = next; at < end;) {
+    for (std::uint64_t at = first.next; at < end;) {
         RawChunk chunk;
         if (found) {
             if (!chunkAt(at, end, chunk))
@@ -144,24 +170,24 @@ void Container::readExtended(const Chunk& header, const std::uint8_t* next, cons
         }
         at = chunk.next;
         if (chunk.is("EXIF") && !exif)
-            exif = chunk.payload;
+            exif = keep(chunk, exifBytes);
         if (found)
             continue;
         if (animated && chunk.is("ANMF")) {
             frame = chunk;
             found = true;
         } else if (!animated && chunk.is("ALPH") && !alpha) {
-            alpha = chunk.payload;
+            alpha = keep(chunk, alphaBytes);
         } else if (!animated && (chunk.is("VP8 ") || chunk.is("VP8L"))) {
-            lossless = chunk.is("VP8L");
-            bitstream = chunk.payload;
+            takeBitstream(chunk);
             found = true;
         }
     }
     if (!found)
         fail(animated ? "animation without frames" : "no VP8 or VP8L chunk");
     if (animated) {
-        const Chunk& f = frame.payload;
+        std::vector<std::uint8_t> placeBytes;
+        const Chunk f = keep(frame, placeBytes, FRAME_HEADER);
         if (f.size < FRAME_HEADER)
             fail("animation frame header cut short");
         const ByteReader place(f.data, f.size);
@@ -171,21 +197,20 @@ void Container::readExtended(const Chunk& header, const std::uint8_t* next, cons
         frameHeight = place.u24(9) + 1;
         if (std::uint64_t(frameX) + frameWidth > canvasWidth || std::uint64_t(frameY) + frameHeight > canvasHeight)
             fail("animation frame beyond the canvas");
-        readFrameChunks(f.data + FRAME_HEADER, f.data + f.size);
+        readFrameChunks(frame.at + FRAME_HEADER, frame.at + frame.size);
     }
     readBitstreamSize(true);
 }
 
-void Container::readFrameChunks(const std::uint8_t* at, const std::uint8_t* end)
+void Container::readFrameChunks(std::uint64_t at, std::uint64_t end)
 {
     while (at < end) {
         const RawChunk chunk = requireChunkAt(at, end);
         at = chunk.next;
         if (chunk.is("ALPH") && !alpha) {
-            alpha = chunk.payload;
+            alpha = keep(chunk, alphaBytes);
         } else if (chunk.is("VP8 ") || chunk.is("VP8L")) {
-            lossless = chunk.is("VP8L");
-            bitstream = chunk.payload;
+            takeBitstream(chunk);
             return;
         }
     }
@@ -196,9 +221,8 @@ void Container::readBitstreamSize(bool extended)
 {
     std::uint32_t width, height;
     if (lossless) {
-        const LosslessDecoder::Header header = LosslessDecoder::readHeader(bitstream.data, bitstream.size);
-        width = header.width;
-        height = header.height;
+        width = losslessHeader.width;
+        height = losslessHeader.height;
     } else {
         // A key frame's tag, start code, then the 14-bit width and height.
         const std::uint8_t* d = bitstream.data;

@@ -1,14 +1,19 @@
 #include "framework/webp/Importer.h"
 
+#include "framework/core/Exception.h"
 #include "framework/exif/Block.h"
 #include "framework/image/ImageMetadata.h"
+#include "framework/stream/BufferStream.h"
+#include "framework/stream/SourceWindow.h"
 #include "framework/webp/AlphaPlane.h"
 #include "framework/webp/Container.h"
 #include "framework/webp/Failure.h"
+#include "framework/webp/LosslessBitReader.h"
 #include "framework/webp/LosslessDecoder.h"
 #include "framework/webp/Vp8Decoder.h"
 
 #include <cstring>
+#include <optional>
 
 namespace ZARV::Webp {
 
@@ -106,20 +111,49 @@ std::uint8_t* canvasBuffer(const Container& c, unsigned channels, DynamicBuffer&
     return data.data();
 }
 
+// The input itself where it can seek, or else the file read whole from it.
+class SeekableInput {
+public:
+    explicit SeekableInput(ReadStream& input) : random(dynamic_cast<RandomReadStream*>(&input))
+    {
+        try {
+            // A stream that can tell where it ends can seek; pipes throw here.
+            if (random && random->size() >= random->tell())
+                return;
+        } catch (const Exception&) {
+        }
+        file = Container::readFile(input);
+        if (file.size() > UINT32_MAX)
+            fail("file of more than 4 GB read from a stream that cannot seek");
+        held.emplace(file.data(), std::uint32_t(file.size()));
+        memory.emplace(*held);
+        random = &*memory;
+    }
+
+    RandomReadStream& stream() { return *random; }
+
+private:
+    RandomReadStream* random;
+    std::vector<std::uint8_t> file;
+    std::optional<BorrowConstBuffer> held;
+    std::optional<ConstBufferStream> memory;
+};
+
 } // namespace
 
 void Importer::read(DynamicBuffer& data, Image::Metadata& metadata)
 {
-    std::vector<std::uint8_t> file = Container::readFile(input());
-    const Container c(file);
-    // The file stays while the frame's rows are decoded straight into the
-    // canvas or handed to the taker; no whole frame is held beside them.
+    SeekableInput in(input());
+    const Container c(in.stream());
+    // The frame's rows are decoded straight into the canvas or handed to the
+    // taker; no whole frame is held beside them.
     if (c.lossless) {
-        const LosslessDecoder::Header header = LosslessDecoder::readHeader(c.bitstream.data, c.bitstream.size);
-        const unsigned channels = describe(c, header.alpha, metadata);
+        const unsigned channels = describe(c, c.losslessHeader.alpha, metadata);
         const bool taken = rowTaker && rowTaker->takesRows(metadata);
         CanvasRows canvas(c, channels, canvasBuffer(c, channels, data, taken), taken ? rowTaker : nullptr);
-        LosslessDecoder::decodeRows(c.bitstream.data, c.bitstream.size, [&](const std::uint32_t* row) {
+        SourceWindow window(in.stream(), c.imageStreamAt, c.imageStreamSize);
+        LosslessBitReader bits(window);
+        LosslessDecoder::decodeStream(bits, c.frameWidth, c.frameHeight, [&](const std::uint32_t* row) {
             canvas.frameRow([&](std::uint8_t* at) {
                 channels == 4 ? unpack<4>(row, c.frameWidth, at) : unpack<3>(row, c.frameWidth, at);
             });

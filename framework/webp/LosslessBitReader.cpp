@@ -16,8 +16,21 @@ void LosslessBitReader::refuse(const std::string& fault) const
     fail(fault);
 }
 
-void LosslessBitReader::refillAtEnd()
+LosslessBitReader::LosslessBitReader(SourceWindow& window)
+    : window(&window), data(nullptr), size(0), total(window.size())
 {
+}
+
+void LosslessBitReader::refillSlowly()
+{
+    if (base + size < total) {
+        // A span holds at least LOOKAHEAD bytes, more than a refill takes, or all to the end.
+        base += next;
+        next = 0;
+        size = std::size_t(window->span(base, data));
+        refill();
+        return;
+    }
     while (count <= 56) {
         const std::uint64_t byte = next < size ? data[next] : 0;
         buffer |= byte << count;

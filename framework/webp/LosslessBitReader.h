@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/stream/SourceWindow.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +13,9 @@ namespace ZARV::Webp {
 // without a test per bit and learn afterwards whether it read beyond the data.
 class LosslessBitReader {
 public:
-    LosslessBitReader(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
+    LosslessBitReader(const std::uint8_t* data, std::size_t size) : data(data), size(size), total(size) {}
+    // The window's bytes, taken as it slides along them.
+    explicit LosslessBitReader(SourceWindow& window);
 
     // The next n bits (n at most 32), first one lowest.
     std::uint32_t read(unsigned n)
@@ -46,7 +50,7 @@ public:
     }
 
     // Whether more bits were used than the data holds.
-    bool overrun() const { return next * 8 - count > std::uint64_t(size) * 8; }
+    bool overrun() const { return (base + next) * 8 - count > total * 8; }
     // Refuses the data when it ended before what was read from it.
     void check() const;
     // Refuses the data for `fault`, or for ending early when it did: bits
@@ -57,7 +61,7 @@ private:
     void refill()
     {
         if (next + 8 > size) {
-            refillAtEnd();
+            refillSlowly();
             return;
         }
         std::uint64_t word = 0;
@@ -68,11 +72,15 @@ private:
         next += (63 - count) >> 3;
         count |= 56;
     }
-    void refillAtEnd();
+    // Slides the window on, or reads up to the end of the data.
+    void refillSlowly();
 
+    SourceWindow* window = nullptr;
+    // The bytes in memory, which start at `base` of the `total` bytes.
     const std::uint8_t* data;
     std::size_t size;
-    // Bytes taken into the buffer, counting the zeros past the end.
+    std::uint64_t base = 0, total;
+    // Bytes of `data` taken into the buffer, counting the zeros past the end.
     std::uint64_t next = 0;
     std::uint64_t buffer = 0;
     unsigned count = 0;

@@ -346,17 +346,16 @@ LosslessDecoder::Header LosslessDecoder::readHeader(const std::uint8_t* data, st
     return header;
 }
 
-void LosslessDecoder::decodeRows(const std::uint8_t* data, std::size_t size, const Rows& rows)
+void LosslessDecoder::decodeStream(LosslessBitReader& bits, std::uint32_t width, std::uint32_t height, const Rows& rows)
 {
-    const Header header = readHeader(data, size);
-    decodeStream(data + 5, size - 5, header.width, header.height, rows);
+    ImageReader(bits).imageStream(width, height, rows);
 }
 
 void LosslessDecoder::decodeStream(const std::uint8_t* data, std::size_t size, std::uint32_t width,
                                    std::uint32_t height, const Rows& rows)
 {
     LosslessBitReader bits(data, size);
-    ImageReader(bits).imageStream(width, height, rows);
+    decodeStream(bits, width, height, rows);
 }
 
 } // namespace ZARV::Webp

@@ -6,6 +6,8 @@
 
 namespace ZARV::Webp {
 
+class LosslessBitReader;
+
 // The lossless bitstream: prefix codes with meta codes by region, a colour
 // cache, backward references, and the four transforms.
 class LosslessDecoder {
@@ -22,13 +24,11 @@ public:
     // Takes each row of width 0xAARRGGBB pixels, top row first.
     using Rows = std::function<void(const std::uint32_t* row)>;
 
-    // A whole lossless bitstream (the payload of its chunk), its rows handed
-    // to `rows` as they are decoded: only what backward references may still
-    // reach is kept, a few megabytes however large the picture.
-    static void decodeRows(const std::uint8_t* data, std::size_t size, const Rows& rows);
-
-    // An image stream with no header of its own, of a size known beforehand
-    // (the compressed alpha of a lossy picture), its rows handed to `rows`.
+    // An image stream, the bitstream after its header or the compressed
+    // alpha of a lossy picture, its rows handed to `rows` as they are
+    // decoded: only what backward references may still reach is kept, a few
+    // megabytes however large the picture.
+    static void decodeStream(LosslessBitReader& bits, std::uint32_t width, std::uint32_t height, const Rows& rows);
     static void decodeStream(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t height,
                              const Rows& rows);
 };

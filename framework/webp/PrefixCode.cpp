@@ -8,7 +8,9 @@ namespace ZARV::Webp {
 
 namespace {
 
-constexpr unsigned ROOT_BITS = 10;
+// Small enough that the tables of a picture with hundreds of codes stay
+// in the caches and take little memory.
+constexpr unsigned ROOT_BITS = 8;
 constexpr std::uint32_t CODE_LENGTH_CODES = 19;
 constexpr std::uint8_t CODE_LENGTH_ORDER[CODE_LENGTH_CODES] = {17, 18, 0, 1,  2,  3,  4,  5,  16, 6,
                                                                7,  8,  9, 10, 11, 12, 13, 14, 15};
@@ -57,12 +59,19 @@ void PrefixCode::buildTable(const Deflate::PrefixCode& code)
             std::uint8_t& d = deepest[entry.code & rootMask];
             d = std::max<std::uint8_t>(d, std::uint8_t(entry.length));
         }
-    table.assign(rootSize, Entry{});
+    // Sized once: a picture holds thousands of codes, and growing by
+    // doubling would leave each up to half empty.
+    std::size_t size = rootSize;
+    for (std::uint32_t r = 0; r < rootSize; ++r)
+        if (deepest[r] != 0)
+            size += std::size_t(1) << (deepest[r] - rootBits);
+    table.assign(size, Entry{});
+    std::size_t second = rootSize;
     for (std::uint32_t r = 0; r < rootSize; ++r)
         if (deepest[r] != 0) {
             const unsigned extra = deepest[r] - rootBits;
-            table[r] = Entry{std::uint16_t(table.size()), std::uint16_t(LINK + extra)};
-            table.resize(table.size() + (std::size_t(1) << extra));
+            table[r] = Entry{std::uint16_t(second), std::uint16_t(LINK + extra)};
+            second += std::size_t(1) << extra;
         }
     for (std::uint32_t s = 0; s < code.entries.size(); ++s) {
         const std::uint32_t length = code.entries[s].length;

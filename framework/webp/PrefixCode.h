@@ -9,7 +9,7 @@
 namespace ZARV::Webp {
 
 // One prefix code of a lossless bitstream, read from the stream and decoded
-// by table: the first up to 10 bits index a root table, longer codes go on
+// by table: the first up to 8 bits index a root table, longer codes go on
 // in a second table sized to the longest code below their root entry.
 class PrefixCode {
 public:

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace ZARV::Zlib {
 
 namespace {
@@ -69,7 +73,9 @@ void Checksum::serialize(Serialization& serialization) { serialization(adler); }
 #define WIDE_VECTORS
 #endif
 
-WIDE_VECTORS std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler)
+namespace {
+
+WIDE_VECTORS std::uint32_t plainAdler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler)
 {
     std::uint32_t a = adler & 0xFFFF;
     std::uint32_t b = adler >> 16;
@@ -97,6 +103,65 @@ WIDE_VECTORS std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t coun
         b %= ADLER_MODULUS;
     }
     return b * 65536 + a;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ADLER_VECTORS 1
+#define AVX2 __attribute__((target("avx2")))
+
+AVX2 std::uint32_t sumLanes(__m256i lanes)
+{
+    const __m128i half = _mm_add_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+    const __m128i quarter = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0x4E));
+    return std::uint32_t(_mm_cvtsi128_si32(_mm_add_epi32(quarter, _mm_shuffle_epi32(quarter, 0xB1))));
+}
+
+// The block sums kept in vector lanes over a whole run, folded once at its
+// end: of n blocks from a, b gains 32 n a, 32 times the sum of each block's
+// bytes before it, and the bytes weighted by their places in their blocks.
+AVX2 std::uint32_t wideAdler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler)
+{
+    const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                                             13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m256i pairs = _mm256_set1_epi16(1);
+    const __m256i zero = _mm256_setzero_si256();
+    std::uint64_t a = adler & 0xFFFF;
+    std::uint64_t b = adler >> 16;
+    while (count >= ADLER_BLOCK) {
+        const std::uint32_t blocks = std::min(count, ADLER_RUN) / ADLER_BLOCK;
+        __m256i sums = zero;
+        __m256i before = zero;
+        __m256i weighted = zero;
+        for (std::uint32_t k = 0; k < blocks; ++k, bytes += ADLER_BLOCK) {
+            const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+            before = _mm256_add_epi32(before, sums);
+            sums = _mm256_add_epi32(sums, _mm256_sad_epu8(block, zero));
+            weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(block, weights), pairs));
+        }
+        count -= blocks * ADLER_BLOCK;
+        b = (b + ADLER_BLOCK * (blocks * a + sumLanes(before)) + sumLanes(weighted)) % ADLER_MODULUS;
+        a = (a + sumLanes(sums)) % ADLER_MODULUS;
+    }
+    return plainAdler32(bytes, count, std::uint32_t(b << 16 | a));
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+} // namespace
+
+std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler, bool plain)
+{
+#ifdef ADLER_VECTORS
+    if (!plain && hasAvx2()) {
+        return wideAdler32(bytes, count, adler);
+    }
+#endif
+    return plainAdler32(bytes, count, adler);
 }
 
 void readZlib(Deflate::Inflater& inflater, const Buffer& data, std::uint32_t expectedSize, IncrementalBuffer& output)

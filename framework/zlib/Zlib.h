@@ -44,8 +44,10 @@ public:
     std::uint32_t adler = 0;
 };
 
-// The Adler-32 of `count` bytes, continued from the value of the bytes before.
-std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler = 1);
+// The Adler-32 of `count` bytes, continued from the value of the bytes
+// before. With `plain`, the reference sums alone, without the processor's
+// widest vectors.
+std::uint32_t adler32(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t adler = 1, bool plain = false);
 
 // Inflates the zlib stream in `data` into `output`. Data that inflates to
 // more than `expectedSize` bytes is cut short there, unchecked, with more

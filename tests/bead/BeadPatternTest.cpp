@@ -284,9 +284,9 @@ TEST_P(PatternRead, File)
     TextSource source(c.text);
     BeadPattern pattern = patternOf(c.initialType);
     pattern.addFilledLayer(Size(1, 1), 'q');
-    testing::internal::CaptureStderr();
-    const bool result = readPattern(source.stream, pattern);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+    std::string problem;
+    const bool result = readPattern(source.stream, pattern, "pattern", &problem);
+    EXPECT_EQ(problem, c.error);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(pattern.type(), c.type);
     ASSERT_EQ(pattern.layerCount(), c.layers.size());
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  Hex,
                  {},
-                 "pattern, line 1: \"abc\" is no pattern type; expected square, hex or circle. \n"},
+                 "pattern, line 1: \"abc\" is no pattern type; expected square, hex or circle. "},
         ReadCase{"CarriageReturnsAndRepeatedSeparators",
                  "square\r\n\r\n\r\n\nab\r\ncd\r\r\n\n\n\nef\n",
                  Circle,
@@ -335,21 +335,21 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  Square,
                  {},
-                 "pattern, line 4: Missmatching line length. Expected 3 bytes, as the layer's first row has. \n"},
+                 "pattern, line 4: Missmatching line length. Expected 3 bytes, as the layer's first row has. "},
         ReadCase{"CircleRingTooLong",
                  "circle\n\na\nbcdefgh\n",
                  Square,
                  false,
                  Circle,
                  {},
-                 "pattern, line 4: Missmatching line length. Expected 6 cells, ring 1 of a circle. \n"},
+                 "pattern, line 4: Missmatching line length. Expected 6 cells, ring 1 of a circle. "},
         ReadCase{"MismatchKeepsFinishedLayers",
                  "hex\n\na \n\nb \n c d\n",
                  Square,
                  false,
                  Hex,
                  {{"a ", Size(1, 1)}},
-                 "pattern, line 6: Missmatching line length. Expected 2 bytes, as the layer's first row has. \n"},
+                 "pattern, line 6: Missmatching line length. Expected 2 bytes, as the layer's first row has. "},
         // Many editors save the last line without its line feed.
         ReadCase{"LastRowWithoutLineFeed", "square\n\nab\ncd", Hex, true, Square, {{"abcd", Size(2, 2)}}, ""},
         ReadCase{"LastRowWithoutLineFeedIsChecked",
@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  Square,
                  {},
-                 "pattern, line 4: Missmatching line length. Expected 2 bytes, as the layer's first row has. \n"},
+                 "pattern, line 4: Missmatching line length. Expected 2 bytes, as the layer's first row has. "},
         ReadCase{"CarriageReturnsAloneEndLines",
                  "hex\r\ra b \r b a\r\rc \r",
                  Square,
@@ -374,14 +374,14 @@ INSTANTIATE_TEST_SUITE_P(
             Hex,
             {},
             "pattern, line 4: Expected a blank at byte 1 of this hex row: blanks sit between the cells, and odd rows "
-            "start with one. \n"},
+            "start with one. "},
         ReadCase{"CircleCentreOfTwoCells",
                  "circle\n\nab\nbcdefg\n",
                  Square,
                  false,
                  Circle,
                  {},
-                 "pattern, line 3: Expected 1 cell, the centre, as the first row of a circle layer. \n"}),
+                 "pattern, line 3: Expected 1 cell, the centre, as the first row of a circle layer. "}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 std::string written(const BeadPattern& pattern)

@@ -55,22 +55,28 @@ TEST(CrcTest, AgreesWithZlibAcrossUpdates)
     EXPECT_EQ(~calculator.value(), expected);
 }
 
+// Both paths, the carry-less folding where the processor has it and the
+// table-driven reference, against the bytewise form: lengths around the
+// 16- and 64-byte steps, from unaligned starts, from a register that is not
+// the usual start value.
 TEST(CrcTest, MatchesTheBytewiseFormAtEveryLengthAndOffset)
 {
-    std::vector<std::uint8_t> bytes(300);
+    std::vector<std::uint8_t> bytes(1200);
     std::uint32_t seed = 99;
     for (std::uint8_t& byte : bytes) {
         seed = seed * 1664525u + 1013904223u;
         byte = std::uint8_t(seed >> 24);
     }
-    Crc32 calculator;
-    // Lengths around the eight-byte steps, from unaligned starts, from a
-    // register that is not the usual start value.
-    for (std::size_t offset = 0; offset < 9; ++offset)
-        for (std::size_t length = 0; length + offset <= bytes.size(); length += 1 + length / 8) {
-            calculator.reset(0x12345678u + std::uint32_t(length));
-            calculator.update(bytes.data() + offset, length);
-            ASSERT_EQ(calculator.value(), bytewise(0x12345678u + std::uint32_t(length), bytes.data() + offset, length))
-                << offset << " " << length;
-        }
+    for (const bool plain : {false, true}) {
+        Crc32 calculator;
+        calculator.usePlainPath(plain);
+        for (std::size_t offset = 0; offset < 17; ++offset)
+            for (std::size_t length = 0; length + offset <= bytes.size(); length += 1 + length / 16) {
+                const std::uint32_t start = 0x12345678u + std::uint32_t(length);
+                calculator.reset(start);
+                calculator.update(bytes.data() + offset, length);
+                ASSERT_EQ(calculator.value(), bytewise(start, bytes.data() + offset, length))
+                    << plain << " " << offset << " " << length;
+            }
+    }
 }

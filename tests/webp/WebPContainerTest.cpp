@@ -186,3 +186,21 @@ TEST(WebPContainerTest, DamagedFilesAreRefusedNamingTheFault)
     EXPECT_EQ(refusal(extended(16384, 16384, 0, chunk("VP8L", payload))),
               "webp : bitstream of 9 x 7 pixels in a frame of 16384 x 16384");
 }
+
+// A stream that cannot seek is read whole first, into the same pictures
+// as the file read in place; cut short, it is refused either way.
+TEST(WebPContainerTest, StreamsThatCannotSeekGiveTheSamePictures)
+{
+    const std::string lossless = encodeLossless(gradient(70, 40, false));
+    const std::string files[] = {lossless, encodeLossy(gradient(70, 40, false), 80),
+                                 animation(80, 50, {lossless}, {{4, 2}})};
+    for (const std::string& file : files) {
+        const Decoded seeking = decodeWithImporter(file);
+        const Decoded forward = decodeWithImporter(file, false);
+        EXPECT_EQ(forward.channels, seeking.channels);
+        EXPECT_EQ(forward.picture.rgba, seeking.picture.rgba);
+        const std::string cut = file.substr(0, file.size() - 9);
+        EXPECT_NE(refusal(cut), "");
+        EXPECT_NE(refusal(cut, false), "");
+    }
+}

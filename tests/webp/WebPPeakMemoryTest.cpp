@@ -90,9 +90,9 @@ TEST(WebPPeakMemoryTest, PicturesOnAPegboardAreResampledFromTheirRows)
         EXPECT_EQ(readFile(directory + "/p.txt"), readFile(directory + "/whole.txt")) << lossless;
 #if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
         const long decodedKilobytes = long(width) * height * 3 / 1024;
-        // The file is held as it is read.
+        // A lossy file is held as it is read; a lossless one is read as it decodes.
         const long fileKilobytes = long(std::filesystem::file_size(directory + "/photo.webp") / 1024);
-        EXPECT_LT(streamed.peakKilobytes, decodedKilobytes * 3 / 10 + fileKilobytes) << lossless;
+        EXPECT_LT(streamed.peakKilobytes, decodedKilobytes * 3 / 10 + (lossless ? 0 : fileKilobytes)) << lossless;
         EXPECT_GT(whole.peakKilobytes, decodedKilobytes) << lossless;
 #endif
     }

@@ -15,6 +15,7 @@
 #include <webp/mux.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -225,12 +226,34 @@ struct Decoded {
     ZARV::Image::ImageMetadata metadata;
 };
 
-inline Decoded decodeWithImporter(const std::string& file)
+// Bytes read forward only, as from a pipe.
+class ForwardStream : public ZARV::ReadStream {
+public:
+    explicit ForwardStream(const std::string& bytes) : bytes(bytes) {}
+    void read(void* destination, std::uint64_t count) override
+    {
+        if (count > bytes.size() - at)
+            throw ZARV::StreamException("Failed to read from input stream. ");
+        std::memcpy(destination, bytes.data() + at, count);
+        at += count;
+    }
+    bool atEnd() override { return at == bytes.size(); }
+
+private:
+    const std::string& bytes;
+    std::size_t at = 0;
+};
+
+inline Decoded decodeWithImporter(const std::string& file, bool seekable = true)
 {
     ZARV::BorrowConstBuffer bytes(file.data(), std::uint32_t(file.size()));
     ZARV::ConstBufferStream stream(bytes);
+    ForwardStream forward(file);
     ZARV::Webp::Importer importer;
-    importer.attach(stream);
+    if (seekable)
+        importer.attach(stream);
+    else
+        importer.attach(forward);
     ZARV::IncrementalBuffer data;
     ZARV::Image::ImageMetadata metadata;
     importer.read(data, metadata);
@@ -253,10 +276,10 @@ inline Decoded decodeWithImporter(const std::string& file)
 }
 
 // The message our importer refuses the file with, or "" when it reads it.
-inline std::string refusal(const std::string& file)
+inline std::string refusal(const std::string& file, bool seekable = true)
 {
     try {
-        decodeWithImporter(file);
+        decodeWithImporter(file, seekable);
     } catch (const ZARV::Exception& e) {
         return e.message();
     }

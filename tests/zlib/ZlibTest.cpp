@@ -141,12 +141,13 @@ std::uint32_t simpleAdler32(const Bytes& bytes)
 TEST(Zlib, Adler32MatchesZlibAndThePlainForm)
 {
     // Runs of 0xFF drive both sums highest before each modulo.
-    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(5551), std::size_t(5552), std::size_t(5553),
-                             std::size_t(11104), std::size_t(100000)}) {
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(31), std::size_t(33), std::size_t(5551),
+                             std::size_t(5552), std::size_t(5553), std::size_t(11104), std::size_t(100000)}) {
         for (const Bytes& input : {noise(size, 9), Bytes(size, 0xFF)}) {
             const std::uint32_t ours = Zlib::adler32(input.data(), std::uint32_t(size));
             EXPECT_EQ(ours, simpleAdler32(input)) << size;
             EXPECT_EQ(ours, std::uint32_t(adler32(1, input.data(), uInt(size)))) << size;
+            EXPECT_EQ(Zlib::adler32(input.data(), std::uint32_t(size), 1, true), ours) << size;
             // Continued piece by piece, as the zlib writer takes its input.
             const std::size_t first = size / 3;
             EXPECT_EQ(Zlib::adler32(input.data() + first, std::uint32_t(size - first),

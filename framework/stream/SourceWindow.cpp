@@ -1,11 +1,11 @@
-#include "framework/jpeg/SourceWindow.h"
+#include "framework/stream/SourceWindow.h"
 
 #include "framework/core/Exception.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace ZARV::Jpeg {
+namespace ZARV {
 
 namespace {
 
@@ -78,4 +78,4 @@ void SourceWindow::seek(std::uint64_t to) { position = std::min(to, length); }
 
 void SourceWindow::release() { source.seek(origin + position); }
 
-} // namespace ZARV::Jpeg
+} // namespace ZARV

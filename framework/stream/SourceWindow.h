@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace ZARV::Jpeg {
+namespace ZARV {
 
 // The rest of a seekable stream, read through a buffer that slides along
 // it, so that entropy-coded data can be read from contiguous spans without
@@ -20,6 +20,8 @@ public:
 
     // None when the source cannot tell its position and size.
     static std::unique_ptr<SourceWindow> open(ReadStream& source);
+    // The `length` bytes of `source` from `origin`, which the caller knows it holds.
+    SourceWindow(RandomReadStream& source, std::uint64_t origin, std::uint64_t length);
 
     void read(void* destination, std::uint64_t count) override;
     bool atEnd() override { return position == length; }
@@ -40,8 +42,6 @@ public:
     void release();
 
 private:
-    SourceWindow(RandomReadStream& source, std::uint64_t origin, std::uint64_t length);
-
     RandomReadStream& source;
     const std::uint64_t origin, length;
     std::vector<std::uint8_t> bytes;
@@ -50,4 +50,4 @@ private:
     std::uint64_t position = 0;
 };
 
-} // namespace ZARV::Jpeg
+} // namespace ZARV
