@@ -6,6 +6,7 @@
 #include "app/commands/PictureSubcommand.h"
 #include "app/commands/RecolorSubcommand.h"
 #include "app/commands/ShowSubcommand.h"
+#include "framework/text/Excerpt.h"
 
 #include <cstdint>
 #include <iostream>
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
         SubcommandApplication application(info, subcommands, std::uint32_t(std::size(subcommands)));
         return application.run(argc, argv);
     } catch (...) {
-        std::cerr << Quilto::failureText(std::current_exception()) << "\n";
+        std::cerr << ZARV::Text::escapedLines(Quilto::failureText(std::current_exception())) << "\n";
     }
     return 1;
 }

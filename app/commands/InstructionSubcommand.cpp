@@ -2,6 +2,7 @@
 
 #include "framework/stream/CppOutStream.h"
 #include "framework/stream/PendingFile.h"
+#include "framework/text/Excerpt.h"
 
 #include <iostream>
 #include <memory>
@@ -48,8 +49,8 @@ std::int32_t InstructionSubcommand::run()
     const std::optional<DocumentKind> kind =
         outputParameter.assigned ? Engine::documentKind(output.value) : DocumentKind::Latex;
     if (!kind) {
-        std::cerr << "Output " << output.value << ": the extension chooses the document, .pdf, .csv or .tex."
-                  << std::endl;
+        std::cerr << "Output " << ZARV::Text::escaped(output.value)
+                  << ": the extension chooses the document, .pdf, .csv or .tex." << std::endl;
         return 1;
     }
     const DocumentKind document = *kind;

@@ -8,6 +8,7 @@
 #include "framework/stream/CppInStream.h"
 #include "framework/stream/CppOutStream.h"
 #include "framework/stream/PendingFile.h"
+#include "framework/text/Excerpt.h"
 
 #include <filesystem>
 #include <fstream>
@@ -58,14 +59,15 @@ std::unique_ptr<ZARV::RandomReadStream> openInput(const std::string& name)
 
 const EngineHost& programHost()
 {
-    static const EngineHost host{openInput, [](const std::string& message) { std::cerr << message << std::endl; },
-                                 nullptr};
+    static const EngineHost host{
+        openInput, [](const std::string& message) { std::cerr << ZARV::Text::escapedLines(message) << std::endl; },
+        nullptr};
     return host;
 }
 
 bool failed(const Failure& failure)
 {
-    std::cerr << failure.what() << "\n";
+    std::cerr << ZARV::Text::escapedLines(failure.what()) << "\n";
     return false;
 }
 

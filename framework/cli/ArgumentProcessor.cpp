@@ -2,6 +2,7 @@
 
 #include "framework/stream/CppOutStream.h"
 #include "framework/stream/TextWrapper.h"
+#include "framework/text/Excerpt.h"
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ void ArgumentProcessor::DefaultActionHandler::onError(ArgumentProcessor& process
 {
     CppOutStream stream(error);
     TextWriter writer(stream);
-    writer << message << EndOfLine << EndOfLine;
+    writer << Text::escapedLines(message) << EndOfLine << EndOfLine;
     processor.printUsage(writer);
     ok = false;
 }

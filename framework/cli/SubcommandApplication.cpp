@@ -2,6 +2,7 @@
 
 #include "framework/stream/CppOutStream.h"
 #include "framework/stream/TextWrapper.h"
+#include "framework/text/Excerpt.h"
 
 #include <algorithm>
 #include <iostream>
@@ -81,7 +82,7 @@ std::int32_t SubcommandApplication::dispatch(int argc, const char* const* argv)
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [&](const Entry& candidate) { return candidate.name == subcommand.value; });
     if (entry == entries.end()) {
-        std::cerr << subcommand.value << " is not a recognized subcommand. " << std::endl;
+        std::cerr << Text::escaped(subcommand.value) << " is not a recognized subcommand. " << std::endl;
         Help(info, prefix, entries, std::cerr).run();
         return 1;
     }

@@ -1,10 +1,10 @@
 #include "framework/netpbm/PamHeader.h"
 
 #include "framework/core/Exception.h"
-#include "framework/core/Hexadecimal.h"
 #include "framework/image/PictureLimit.h"
 #include "framework/netpbm/Failure.h"
 #include "framework/netpbm/Whitespace.h"
+#include "framework/text/Excerpt.h"
 
 #include <array>
 #include <optional>
@@ -33,17 +33,8 @@ constexpr std::array<TupleType, 6> tupleTypes{{{"BLACKANDWHITE", 1},
                                                {"RGB", 3},
                                                {"RGB_ALPHA", 4}}};
 
-// Text of the file as a message may show it: printable ASCII, other bytes as
-// \x and two digits, cut short.
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size() && i < longestQuote; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        out += byte >= ' ' && byte <= '~' ? std::string(1, char(byte)) : hexadecimal(byte, 2, "\\x", HexLetters::lower);
-    }
-    return out + (text.size() > longestQuote ? "…\"" : "\"");
-}
+// Text of the file as a message quotes it.
+std::string quoted(const std::string& text) { return "\"" + Text::excerpt(text, longestQuote) + "\""; }
 
 std::string trimmed(const std::string& text)
 {

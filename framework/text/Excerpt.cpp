@@ -28,6 +28,19 @@ std::string escaped(const std::string& text)
     return shown;
 }
 
+std::string escapedLines(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t begin = 0;;) {
+        const std::size_t end = text.find('\n', begin);
+        shown += escaped(text.substr(begin, end - begin));
+        if (end == std::string::npos)
+            return shown;
+        shown += '\n';
+        begin = end + 1;
+    }
+}
+
 std::size_t utf8Length(const std::string& text)
 {
     if (text.empty())

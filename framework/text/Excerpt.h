@@ -14,6 +14,10 @@ std::string excerpt(const std::string& text, std::size_t limit = 80);
 // so that quoted input cannot send a terminal escape sequences.
 std::string escaped(const std::string& text);
 
+// A message of one or more lines for a terminal: each line escaped, the line
+// feeds between them kept, so that a file name cannot send one either.
+std::string escapedLines(const std::string& text);
+
 // The bytes of the UTF-8 character text starts with: 2 to 4 for a well-formed
 // sequence, else 1 (0 for an empty text).
 std::size_t utf8Length(const std::string& text);

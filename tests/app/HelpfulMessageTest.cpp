@@ -168,3 +168,27 @@ TEST_F(HelpfulMessage, SlipsShowWhatToTypeOrAreTakenAsMeant)
         "Failed to open brands/hama-m: there is no folder brands\nThe closest built-in names are brands/hama-maxi.txt, "
         "brands/hama-midi.txt, brands/hama-mini.txt (quilto builtin lists them all).\n");
 }
+
+// What the arguments hold is quoted with its control bytes escaped, as a
+// script may pass on names it did not choose.
+TEST_F(HelpfulMessage, QuotedArgumentsCannotSendEscapeSequences)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string firstLine;
+    } cases[] = {
+        {{"\x1b[31mpicture"}, "\\x1b[31mpicture is not a recognized subcommand. "},
+        {{"picture", "in.ppm", "pal.txt", "out.txt", "--pegboard", "\x1b[0m", "29"},
+         "Pegboard type \\x1b[0m is not supported. "},
+        {{"instruction", "pal.txt", "p.txt", "-o", "guide\x1b[2J"},
+         "Output guide\\x1b[2J: the extension chooses the document, .pdf, .csv or .tex."},
+        {{"picture", "in.ppm", "pal.txt", "out.txt", "--only", "\x1b[2J"},
+         "--only: \\x1b[2J is not a symbol or code of pal.txt"},
+    };
+    for (const auto& c : cases) {
+        const RunResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.firstLine;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.firstLine);
+        EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+    }
+}

@@ -164,3 +164,30 @@ TEST_F(PaletteFault, SymbolsNoPatternCanHoldAreRefusedWithTheReason)
         EXPECT_FALSE(std::ifstream(directory + "/out.txt"));
     }
 }
+
+// File names come from the file system as much as the files do: a message
+// that names one, an error or a warning, shows its control bytes escaped.
+TEST_F(PaletteFault, FileNamesReachTheTerminalEscaped)
+{
+    const std::string hostile = "mine\x1b]0;owned\x07.txt";
+    writeFile(directory + "/" + hostile, "a 1 1 1\na 0 0 0\n");
+    const std::string shown = "mine\\x1b]0;owned\\x07.txt";
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {{"picture", "in.ppm", hostile, "out.txt"},
+         0,
+         shown + ", line 2: symbol a is defined again (line 1); the later colour is used\n"},
+        {{"picture", "in\x1b[2J.ppm", hostile, "out.txt"}, 1, "Failed to open in\\x1b[2J.ppm: there is no such file\n"},
+        {{"picture", "in.ppm", "gone\x1b[2J.txt", "out.txt"},
+         1,
+         "Failed to open gone\\x1b[2J.txt: there is no such file\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult result = runQuilto(c.arguments, directory);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.err;
+        EXPECT_EQ(result.err, c.err);
+    }
+}

@@ -309,15 +309,23 @@ TEST(PictureLimit, TinyFilesOfHugePicturesOnAPegboardTakeLittleMemory)
     for (const std::uint32_t field : {std::uint32_t(rle.size()), 0u, 0u, 2u, 0u})
         put(bmp, field, 4);
     bmp += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8) + rle;
+    // Dithering in CIELAB weighs every colour it wants against the palette:
+    // the empty screen's errors once ran it for minutes.
+    const std::vector<std::vector<std::string>> choices = {{"palettes/hama.txt"},
+                                                           {"brands/artkal-s.txt", "--dithering", "--perceptual"}};
     for (const auto& [name, file] : {std::pair{"huge.gif", gif}, std::pair{"huge.bmp", bmp}}) {
-        SCOPED_TRACE(name);
         writeFile(directory + "/" + name, file);
-        const RunResult result =
-            runQuilto({"picture", name, "palettes/hama.txt", "p.txt", "--pegboard", "square", "29"}, directory);
-        ASSERT_EQ(result.exitCode, 0) << result.err;
+        for (const std::vector<std::string>& choice : choices) {
+            SCOPED_TRACE(name + (" " + choice.back()));
+            std::vector<std::string> arguments = {"picture", name, choice[0], "p.txt", "--pegboard", "square", "29"};
+            arguments.insert(arguments.end(), choice.begin() + 1, choice.end());
+            const RunResult result = runQuilto(arguments, directory);
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_LT(result.cpuSeconds, 30.0);
 #if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer keeps freed memory aside
-        EXPECT_LT(result.peakKilobytes, 64 * 1024);
+            EXPECT_LT(result.peakKilobytes, 64 * 1024);
 #endif
+        }
     }
     EXPECT_LT(gif.size(), 40u);
     EXPECT_LT(bmp.size(), 1024u);

@@ -6,17 +6,50 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 namespace QuiltoTest {
+
+namespace {
+
+// Every folder made for the tests, removed as the test program ends, so that
+// runs of the suite do not fill the disk.
+class TemporaryFolders {
+public:
+    ~TemporaryFolders()
+    {
+        for (const std::string& path : paths) {
+            std::error_code ignored;
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                         ignored);
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+    void add(const std::string& path) { paths.push_back(path); }
+
+private:
+    std::vector<std::string> paths;
+};
+
+TemporaryFolders& temporaryFolders()
+{
+    static TemporaryFolders folders;
+    return folders;
+}
+
+} // namespace
 
 std::string makeTempDirectory()
 {
     std::string pattern = "/tmp/quilto-test-XXXXXX";
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
+    temporaryFolders().add(pattern);
     return pattern;
 }
 
