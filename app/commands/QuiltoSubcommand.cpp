@@ -19,15 +19,30 @@ namespace Quilto {
 
 namespace {
 
+// Reads from the system of a few hundred kilobytes, where the library's
+// buffer would make two of every 8 KB chunk of a PNG's image data.
+constexpr std::size_t READ_BUFFER = 256 * 1024;
+
+// The buffer is given before the file opens, and outlives it.
+struct BufferedFile {
+    explicit BufferedFile(const std::string& name)
+    {
+        file.rdbuf()->pubsetbuf(buffer.get(), READ_BUFFER);
+        file.open(name, std::ios::binary);
+    }
+    std::unique_ptr<char[]> buffer = std::make_unique<char[]>(READ_BUFFER);
+    std::ifstream file;
+};
+
 // The file comes before the stream that reads it, as a base, so that it is
 // made first and gone last.
 struct OpenedFile {
-    std::ifstream file;
+    std::unique_ptr<BufferedFile> opened;
 };
 
 class InputFile : private OpenedFile, public ZARV::CppInStream {
 public:
-    explicit InputFile(std::ifstream opened) : OpenedFile{std::move(opened)}, CppInStream(file) {}
+    explicit InputFile(std::unique_ptr<BufferedFile> file) : OpenedFile{std::move(file)}, CppInStream(opened->file) {}
 };
 
 std::unique_ptr<ZARV::RandomReadStream> openInput(const std::string& name)
@@ -36,8 +51,8 @@ std::unique_ptr<ZARV::RandomReadStream> openInput(const std::string& name)
     std::error_code error;
     if (std::filesystem::is_directory(name, error))
         return nullptr;
-    std::ifstream file(name, std::ios::binary);
-    if (!file)
+    auto file = std::make_unique<BufferedFile>(name);
+    if (!file->file)
         return nullptr;
     return std::make_unique<InputFile>(std::move(file));
 }
