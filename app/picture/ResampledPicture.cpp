@@ -73,7 +73,7 @@ unsigned char halvedValue(unsigned i, unsigned count, At at)
 constexpr unsigned ROW_BLOCK = 32;
 
 template <unsigned C>
-WIDE_VECTORS void halveRowBlock(const unsigned char* in, unsigned i, unsigned char* out)
+inline void halveRowBlockOf(const unsigned char* in, unsigned i, unsigned char* out)
 {
     unsigned char values[2 * ROW_BLOCK * C];
     const unsigned char* p = in + (2 * i - 2) * C;
@@ -83,6 +83,38 @@ WIDE_VECTORS void halveRowBlock(const unsigned char* in, unsigned i, unsigned ch
                                                16);
     for (unsigned k = 0; k < ROW_BLOCK; ++k)
         std::memcpy(out + (i + k) * C, values + 2 * k * C, C);
+}
+
+// A function of its own for each channel count, as clang clones functions
+// for the processor but not templates.
+WIDE_VECTORS void halveRowBlock1(const unsigned char* in, unsigned i, unsigned char* out)
+{
+    halveRowBlockOf<1>(in, i, out);
+}
+WIDE_VECTORS void halveRowBlock2(const unsigned char* in, unsigned i, unsigned char* out)
+{
+    halveRowBlockOf<2>(in, i, out);
+}
+WIDE_VECTORS void halveRowBlock3(const unsigned char* in, unsigned i, unsigned char* out)
+{
+    halveRowBlockOf<3>(in, i, out);
+}
+WIDE_VECTORS void halveRowBlock4(const unsigned char* in, unsigned i, unsigned char* out)
+{
+    halveRowBlockOf<4>(in, i, out);
+}
+
+template <unsigned C>
+void halveRowBlock(const unsigned char* in, unsigned i, unsigned char* out)
+{
+    if constexpr (C == 1)
+        halveRowBlock1(in, i, out);
+    else if constexpr (C == 2)
+        halveRowBlock2(in, i, out);
+    else if constexpr (C == 3)
+        halveRowBlock3(in, i, out);
+    else
+        halveRowBlock4(in, i, out);
 }
 
 // Halves a row of count pixels of C channels into count / 2.
