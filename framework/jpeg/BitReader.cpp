@@ -4,9 +4,6 @@
 #include "framework/jpeg/Marker.h"
 #include "framework/stream/SourceWindow.h"
 
-#include <bit>
-#include <cstring>
-
 namespace ZARV::Jpeg {
 
 void BitReader::fillFromWindow()
@@ -17,16 +14,13 @@ void BitReader::fillFromWindow()
     const std::uint8_t* bytes;
     // At least LOOKAHEAD bytes or all up to the end: more than a refill takes.
     const std::uint64_t resident = window->span(next, bytes);
-    // Whole bytes at once while the next eight hold no 0xFF, which would
-    // start a stuffed byte or a marker.
+    spanBytes = bytes;
+    spanFirst = next;
+    spanCount = resident;
+    // Whole bytes at once while the next eight hold no 0xFF.
     if (count <= 56 && resident >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes, 8);
-        if constexpr (std::endian::native == std::endian::little)
-            word = __builtin_bswap64(word);
-        const std::uint64_t inverted = ~word;
-        const bool hasPrefix = ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
-        if (!hasPrefix) {
+        const std::uint64_t word = wordAt(bytes);
+        if (!hasPrefix(word)) {
             const std::uint32_t taken = (64 - count) / 8;
             const std::uint32_t width = 8 * taken;
             buffer |= (width == 64 ? word : word >> (64 - width)) << (64 - count - width);
@@ -78,6 +72,8 @@ void BitReader::release()
     current = partial ? std::uint8_t(buffer >> (64 - partial)) : 0;
     buffer = 0;
     count = 0;
+    // The window may move its buffer once others read from it.
+    spanCount = 0;
     ahead = false;
 }
 

@@ -2,7 +2,9 @@
 
 #include "framework/stream/Stream.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace ZARV {
 class SourceWindow;
@@ -87,12 +89,38 @@ public:
     // At least 16 bits buffered, where the window allows.
     Buffered refill(Buffered state)
     {
+        // Whole bytes from the span fetched last, while the next eight hold no 0xFF.
+        if (ahead && state.count <= 56 && next - spanFirst + 8 <= spanCount && next >= spanFirst) {
+            const std::uint64_t word = wordAt(spanBytes + (next - spanFirst));
+            if (!hasPrefix(word)) {
+                const std::uint32_t taken = (64 - state.count) / 8, width = 8 * taken;
+                state.bits |= (width == 64 ? word : word >> (64 - width)) << (64 - state.count - width);
+                state.count += width;
+                next += taken;
+                return state;
+            }
+        }
         put(state);
         fill();
         return take();
     }
 
 private:
+    // Eight bytes, the first one highest.
+    static std::uint64_t wordAt(const std::uint8_t* bytes)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        return word;
+    }
+    // Whether a byte of the word is 0xFF, which starts a stuffed byte or a marker.
+    static bool hasPrefix(std::uint64_t word)
+    {
+        const std::uint64_t inverted = ~word;
+        return ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+    }
     // Tops the buffer up to more than 56 bits where the window allows.
     void fill()
     {
@@ -115,6 +143,11 @@ private:
     std::uint64_t next = 0;   // window position of the next byte to fetch
     std::uint64_t buffer = 0; // bits from the top, the rest zero
     std::uint32_t count = 0;
+    // The window's bytes from spanFirst on as its last span gave them; the
+    // window moves its buffer only in a span, which comes to this reader
+    // alone while it reads ahead.
+    const std::uint8_t* spanBytes = nullptr;
+    std::uint64_t spanFirst = 0, spanCount = 0;
 };
 
 // EXTEND of the JPEG standard: maps an s-bit magnitude category value to its
