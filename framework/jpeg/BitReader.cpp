@@ -17,17 +17,10 @@ void BitReader::fillFromWindow()
     spanBytes = bytes;
     spanFirst = next;
     spanCount = resident;
-    // Whole bytes at once while the next eight hold no 0xFF.
-    if (count <= 56 && resident >= 8) {
-        const std::uint64_t word = wordAt(bytes);
-        if (!hasPrefix(word)) {
-            const std::uint32_t taken = (64 - count) / 8;
-            const std::uint32_t width = 8 * taken;
-            buffer |= (width == 64 ? word : word >> (64 - width)) << (64 - count - width);
-            count += width;
-            next += taken;
-            return;
-        }
+    Buffered state = take();
+    if (takeWhole(state)) {
+        put(state);
+        return;
     }
     std::uint64_t at = 0;
     while (count <= 56 && at < resident) {

@@ -89,17 +89,8 @@ public:
     // At least 16 bits buffered, where the window allows.
     Buffered refill(Buffered state)
     {
-        // Whole bytes from the span fetched last, while the next eight hold no 0xFF.
-        if (ahead && state.count <= 56 && next - spanFirst + 8 <= spanCount && next >= spanFirst) {
-            const std::uint64_t word = wordAt(spanBytes + (next - spanFirst));
-            if (!hasPrefix(word)) {
-                const std::uint32_t taken = (64 - state.count) / 8, width = 8 * taken;
-                state.bits |= (width == 64 ? word : word >> (64 - width)) << (64 - state.count - width);
-                state.count += width;
-                next += taken;
-                return state;
-            }
-        }
+        if (ahead && takeWhole(state))
+            return state;
         put(state);
         fill();
         return take();
@@ -120,6 +111,21 @@ private:
     {
         const std::uint64_t inverted = ~word;
         return ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+    }
+    // Whole bytes from the span fetched last, while the next eight hold no
+    // 0xFF; false where the byte-at-a-time walk must take them.
+    bool takeWhole(Buffered& state)
+    {
+        if (state.count > 56 || next < spanFirst || next - spanFirst + 8 > spanCount)
+            return false;
+        const std::uint64_t word = wordAt(spanBytes + (next - spanFirst));
+        if (hasPrefix(word))
+            return false;
+        const std::uint32_t taken = (64 - state.count) / 8, width = 8 * taken;
+        state.bits |= (width == 64 ? word : word >> (64 - width)) << (64 - state.count - width);
+        state.count += width;
+        next += taken;
+        return true;
     }
     // Tops the buffer up to more than 56 bits where the window allows.
     void fill()

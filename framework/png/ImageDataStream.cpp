@@ -1,5 +1,6 @@
 #include "framework/png/ImageDataStream.h"
 
+#include "framework/core/ByteReader.h"
 #include "framework/core/Exception.h"
 
 #include <algorithm>
@@ -38,8 +39,7 @@ void ImageDataStream::nextChunk()
         std::uint8_t fields[TRAILER + HEADER];
         file.read(fields, sizeof fields);
         const std::uint8_t* header = fields + TRAILER;
-        const std::uint32_t length =
-            std::uint32_t(header[0]) << 24 | std::uint32_t(header[1]) << 16 | std::uint32_t(header[2]) << 8 | header[3];
+        const std::uint32_t length = ByteReader(header, HEADER, ByteOrder::big).u32(0);
         at += TRAILER + HEADER;
         if (std::memcmp(header + 4, "IDAT", 4) == 0 && length > 0) {
             chunkData = at;

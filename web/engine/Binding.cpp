@@ -7,6 +7,7 @@
 #include "app/guide/GuideLayout.h"
 #include "app/guide/ShoppingList.h"
 #include "bead/PatternFile.h"
+#include "framework/core/ByteReader.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FixedNotation.h"
 #include "framework/stream/CppOutStream.h"
@@ -300,17 +301,15 @@ val show(const val& message, const val& progress)
         val layers = val::array();
         for (const std::ostringstream& image : images)
             layers.call<void>("push", bytes(image.str())["buffer"]);
+        // The size from the first image's header.
         const std::string first = images.front().str();
-        const auto big = [&](std::size_t at) {
-            return double(std::uint32_t(std::uint8_t(first[at])) << 24 |
-                          std::uint32_t(std::uint8_t(first[at + 1])) << 16 |
-                          std::uint32_t(std::uint8_t(first[at + 2])) << 8 | std::uint8_t(first[at + 3]));
-        };
+        const ZARV::ByteReader header(reinterpret_cast<const std::uint8_t*>(first.data()), first.size(),
+                                      ZARV::ByteOrder::big);
         val result = val::object();
         result.set("png", layers[0]);
         result.set("layers", layers);
-        result.set("width", big(16));
-        result.set("height", big(20));
+        result.set("width", double(header.u32(16)));
+        result.set("height", double(header.u32(20)));
         result.set("notices", stringList(inputs.notices));
         return result;
     });
